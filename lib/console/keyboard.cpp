@@ -1,0 +1,57 @@
+#include "keyboard.h"
+
+#include <cmath>
+
+#include "color.h"
+#include "host/clock.h"
+#include "host/console.h"
+
+namespace zep {
+
+KeyChoice ReadKeyFrom(Console& con, std::string_view allowed) {
+  for (;;) {
+    int key = con.ReadKey();
+    if (key == 0) {
+      con.ReadKey();  // the scan code of an extended key: never one of the choices
+      continue;
+    }
+    char ch = static_cast<char>(key);
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    size_t pos = allowed.find(ch);
+    if (pos != std::string_view::npos) return KeyChoice{ch, static_cast<int>(pos) + 1};
+  }
+}
+
+void PauseMore(Console& con) {
+  WriteColor(con, "`2MoRe");
+  for (;;) {
+    int key = con.ReadKey();
+    if (key == 0) {
+      con.ReadKey();
+      continue;
+    }
+    if (key == '\r' || key == '\n') break;
+    if (key == '\b') {
+      con.Write("\b \b");
+    } else if (key >= 32) {
+      con.Write(std::string(1, static_cast<char>(key)));
+    }
+  }
+  con.WriteLn();
+}
+
+void HideCursor(Console& con) { con.SetCursorShape(0x26, 7); }
+void ShowCursor(Console& con) { con.SetCursorShape(5, 6); }
+
+int32_t PauseTicks(int32_t ms) { return static_cast<int32_t>(std::lround(ms / 54.925529502)); }
+
+void PauseMs(Clock& clock, int32_t ms) {
+  int64_t target = static_cast<int64_t>(clock.Ticks()) + PauseTicks(ms);
+  if (target >= kTicksPerDay) {
+    target -= kTicksPerDay - 1;
+    while (clock.Ticks() > target) clock.WaitTick();
+  }
+  while (clock.Ticks() < target) clock.WaitTick();
+}
+
+}  // namespace zep

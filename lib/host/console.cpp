@@ -1,0 +1,195 @@
+#include "console.h"
+
+#include <algorithm>
+
+namespace zep {
+
+Console::Console() { dirty_.set(); }
+Console::~Console() = default;
+
+void Console::Touched() {
+  cursor_moved_ = true;
+  Present();
+  cursor_moved_ = false;
+}
+
+void Console::PutGlyph(uint8_t ch) {
+  cells_[cy_][cx_] = Cell{ch, attr_};
+  dirty_.set(static_cast<size_t>(cy_));
+  if (cx_ < win_x2_) {
+    ++cx_;
+  } else {
+    cx_ = win_x1_;
+    LineFeed();
+  }
+}
+
+void Console::LineFeed() {
+  if (cy_ < win_y2_) {
+    ++cy_;
+  } else {
+    ScrollUp();
+  }
+}
+
+void Console::ScrollUp() {
+  const bool whole_width = win_x1_ == 0 && win_x2_ == kScreenCols - 1;
+  if (whole_width && win_y1_ == 0) {
+    std::string top = RowText(1);
+    LineLeft(top);
+  }
+  for (int r = win_y1_; r < win_y2_; ++r) {
+    std::copy(&cells_[r + 1][win_x1_], &cells_[r + 1][win_x2_ + 1], &cells_[r][win_x1_]);
+    dirty_.set(static_cast<size_t>(r));
+  }
+  std::fill(&cells_[win_y2_][win_x1_], &cells_[win_y2_][win_x2_ + 1], Cell{' ', attr_});
+  dirty_.set(static_cast<size_t>(win_y2_));
+}
+
+void Console::Write(std::string_view text) {
+  for (char c : text) {
+    auto ch = static_cast<uint8_t>(c);
+    switch (ch) {
+      case '\r':
+        cx_ = win_x1_;
+        break;
+      case '\n':
+        LineFeed();
+        break;
+      case '\b':
+        if (cx_ > win_x1_) --cx_;
+        break;
+      case 7:
+        Bell();
+        break;
+      default:
+        PutGlyph(ch);
+    }
+  }
+  Touched();
+}
+
+void Console::WriteLn(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void Console::ClrScr() {
+  const bool whole = win_x1_ == 0 && win_y1_ == 0 && win_x2_ == kScreenCols - 1 &&
+                     win_y2_ == kScreenRows - 1;
+  if (whole) EmitScreen();
+  for (int r = win_y1_; r <= win_y2_; ++r) {
+    std::fill(&cells_[r][win_x1_], &cells_[r][win_x2_ + 1], Cell{' ', attr_});
+    dirty_.set(static_cast<size_t>(r));
+  }
+  cx_ = win_x1_;
+  cy_ = win_y1_;
+  Touched();
+}
+
+void Console::ClrEol() {
+  std::fill(&cells_[cy_][cx_], &cells_[cy_][win_x2_ + 1], Cell{' ', attr_});
+  dirty_.set(static_cast<size_t>(cy_));
+  Touched();
+}
+
+void Console::GotoXY(int col, int row) {
+  int x = win_x1_ + col - 1;
+  int y = win_y1_ + row - 1;
+  // As in the CRT unit, a position outside the window is ignored.
+  if (col < 1 || row < 1 || x > win_x2_ || y > win_y2_) return;
+  cx_ = x;
+  cy_ = y;
+  Touched();
+}
+
+void Console::SetForeground(int colour) {
+  attr_ = static_cast<uint8_t>((attr_ & 0xF0) | (colour & 0x0F));
+}
+
+void Console::SetBackground(int colour) {
+  attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void Console::SetBlink(bool on) {
+  attr_ = static_cast<uint8_t>(on ? (attr_ | 0x80) : (attr_ & 0x7F));
+}
+
+void Console::SetCursorShape(int start, int end) {
+  cursor_start_ = start;
+  cursor_end_ = end;
+  Touched();
+}
+
+void Console::Window(int x1, int y1, int x2, int y2) {
+  if (x1 < 1 || y1 < 1 || x2 > kScreenCols || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
+  win_x1_ = x1 - 1;
+  win_y1_ = y1 - 1;
+  win_x2_ = x2 - 1;
+  win_y2_ = y2 - 1;
+  cx_ = win_x1_;
+  cy_ = win_y1_;
+  Touched();
+}
+
+ScreenImage Console::SaveScreen() const {
+  ScreenImage image{};
+  size_t i = 0;
+  for (const auto& row : cells_) {
+    for (const Cell& c : row) {
+      image[i++] = c.ch;
+      image[i++] = c.attr;
+    }
+  }
+  return image;
+}
+
+void Console::RestoreScreen(const ScreenImage& image) {
+  size_t i = 0;
+  for (auto& row : cells_) {
+    for (Cell& c : row) {
+      c.ch = image[i++];
+      c.attr = image[i++];
+    }
+  }
+  dirty_.set();
+  Touched();
+}
+
+std::string Console::RowText(int row) const {
+  std::string text;
+  text.reserve(kScreenCols);
+  for (const Cell& c : cells_[row - 1]) text += static_cast<char>(c.ch == 0 ? ' ' : c.ch);
+  size_t end = text.find_last_not_of(' ');
+  text.resize(end == std::string::npos ? 0 : end + 1);
+  return text;
+}
+
+void Console::EmitScreen() {
+  int last = 0;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    if (!RowText(r).empty()) last = r;
+  }
+  for (int r = 1; r <= last; ++r) LineLeft(RowText(r));
+}
+
+int Console::ReadKey() {
+  Present();
+  int key = NextKey();
+  return key;
+}
+
+bool Console::KeyPressed() {
+  Present();
+  return HasKey();
+}
+
+std::bitset<kScreenRows> Console::TakeDirty() {
+  auto d = dirty_;
+  dirty_.reset();
+  return d;
+}
+
+void Console::Finish() { EmitScreen(); }
+
+}  // namespace zep

@@ -1,0 +1,135 @@
+// The 80 x 25 colour text screen and the keyboard, as a DOS program sees them.
+//
+// Console holds the screen model (cells of a code-page-437 character and a
+// text attribute, the cursor, the current attribute, the cursor shape and the
+// output window) and does everything the CRT routines of DOS did to it.
+// Subclasses decide where the model is shown and where keys come from: a real
+// terminal, plain text lines on standard output, or a test script.
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zep {
+
+inline constexpr int kScreenCols = 80;
+inline constexpr int kScreenRows = 25;
+
+// A DOS text attribute byte: bits 0-3 foreground, 4-6 background, 7 blink.
+struct Cell {
+  uint8_t ch = ' ';
+  uint8_t attr = 0x07;
+  bool operator==(const Cell&) const = default;
+};
+
+inline constexpr int AttrForeground(uint8_t a) { return a & 0x0F; }
+inline constexpr int AttrBackground(uint8_t a) { return (a >> 4) & 0x07; }
+inline constexpr bool AttrBlink(uint8_t a) { return (a & 0x80) != 0; }
+
+// Extended keys arrive as 0 followed by one of these scan codes.
+namespace scan {
+inline constexpr int kF1 = 59, kF10 = 68, kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75,
+                     kRight = 77, kEnd = 79, kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
+}
+
+using ScreenImage = std::array<uint8_t, kScreenCols * kScreenRows * 2>;
+
+class Console {
+ public:
+  Console();
+  virtual ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // --- Output, at the cursor in the current attribute. Columns and rows
+  // count from 1 and are relative to the window, as in the DOS CRT unit.
+  // CR, LF, BS and BEL act as controls; every other byte is a glyph.
+  void Write(std::string_view cp437);
+  void WriteLn(std::string_view cp437 = {});
+  void ClrScr();
+  void ClrEol();
+  void GotoXY(int col, int row);
+  int WhereX() const { return cx_ - win_x1_ + 1; }
+  int WhereY() const { return cy_ - win_y1_ + 1; }
+
+  uint8_t Attr() const { return attr_; }
+  void SetAttr(uint8_t attr) { attr_ = attr; }
+  void SetForeground(int colour);  // 0-15; keeps background and blink
+  void SetBackground(int colour);  // 0-7; keeps foreground and blink
+  void SetBlink(bool on);
+
+  // Cursor shape as start and end scan lines; a start line with bit 5 set
+  // switches the cursor off.
+  void SetCursorShape(int start, int end);
+  bool CursorVisible() const { return (cursor_start_ & 0x20) == 0; }
+  int CursorStart() const { return cursor_start_; }
+  int CursorEnd() const { return cursor_end_; }
+
+  // Restricts output to a rectangle (screen columns and rows from 1); the
+  // cursor goes to its top left. Window(1, 1, 80, 25) is the whole screen.
+  void Window(int x1, int y1, int x2, int y2);
+
+  // The 4000 bytes of the text screen: character then attribute, row by row.
+  ScreenImage SaveScreen() const;
+  void RestoreScreen(const ScreenImage& image);
+
+  // --- Reading the model (absolute screen columns and rows from 1).
+  const Cell& At(int col, int row) const { return cells_[row - 1][col - 1]; }
+  std::string RowText(int row) const;  // code page 437, trailing blanks trimmed
+  int CursorCol() const { return cx_ + 1; }
+  int CursorRow() const { return cy_ + 1; }
+
+  // --- Keyboard. ReadKey waits for one key: a code-page-437 byte, or 0
+  // followed (on the next call) by a scan code for an extended key.
+  int ReadKey();
+  bool KeyPressed();
+
+  // --- Life cycle.
+  virtual void Suspend() {}  // a child program is about to use the terminal
+  virtual void Resume() {}   // the child has ended: show the model again
+  // The program ends: whatever the screen still holds is made final (the
+  // terminal is given back with the last screen left on it).
+  virtual void Finish();
+  // One line that ends the program (a run-time error and the like), shown
+  // after Finish where the sysop or a log can see it.
+  virtual void Report(std::string_view line) = 0;
+
+ protected:
+  // Keys from the backend, without flushing; see ReadKey.
+  virtual int NextKey() = 0;
+  virtual bool HasKey() = 0;
+  // Makes the changes since the last call visible (rows marked dirty, the
+  // cursor and its shape). Called after every output operation.
+  virtual void Present() {}
+  virtual void Bell() {}
+  // A full line of text leaves the screen: it scrolls off the top or the
+  // screen is cleared. Code page 437, trailing blanks trimmed.
+  virtual void LineLeft(std::string_view /*cp437*/) {}
+
+  // Rows changed since the last TakeDirty (bit r = screen row r + 1).
+  std::bitset<kScreenRows> TakeDirty();
+  bool CursorMoved() const { return cursor_moved_; }
+
+  // Hands every non-blank line of the screen, up to the last non-blank row,
+  // to LineLeft.
+  void EmitScreen();
+
+ private:
+  void PutGlyph(uint8_t ch);
+  void LineFeed();
+  void ScrollUp();
+  void Touched();
+
+  Cell cells_[kScreenRows][kScreenCols];
+  int cx_ = 0, cy_ = 0;  // absolute, from 0
+  int win_x1_ = 0, win_y1_ = 0, win_x2_ = kScreenCols - 1, win_y2_ = kScreenRows - 1;
+  uint8_t attr_ = 0x07;
+  int cursor_start_ = 6, cursor_end_ = 7;
+  std::bitset<kScreenRows> dirty_;
+  bool cursor_moved_ = true;
+};
+
+}  // namespace zep

@@ -1,0 +1,84 @@
+#include "host/console.h"
+
+#include <gtest/gtest.h>
+
+#include "host/test_console.h"
+
+namespace zep {
+namespace {
+
+TEST(ConsoleModel, WritesWrapAndScrollIntoTheTranscript) {
+  TestConsole con;
+  con.Write(std::string(80, 'a'));
+  EXPECT_EQ(con.CursorCol(), 1);
+  EXPECT_EQ(con.CursorRow(), 2);
+  for (int i = 0; i < 24; ++i) con.WriteLn("line" + std::to_string(i));
+  // 25 lines were filled after the wrapped one: the first scrolled off.
+  ASSERT_EQ(con.Transcript().size(), 1u);
+  EXPECT_EQ(con.Transcript()[0], std::string(80, 'a'));
+  EXPECT_EQ(con.RowText(1), "line0");
+}
+
+TEST(ConsoleModel, ControlsActAndBellIsNoGlyph) {
+  TestConsole con;
+  con.Write("abc\bX\rZ\a");
+  EXPECT_EQ(con.RowText(1), "ZbX");
+  EXPECT_EQ(con.Bells(), 1);
+  EXPECT_EQ(con.CursorCol(), 2);
+}
+
+TEST(ConsoleModel, ClearKeepsBackgroundAndEmitsTheScreen) {
+  TestConsole con;
+  con.GotoXY(10, 3);
+  con.Write("hello");
+  con.SetBackground(1);
+  con.ClrScr();
+  EXPECT_EQ(con.Transcript(), (std::vector<std::string>{"", "", "         hello"}));
+  EXPECT_EQ(AttrBackground(con.At(80, 25).attr), 1);
+  EXPECT_EQ(con.CursorCol(), 1);
+  EXPECT_EQ(con.CursorRow(), 1);
+}
+
+TEST(ConsoleModel, WindowRestrictsOutputAndScrolling) {
+  TestConsole con;
+  con.GotoXY(1, 25);
+  con.Write("bottom");
+  con.Window(5, 2, 10, 3);
+  con.Write("1234567890ab");  // wraps inside the window and scrolls it
+  EXPECT_EQ(con.RowText(2), "    7890ab");
+  EXPECT_EQ(con.RowText(3), "");
+  EXPECT_EQ(con.RowText(25), "bottom");
+  EXPECT_TRUE(con.Transcript().empty());
+}
+
+TEST(ConsoleModel, SaveAndRestoreTheFourThousandBytes) {
+  TestConsole con;
+  con.SetAttr(0x1E);
+  con.Write("X");
+  ScreenImage image = con.SaveScreen();
+  EXPECT_EQ(image[0], 'X');
+  EXPECT_EQ(image[1], 0x1E);
+  EXPECT_EQ(image.size(), 4000u);
+  con.ClrScr();
+  con.RestoreScreen(image);
+  EXPECT_EQ(con.At(1, 1), (Cell{'X', 0x1E}));
+}
+
+TEST(ConsoleModel, GotoOutsideTheScreenIsIgnored) {
+  TestConsole con;
+  con.GotoXY(5, 5);
+  con.GotoXY(81, 1);
+  con.GotoXY(1, 26);
+  EXPECT_EQ(con.CursorCol(), 5);
+  EXPECT_EQ(con.CursorRow(), 5);
+}
+
+TEST(ConsoleModel, EmptyKeyScriptFailsTheWait) {
+  TestConsole con;
+  con.Type("a");
+  EXPECT_EQ(con.ReadKey(), 'a');
+  EXPECT_THROW(con.ReadKey(), KeyScriptEmpty);
+}
+
+}  // namespace
+}  // namespace zep

@@ -1,0 +1,30 @@
+// Code page 437, the character set of the DOS text screen and of every text
+// the system keeps. Conversion to and from Unicode happens only here, at the
+// edge where a terminal or a log file is written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zep {
+
+// The Unicode code point shown for a code-page-437 byte. The control range
+// 0x01-0x1F and 0x7F are shown as the screen shows them (smileys, arrows...).
+char32_t Cp437ToUnicode(uint8_t ch);
+
+// The code-page-437 byte for a code point, if the code page has it.
+// Plain ASCII control characters (CR, LF, BS, ESC, TAB) map to themselves.
+std::optional<uint8_t> UnicodeToCp437(char32_t cp);
+
+// Appends the UTF-8 form of a code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
+// The whole text as UTF-8, each byte through Cp437ToUnicode.
+std::string Cp437ToUtf8(std::string_view cp437);
+
+// UTF-8 text back to code page 437; characters the code page lacks become '?'.
+std::string Utf8ToCp437(std::string_view utf8);
+
+}  // namespace zep

@@ -1,0 +1,43 @@
+#include "plain_console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "cp437.h"
+#include "exit.h"
+
+namespace zep {
+
+void PlainConsole::LineLeft(std::string_view line) {
+  std::string text = Cp437ToUtf8(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), out_);
+  std::fflush(out_);
+}
+
+void PlainConsole::Report(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  std::fflush(out_);
+  std::fwrite(text.data(), 1, text.size(), err_);
+  std::fflush(err_);
+}
+
+int PlainConsole::NextKey() {
+  unsigned char byte = 0;
+  for (;;) {
+    ssize_t n = read(in_fd_, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    throw ProgramExit{kExitInputEnded, "Input ended: the program waited for a key and standard input has no more"};
+  }
+}
+
+bool PlainConsole::HasKey() {
+  pollfd p{in_fd_, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+}
+
+}  // namespace zep

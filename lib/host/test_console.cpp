@@ -1,0 +1,32 @@
+#include "test_console.h"
+
+namespace zep {
+
+void TestConsole::Type(std::string_view keys) {
+  for (char c : keys) keys_.push_back(static_cast<uint8_t>(c));
+}
+
+void TestConsole::TypeExtended(int scan_code) {
+  keys_.push_back(0);
+  keys_.push_back(scan_code);
+}
+
+int TestConsole::NextKey() {
+  if (keys_.empty()) throw KeyScriptEmpty();
+  int k = keys_.front();
+  keys_.pop_front();
+  return k;
+}
+
+std::string TestConsole::AllText() const {
+  std::string text;
+  for (const auto& l : transcript_) text += l + "\n";
+  int last = 0;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    if (!RowText(r).empty()) last = r;
+  }
+  for (int r = 1; r <= last; ++r) text += RowText(r) + "\n";
+  return text;
+}
+
+}  // namespace zep

@@ -1,0 +1,54 @@
+// A console for tests: the screen model, a scripted keyboard and a record of
+// everything shown. A key wait with nothing left in the script throws, which
+// fails the test at once.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "console.h"
+
+namespace zep {
+
+struct KeyScriptEmpty : std::logic_error {
+  KeyScriptEmpty() : std::logic_error("the program waited for a key the test did not script") {}
+};
+
+class TestConsole final : public Console {
+ public:
+  // Queues keys: each byte of the text is one key press.
+  void Type(std::string_view keys);
+  // Queues an extended key (0, then its scan code).
+  void TypeExtended(int scan_code);
+  size_t KeysLeft() const { return keys_.size(); }
+
+  // Every line that has left the screen (cleared, scrolled off, or still on
+  // it at Finish), in order: the plain-text record of the run.
+  const std::vector<std::string>& Transcript() const { return transcript_; }
+  // The transcript so far plus the lines on the screen now, as one text with
+  // a newline after each line.
+  std::string AllText() const;
+  const std::vector<std::string>& Reports() const { return reports_; }
+  int Bells() const { return bells_; }
+  int Presents() const { return presents_; }
+
+  void Report(std::string_view line) override { reports_.emplace_back(line); }
+
+ protected:
+  int NextKey() override;
+  bool HasKey() override { return !keys_.empty(); }
+  void Present() override { ++presents_; }
+  void Bell() override { ++bells_; }
+  void LineLeft(std::string_view line) override { transcript_.emplace_back(line); }
+
+ private:
+  std::deque<int> keys_;
+  std::vector<std::string> transcript_;
+  std::vector<std::string> reports_;
+  int bells_ = 0;
+  int presents_ = 0;
+};
+
+}  // namespace zep
