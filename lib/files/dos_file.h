@@ -1,0 +1,75 @@
+// An open file. Failures that a step does not handle itself go to the
+// run-time error report (FailIo) with the operation and the file's name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zep {
+
+struct Context;
+
+class DosFile {
+ public:
+  enum class Mode {
+    kRead,       // existing file, read only
+    kReadWrite,  // existing file
+    kCreate,     // created, or emptied when it exists (case twins replaced)
+  };
+
+  // Opens a DOS name relative to ctx.cwd; on failure nullopt and *error.
+  static std::optional<DosFile> TryOpen(const Context& ctx, std::string_view name, Mode mode,
+                                        int* error = nullptr);
+  // The same, but a failure ends the program with the run-time error report.
+  static DosFile Open(const Context& ctx, std::string_view name, Mode mode);
+
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  ~DosFile();  // closes without reporting
+
+  const std::string& Name() const { return name_; }  // as given, for reports
+  const std::string& Path() const { return path_; }  // host path
+
+  uint64_t Size();
+  // Reads up to n bytes at off; the count read (0 at the end).
+  size_t ReadAt(uint64_t off, void* buf, size_t n);
+  // Appends at the end of the file through a write buffer.
+  void Append(const void* data, size_t n);
+  void Flush();  // the write buffer to the file
+  void Sync();   // Flush, then to the disk (fsync)
+  void Close();  // Flush and close; a failure is reported
+
+ private:
+  DosFile(int fd, std::string name, std::string path);
+  int fd_ = -1;
+  std::string name_, path_;
+  std::vector<uint8_t> wbuf_;
+};
+
+// A whole-file replacement that can never leave the target half-written: the
+// new contents go to a work file beside the target, are synced, and one
+// rename moves them over the target (and its case twins are removed), so
+// the target is always either the complete old or the complete new file.
+class FileReplacement {
+ public:
+  // target and work are DOS names relative to ctx.cwd, in the same directory.
+  FileReplacement(const Context& ctx, std::string_view target, std::string_view work);
+  ~FileReplacement();  // without Commit the work file is removed
+
+  DosFile& File() { return file_; }
+  void Commit();
+
+ private:
+  std::string target_path_;
+  DosFile file_;
+  bool done_ = false;
+};
+
+// Writes a whole text file through FileReplacement.
+void ReplaceFileContents(const Context& ctx, std::string_view target, std::string_view work,
+                         std::string_view contents);
+
+}  // namespace zep

@@ -1,0 +1,27 @@
+// A file of fixed-size records without header: record k starts at
+// k * size; the count is the file size divided by the size, rounded down.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "dos_file.h"
+
+namespace zep {
+
+class RecordFile {
+ public:
+  RecordFile(DosFile file, size_t record_size) : file_(std::move(file)), size_(record_size) {}
+
+  uint32_t Count() { return static_cast<uint32_t>(file_.Size() / size_); }
+  // Reads record k whole; false when the file has no whole record k.
+  bool Read(uint32_t k, std::span<uint8_t> record);
+  void Append(std::span<const uint8_t> record);  // record.size() == record_size
+  DosFile& File() { return file_; }
+
+ private:
+  DosFile file_;
+  size_t size_;
+};
+
+}  // namespace zep
