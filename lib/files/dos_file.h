@@ -21,19 +21,26 @@ class DosFile {
   };
 
   // Opens a DOS name relative to ctx.cwd; on failure nullopt and *error.
+  // A directory is never opened as a file (EISDIR).
   static std::optional<DosFile> TryOpen(const Context& ctx, std::string_view name, Mode mode,
                                         int* error = nullptr);
-  // The same, but a failure ends the program with the run-time error report.
+  // The same, but a failure ends the program with the run-time error report
+  // ("create" for kCreate, else "open").
   static DosFile Open(const Context& ctx, std::string_view name, Mode mode);
 
   DosFile(DosFile&& other) noexcept;
   DosFile& operator=(DosFile&& other) noexcept;
-  ~DosFile();  // closes without reporting
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  // Writes what is still buffered and closes, without reporting: a program
+  // that ends early leaves every appended byte it can in the file.
+  ~DosFile();
 
   const std::string& Name() const { return name_; }  // as given, for reports
   const std::string& Path() const { return path_; }  // host path
+  bool IsOpen() const { return fd_ >= 0; }
 
-  uint64_t Size();
+  uint64_t Size();  // buffered bytes included
   // Reads up to n bytes at off; the count read (0 at the end).
   size_t ReadAt(uint64_t off, void* buf, size_t n);
   // Appends at the end of the file through a write buffer.
@@ -41,9 +48,12 @@ class DosFile {
   void Flush();  // the write buffer to the file
   void Sync();   // Flush, then to the disk (fsync)
   void Close();  // Flush and close; a failure is reported
+  // Drops the write buffer and closes without reporting (a file given up).
+  void Discard();
 
  private:
   DosFile(int fd, std::string name, std::string path);
+  void WriteOut(const uint8_t* data, size_t n);
   int fd_ = -1;
   std::string name_, path_;
   std::vector<uint8_t> wbuf_;
@@ -56,14 +66,19 @@ class DosFile {
 class FileReplacement {
  public:
   // target and work are DOS names relative to ctx.cwd, in the same directory.
+  // The work file is created (emptied when it exists) at once.
   FileReplacement(const Context& ctx, std::string_view target, std::string_view work);
   ~FileReplacement();  // without Commit the work file is removed
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
 
   DosFile& File() { return file_; }
+  // Syncs and closes the work file, renames it over the target (which keeps
+  // its permission bits) and syncs the directory.
   void Commit();
 
  private:
-  std::string target_path_;
+  std::string target_name_, target_path_;
   DosFile file_;
   bool done_ = false;
 };

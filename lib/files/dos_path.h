@@ -19,11 +19,16 @@ struct Context;
 
 // The host path for a DOS name, lexically: separators become '/', a drive
 // becomes the root, a relative name is joined to the current directory.
+// Repeated separators, "." levels and trailing separators are dropped.
 // Nothing is looked up and no letter case is changed.
 std::string HostPath(const Context& ctx, std::string_view dos_name);
 
+// Whether two names are equal when ASCII letter case is ignored.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
 // The path of the existing entry (file, directory, anything) that a host
 // path names: exact first, else the same name in any case, per component.
+// Among several twins of one component the first in byte order is taken.
 std::optional<std::string> FindEntry(std::string_view host_path);
 
 // The path under which to create a file: its directory found as FindEntry
@@ -32,6 +37,7 @@ std::string PathToCreate(std::string_view host_path);
 
 // Deletes entries that differ from the last component of host_path only in
 // letter case (not the exact name itself): the twins a new file replaces.
+// Directories are left alone; a failed delete is not reported.
 void RemoveCaseTwins(std::string_view host_path);
 
 // DOS wildcard match, case-insensitive: "*.*" matches every name (with or
@@ -39,7 +45,17 @@ void RemoveCaseTwins(std::string_view host_path);
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
 // The names (not paths) of the entries of a directory matching a DOS
-// pattern, sorted; hidden entries (a leading point) included.
+// pattern, sorted; hidden entries (a leading point) included, "." and ".."
+// never. A directory that cannot be found or read gives none.
 std::vector<std::string> ListMatching(std::string_view host_dir, std::string_view pattern);
+
+// The host paths of the entries matching a DOS pattern with its directory
+// part ("C:\FD\NETMAIL\*.MSG", "inzip/*.*"), sorted by name.
+std::vector<std::string> ListPattern(const Context& ctx, std::string_view dos_pattern);
+
+// The host path of a standard subdirectory of the current directory
+// ("data", "ansi", "infiles"...), with a trailing '/'. An existing directory
+// of that name in another letter case is used as it is on disk.
+std::string GameSubdir(const Context& ctx, std::string_view name);
 
 }  // namespace zep

@@ -14,13 +14,25 @@ struct Context;
 // "`$ERROR `%I CAN'T LOCATE THE PATH TO THE DATA FILES.".
 std::string ReadDataPath(Context& ctx);
 
+// A regular file (not a directory); wildcards are not expanded.
 bool FileExists(const Context& ctx, std::string_view name);
+// Any entry (file, directory, hidden...) matching a name or DOS pattern.
 bool EntryExists(const Context& ctx, std::string_view pattern);
+// The path names a directory (a trailing separator makes no difference).
 bool IsDirectory(const Context& ctx, std::string_view path);
+// The path, blanks and trailing backslashes trimmed, names a directory that
+// could be made the current one.
 bool DirExists(const Context& ctx, std::string_view path);
+// Creates the last level of the path when DirExists says it is missing.
 void EnsureDir(Context& ctx, std::string_view path);
+// Creates every missing level of the path; gives up quietly on a level that
+// cannot be created.
 void MakeDirChain(Context& ctx, std::string_view path);
+// Deletes the file (and any twin of its name in another letter case).
 void DeleteIfExists(Context& ctx, std::string_view name);
+// Deletes everything in the directory, then the directory. A missing
+// directory is nothing to do; an entry that cannot be removed ends the
+// program through FailIo. An empty path and the root are refused.
 void DeleteTree(Context& ctx, std::string_view dir);
 
 // 0 copied, 2 source cannot be opened, 3 destination cannot be created,
@@ -32,9 +44,13 @@ struct FileSize {
   uint32_t size;
   std::string text;  // the size through FormatThousands
 };
+// The size of a regular, not hidden file; 0 when there is none.
 FileSize FileSizeOf(const Context& ctx, std::string_view name);
 
-// The name under which a program can be started, or empty.
+// The host path under which a program can be started, or empty: the name
+// itself, else each directory of PATH (':' or ';' separated) in turn; a name
+// with a directory part is not searched on PATH. "X.EXE" and "X.COM" also
+// match a program named X; only regular files with a run bit count.
 std::string FindOnPath(const Context& ctx, std::string_view name);
 
 // "`$<PATH\> `6doesn't exist, create it [`%Y/n`6]: " and MakeDirChain on yes.
