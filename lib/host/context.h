@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "console.h"
 #include "environment.h"
+#include "process.h"
 
 namespace zep {
 
@@ -20,6 +21,7 @@ struct Context {
   std::string program_dir;  // the directory holding the running program's file
   std::vector<std::string> args;  // command-line arguments, without the program name
   Environment env;
+  ChildState children{};  // the child-program runner's state (lib/files/runner.h)
 };
 
 using ProgramFn = int (*)(Context&);

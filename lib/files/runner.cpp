@@ -1,0 +1,527 @@
+#include "runner.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <optional>
+
+#include "files/dos_path.h"
+#include "files/file_ops.h"
+#include "host/context.h"
+#include "host/exit.h"
+#include "host/process.h"
+
+namespace zep {
+namespace {
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+std::string UpperAscii(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = Upper(c);
+  return r;
+}
+
+bool IEquals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
+}
+
+// Where a command processor's path or a redirection's file name ends. The
+// DOS set without '/', which on Linux separates directories.
+bool IsSeparator(char c) {
+  return std::string_view(";,=+\"[]|<> \t").find(c) != std::string_view::npos;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimLeft(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// The environment the runner reads its variables from: the private one
+// while it exists, else the program's.
+std::optional<std::string> Var(const Context& ctx, std::string_view name) {
+  if (ctx.children.private_env) {
+    for (const auto& e : *ctx.children.private_env) {
+      if (e.size() > name.size() && e[name.size()] == '=' && IEquals(e.substr(0, name.size()), name))
+        return e.substr(name.size() + 1);
+    }
+    return std::nullopt;
+  }
+  return ctx.env.Get(name);
+}
+
+std::string Join(const std::string& dir, std::string_view name) {
+  if (dir.empty()) return std::string(name);
+  std::string r = dir;
+  if (r.back() != '/') r += '/';
+  r += name;
+  return r;
+}
+
+// A candidate file in a directory (host path), found in any letter case.
+std::optional<std::string> Candidate(const std::string& dir, std::string_view file, bool need_run_bit) {
+  auto found = FindEntry(Join(dir, file));
+  if (!found) return std::nullopt;
+  struct stat st {};
+  if (stat(found->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  if (need_run_bit && (st.st_mode & 0111) == 0) return std::nullopt;
+  return found;
+}
+
+// The extension of a file name: from its last point on, without the point;
+// nullopt when there is no point.
+std::optional<std::string> Extension(std::string_view file) {
+  auto dot = file.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  return std::string(file.substr(dot + 1));
+}
+
+// A file name as an executable: the name itself, and for .EXE and .COM the
+// name without the extension too.
+std::optional<std::string> FindExecutable(const std::string& dir, std::string_view file) {
+  if (auto hit = Candidate(dir, file, true)) return hit;
+  auto ext = Extension(file);
+  if (ext && (IEquals(*ext, "EXE") || IEquals(*ext, "COM")))
+    return Candidate(dir, file.substr(0, file.size() - ext->size() - 1), true);
+  return std::nullopt;
+}
+
+// Steps 3 and 4 of the look-up in one directory.
+ProgramLookup LookInDirectory(const std::string& dir, std::string_view file) {
+  if (auto ext = Extension(file)) {
+    if (IEquals(*ext, "BAT")) {
+      if (auto hit = Candidate(dir, file, false)) return {kProgramBatch, *hit};
+    } else if (auto hit = FindExecutable(dir, file)) {
+      return {kProgramExecutable, *hit};
+    }
+    return {};
+  }
+  std::string f(file);
+  if (auto hit = FindExecutable(dir, f + ".COM")) return {kProgramExecutable, *hit};
+  if (auto hit = FindExecutable(dir, f + ".EXE")) return {kProgramExecutable, *hit};
+  if (auto hit = Candidate(dir, f + ".BAT", false)) return {kProgramBatch, *hit};
+  return {};
+}
+
+std::vector<std::string> PathDirectories(const Context& ctx) {
+  std::vector<std::string> dirs;
+  std::string path = Var(ctx, "PATH").value_or("");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string element = path.substr(start, end - start);
+    if (!element.empty()) {
+      if (element.front() != '/') element = Join(ctx.cwd, element);
+      dirs.push_back(element);
+    }
+    start = end + 1;
+  }
+  return dirs;
+}
+
+struct ParsedName {
+  int error = 0;      // the look-up's negative result, 0 when usable
+  std::string dir;    // host directory, found in any letter case
+  std::string file;   // the file-name part
+  bool bare = false;  // neither drive nor directory
+};
+
+ParsedName ParseName(const Context& ctx, std::string_view name) {
+  ParsedName p;
+  std::string_view rest = name;
+  bool drive = false;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    unsigned char d = static_cast<unsigned char>(Upper(rest[0]));
+    if (d < 0x41 || d > 0x5F) {
+      p.error = -4;
+      return p;
+    }
+    drive = true;
+  }
+  auto slash = rest.find_last_of("\\/");
+  std::string_view dir_part = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash + 1);
+  if (slash == std::string_view::npos && drive) dir_part = rest.substr(0, 2);
+  p.file = std::string(rest.substr(dir_part.size()));
+  p.bare = dir_part.empty();
+  if (p.file.empty() || p.file.find_first_of("*?") != std::string::npos) {
+    p.error = -3;
+    return p;
+  }
+  if (dir_part.size() > PATH_MAX) {
+    p.error = -5;
+    return p;
+  }
+  std::string host_dir = HostPath(ctx, dir_part.empty() ? std::string_view(".") : dir_part);
+  auto found = FindEntry(host_dir);
+  struct stat st {};
+  if (!found) {
+    p.error = -2;
+    return p;
+  }
+  if (stat(found->c_str(), &st) != 0) {
+    p.error = (errno == ENOENT || errno == ENOTDIR) ? -2 : -6;
+    return p;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    p.error = -2;
+    return p;
+  }
+  p.dir = *found;
+  return p;
+}
+
+std::string ShellQuote(std::string_view s) {
+  std::string r = "'";
+  for (char c : s) {
+    if (c == '\'')
+      r += "'\\''";
+    else
+      r += c;
+  }
+  r += '\'';
+  return r;
+}
+
+// The command line that runs a batch file: the command processor reads it
+// as a script (so it needs no run bit of its own) with the parameters as its
+// positional parameters.
+std::string BatchCommand(const std::string& path, std::string_view params) {
+  return "set -- " + std::string(params) + "; . " + ShellQuote(path);
+}
+
+// The command processor: COMSPEC when it names a program, else /bin/sh.
+void FindShell(Context& ctx) {
+  ChildState& st = ctx.children;
+  if (st.shell_searched) return;
+  st.shell_searched = true;
+  std::string_view comspec;
+  std::string value = Var(ctx, "COMSPEC").value_or("");
+  comspec = TrimLeft(value);
+  std::string args;
+  auto sep = std::find_if(comspec.begin(), comspec.end(), IsSeparator);
+  if (sep != comspec.end()) {
+    size_t at = static_cast<size_t>(sep - comspec.begin());
+    args = std::string(TrimLeft(comspec.substr(at)).substr(0, 128));
+    comspec = comspec.substr(0, at);
+    if (!args.empty()) args += ' ';
+  }
+  if (!comspec.empty()) {
+    ProgramLookup hit = LookUpProgram(ctx, comspec);
+    if (hit.kind == kProgramExecutable) {
+      st.shell = hit.path;
+      st.shell_args = args;
+      return;
+    }
+  }
+  if (auto sh = Candidate("/bin", "sh", true)) {
+    st.shell = *sh;
+    st.shell_args.clear();
+  }
+}
+
+// The redirections of a parameter string, cut out of it.
+struct Redirections {
+  std::optional<Redirection> in, out, err;
+};
+
+// The file name of a redirection as a host path, found in any letter case
+// when it exists.
+std::string RedirectionPath(const Context& ctx, std::string_view name, Redirection::Mode mode) {
+  std::string host = HostPath(ctx, name);
+  if (mode == Redirection::Mode::kCreate) {
+    RemoveCaseTwins(host);
+    return PathToCreate(host);
+  }
+  if (auto found = FindEntry(host)) return *found;
+  return PathToCreate(host);
+}
+
+bool CutRedirections(const Context& ctx, std::string& params, Redirections& r) {
+  std::string out;
+  size_t i = 0;
+  while (i < params.size()) {
+    char c = params[i];
+    if (c != '<' && c != '>') {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::optional<Redirection>* slot;
+    Redirection::Mode mode;
+    if (c == '<') {
+      slot = &r.in;
+      mode = Redirection::Mode::kRead;
+      i += 1;
+    } else if (params.compare(i, 3, ">&>") == 0) {
+      slot = &r.err;
+      mode = Redirection::Mode::kAppend;
+      i += 3;
+    } else if (params.compare(i, 2, ">&") == 0) {
+      slot = &r.err;
+      mode = Redirection::Mode::kCreate;
+      i += 2;
+    } else if (params.compare(i, 2, ">>") == 0) {
+      slot = &r.out;
+      mode = Redirection::Mode::kAppend;
+      i += 2;
+    } else {
+      slot = &r.out;
+      mode = Redirection::Mode::kCreate;
+      i += 1;
+    }
+    while (i < params.size() && IsBlank(params[i])) ++i;
+    size_t start = i;
+    while (i < params.size() && !IsSeparator(params[i])) ++i;
+    if (i == start || slot->has_value()) return false;
+    *slot = Redirection{RedirectionPath(ctx, std::string_view(params).substr(start, i - start), mode), mode};
+  }
+  params = std::move(out);
+  return true;
+}
+
+// Arguments for the command processor: words up to its "/C" (or "-c"),
+// which becomes "-c" followed by the rest of the line as one argument.
+std::vector<std::string> ShellArguments(std::string_view params) {
+  std::vector<std::string> args;
+  std::string_view rest = TrimLeft(params);
+  while (!rest.empty()) {
+    size_t end = 0;
+    while (end < rest.size() && !IsBlank(rest[end])) ++end;
+    std::string_view word = rest.substr(0, end);
+    rest = rest.substr(end);
+    if (IEquals(word, "/c") || IEquals(word, "-c")) {
+      args.emplace_back("-c");
+      if (!rest.empty()) rest.remove_prefix(1);  // the one blank after the switch
+      args.emplace_back(rest);
+      return args;
+    }
+    for (auto& a : SplitParameters(word)) args.push_back(std::move(a));
+    rest = TrimLeft(rest);
+  }
+  return args;
+}
+
+std::vector<std::string> ChildEnvironment(const Context& ctx, bool pass_env) {
+  if (pass_env && ctx.children.private_env) return *ctx.children.private_env;
+  return ctx.env.Entries();
+}
+
+// Starts the child with the terminal handed over, waits, and gives the
+// screen back. The result: the child's status, or the spawn failure.
+struct Outcome {
+  SpawnResult spawn;
+  int status = 0;
+};
+
+Outcome StartAndWait(Context& ctx, ProcessSpec spec) {
+  Outcome o;
+  ctx.con.Suspend();
+  o.spawn = SpawnProcess(spec);
+  if (o.spawn.failure == SpawnResult::Failure::kNone) {
+    o.status = WaitProcess(o.spawn.pid);
+    ctx.children.last_exit_code = o.status;
+  }
+  ctx.con.Resume();
+  return o;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitParameters(std::string_view params) {
+  std::vector<std::string> args;
+  std::string cur;
+  bool in_word = false, quoted = false;
+  for (char c : params) {
+    if (c == '"') {
+      quoted = !quoted;
+      in_word = true;
+    } else if (IsBlank(c) && !quoted) {
+      if (in_word) args.push_back(std::move(cur));
+      cur.clear();
+      in_word = false;
+    } else {
+      cur += c;
+      in_word = true;
+    }
+  }
+  if (in_word) args.push_back(std::move(cur));
+  return args;
+}
+
+ProgramLookup LookUpProgram(Context& ctx, std::string_view name) {
+  if (name.empty()) {
+    FindShell(ctx);
+    if (ctx.children.shell.empty()) return {-7, {}};
+    return {kProgramShell, ctx.children.shell};
+  }
+  ParsedName p = ParseName(ctx, name);
+  if (p.error != 0) return {p.error, {}};
+  ProgramLookup hit = LookInDirectory(p.dir, p.file);
+  if (hit.kind != kProgramNotFound || !p.bare) return hit;
+  for (const auto& dir : PathDirectories(ctx)) {
+    hit = LookInDirectory(dir, p.file);
+    if (hit.kind != kProgramNotFound) return hit;
+  }
+  return {};
+}
+
+uint16_t RunProgram(Context& ctx, std::string_view program, std::string_view params,
+                    uint16_t swap_options, uint16_t /*needed_paragraphs*/, bool pass_env) {
+  FindShell(ctx);
+  ProgramLookup hit = LookUpProgram(ctx, program);
+  if (hit.kind <= 0) return static_cast<uint16_t>(kRunNotFound + (-hit.kind));
+
+  std::string line;
+  bool via_shell = hit.kind == kProgramBatch || hit.kind == kProgramShell;
+  if (via_shell) {
+    if (ctx.children.shell.empty()) return kRunNoShell;
+    line = ctx.children.shell_args;
+    if (hit.kind == kProgramBatch)
+      line += "/c " + BatchCommand(hit.path, params);
+    else
+      line += params;
+  } else {
+    line = std::string(params);
+  }
+
+  Redirections redir;
+  if (line.find_first_of("<>") != std::string::npos && !CutRedirections(ctx, line, redir))
+    return kRunBadRedirection;
+
+  ProcessSpec spec;
+  spec.program = via_shell ? ctx.children.shell : hit.path;
+  spec.argv.push_back(spec.program);
+  std::vector<std::string> args = via_shell ? ShellArguments(line) : SplitParameters(line);
+  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  spec.env = ChildEnvironment(ctx, pass_env);
+  spec.cwd = ctx.cwd;
+  spec.in = redir.in;
+  spec.out = redir.out;
+  spec.err = redir.err;
+
+  Outcome o = StartAndWait(ctx, std::move(spec));
+  switch (o.spawn.failure) {
+    case SpawnResult::Failure::kRedirection:
+      return static_cast<uint16_t>(kRunBadRedirection + (o.spawn.error & 0xFF));
+    case SpawnResult::Failure::kStart:
+      return static_cast<uint16_t>(kRunStartFailed + (o.spawn.error & 0xFF));
+    case SpawnResult::Failure::kNone:
+      break;
+  }
+  if (swap_options == 0) {
+    // The child took the caller's place: the caller ends with its code.
+    EndProgram(o.status >= kSignalled ? 128 + (o.status - kSignalled) : o.status);
+  }
+  return static_cast<uint16_t>(o.status);
+}
+
+void RunFound(Context& ctx, std::string_view name, std::string_view args) {
+  std::string found = FindOnPath(ctx, name);
+  if (found.empty()) return;
+  RunProgram(ctx, found, args, kSwapAll, kAlwaysSwap, true);
+}
+
+void RunShellCommand(Context& ctx, std::string_view command) {
+  SaveScreen(ctx);
+  // The empty program is the command processor (COMSPEC, else /bin/sh).
+  RunProgram(ctx, "", "/C " + std::string(command), kSwapAll, kAlwaysSwap, true);
+  RestoreScreen(ctx);
+}
+
+uint16_t RunDirect(Context& ctx, std::string_view name, std::string_view params) {
+  ParsedName p = ParseName(ctx, name);
+  if (p.error != 0) return 2;
+  auto look = [&](const std::string& file) -> ProgramLookup {
+    std::vector<std::string> dirs{p.dir};
+    if (p.bare) {
+      auto path_dirs = PathDirectories(ctx);
+      dirs.insert(dirs.end(), path_dirs.begin(), path_dirs.end());
+    }
+    for (const auto& dir : dirs) {
+      auto ext = Extension(file);
+      if (ext && IEquals(*ext, "BAT")) {
+        if (auto hit = Candidate(dir, file, false)) return {kProgramBatch, *hit};
+      } else if (auto hit = FindExecutable(dir, file)) {
+        return {kProgramExecutable, *hit};
+      }
+    }
+    return {};
+  };
+  ProgramLookup hit;
+  if (p.file.find('.') != std::string::npos) {
+    hit = look(p.file);
+  } else {
+    for (const char* ext : {".BAT", ".COM", ".EXE"}) {
+      hit = look(p.file + ext);
+      if (hit.kind != kProgramNotFound) break;
+    }
+  }
+  if (hit.kind == kProgramNotFound) return 2;
+
+  ProcessSpec spec;
+  if (hit.kind == kProgramBatch) {
+    FindShell(ctx);
+    if (ctx.children.shell.empty()) return 2;
+    spec.program = ctx.children.shell;
+    spec.argv.push_back(spec.program);
+    std::string line = ctx.children.shell_args + "/C " + BatchCommand(hit.path, params);
+    auto args = ShellArguments(line);
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  } else {
+    spec.program = hit.path;
+    spec.argv.push_back(spec.program);
+    auto args = SplitParameters(params);
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+  }
+  spec.env = ChildEnvironment(ctx, true);
+  spec.cwd = ctx.cwd;
+  Outcome o = StartAndWait(ctx, std::move(spec));
+  if (o.spawn.failure != SpawnResult::Failure::kNone) return static_cast<uint16_t>(o.spawn.error);
+  return 0;
+}
+
+uint16_t LastChildExitCode(const Context& ctx) {
+  return static_cast<uint16_t>(ctx.children.last_exit_code);
+}
+
+// The name up to and including "=" is upper-cased. A name already present
+// is replaced (result 0), or removed when nothing follows the "=" (result
+// 0). A new name with a value is added at the end (result: the new count of
+// entries); a new name without a value changes nothing (result: the length
+// of the string). A string without "=" changes nothing (result 0).
+uint16_t SetChildVariable(Context& ctx, std::string_view assignment) {
+  auto eq = assignment.find('=');
+  if (eq == std::string_view::npos) return 0;
+  auto& env = ctx.children.private_env;
+  if (!env) env = ctx.env.Entries();
+  std::string entry = UpperAscii(assignment.substr(0, eq + 1)) + std::string(assignment.substr(eq + 1));
+  std::string_view name(entry.data(), eq + 1);
+  bool has_value = eq + 1 < entry.size();
+  auto it = std::find_if(env->begin(), env->end(), [&](const std::string& e) {
+    return e.size() >= name.size() && IEquals(std::string_view(e).substr(0, name.size()), name);
+  });
+  if (it != env->end()) {
+    if (has_value)
+      *it = std::move(entry);
+    else
+      env->erase(it);
+    return 0;
+  }
+  if (!has_value) return static_cast<uint16_t>(assignment.size());
+  env->push_back(std::move(entry));
+  return static_cast<uint16_t>(env->size());
+}
+
+void SaveScreen(Context& ctx) { ctx.children.saved_screen = ctx.con.SaveScreen(); }
+
+void RestoreScreen(Context& ctx) {
+  if (ctx.children.saved_screen) ctx.con.RestoreScreen(*ctx.children.saved_screen);
+}
+
+}  // namespace zep

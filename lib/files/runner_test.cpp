@@ -1,0 +1,240 @@
+#include "files/runner.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "files/test_dir.h"
+#include "host/console.h"
+
+namespace zep {
+namespace {
+
+class RunnerTest : public TestDir {
+ protected:
+  RunnerTest() {
+    Mkdir("bin");
+    Mkdir("sub");
+    ctx.env = Environment({"PATH=" + P("bin") + ":/usr/bin:/bin"});
+  }
+
+  // A shell script (or any file) with the given mode.
+  void Script(const std::string& rel, const std::string& body, mode_t mode = 0755) {
+    Write(rel, "#!/bin/sh\n" + body + "\n");
+    chmod(P(rel).c_str(), mode);
+  }
+
+  // A program that writes which file it is and its arguments to out.txt.
+  void Tagger(const std::string& rel) {
+    Script(rel, "{ echo \"" + rel + "\"; for a in \"$@\"; do echo \"[$a]\"; done; } > \"" + P("out.txt") +
+                    "\"");
+  }
+
+  uint16_t Run(std::string_view program, std::string_view params = {}) {
+    return RunProgram(ctx, program, params, kSwapAll, kAlwaysSwap, true);
+  }
+};
+
+TEST_F(RunnerTest, LookUpFollowsTheDosOrderAndTheLinuxNameRules) {
+  Tagger("both.com");
+  Tagger("both.exe");
+  Tagger("bin/onpath");       // found for "onpath.exe" through the .EXE rule
+  Tagger("bin/Mixed");        // any letter case
+  Tagger("bin/inpath.bat");
+  Tagger("sub/deep");
+  Script("plain", "exit 0", 0644);  // no run bit: not a program
+  Script("job.bat", "exit 0", 0644);  // a batch file needs none
+
+  struct Case {
+    const char* name;
+    int kind;
+    const char* path;  // relative to the test directory
+  } cases[] = {
+      {"both", kProgramExecutable, "both.com"},
+      {"BOTH.EXE", kProgramExecutable, "both.exe"},
+      {"onpath.exe", kProgramExecutable, "bin/onpath"},
+      {"ONPATH", kProgramExecutable, "bin/onpath"},
+      {"mixed.com", kProgramExecutable, "bin/Mixed"},
+      {"inpath", kProgramBatch, "bin/inpath.bat"},
+      {"job", kProgramBatch, "job.bat"},
+      {"sub\\deep", kProgramExecutable, "sub/deep"},
+      {"sub/onpath", kProgramNotFound, ""},  // a directory part: never on PATH
+      {"plain", kProgramNotFound, ""},
+      {"missing", kProgramNotFound, ""},
+      {"nodir/x", -2, ""},
+      {"*.exe", -3, ""},
+      {"sub\\", -3, ""},
+      {"1:x", -4, ""},
+  };
+  for (const auto& c : cases) {
+    ProgramLookup hit = LookUpProgram(ctx, c.name);
+    EXPECT_EQ(hit.kind, c.kind) << c.name;
+    if (*c.path) {
+      EXPECT_EQ(hit.path, P(c.path)) << c.name;
+    }
+  }
+}
+
+TEST_F(RunnerTest, SplitsParametersAtBlanksKeepingQuotedStretches) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(SplitParameters("  a\tb  c "), (V{"a", "b", "c"}));
+  EXPECT_EQ(SplitParameters("a \"b  c\" d\"e f\""), (V{"a", "b  c", "de f"}));
+  EXPECT_EQ(SplitParameters("\"\" x"), (V{"", "x"}));
+  EXPECT_EQ(SplitParameters(""), V{});
+}
+
+TEST_F(RunnerTest, ParametersReachTheChildAsArgumentsWithRedirectionsCutOut) {
+  Tagger("bin/show");
+  Script("bin/say", "echo \"$@\"; echo oops >&2");
+  EXPECT_EQ(Run("show", "a \"b; rm -rf x\" $HOME `id`"), 0);
+  EXPECT_EQ(Read("out.txt"), "bin/show\n[a]\n[b; rm -rf x]\n[$HOME]\n[`id`]\n");
+
+  EXPECT_EQ(Run("say", "one > said.txt two >&err.txt"), 0);
+  EXPECT_EQ(Read("said.txt"), "one two\n");
+  EXPECT_EQ(Read("err.txt"), "oops\n");
+  EXPECT_EQ(Run("say", "three >>said.txt >&> err.txt"), 0);
+  EXPECT_EQ(Read("said.txt"), "one two\nthree\n");
+  EXPECT_EQ(Read("err.txt"), "oops\noops\n");
+
+  Script("bin/cat1", "cat");
+  Write("in.txt", "from a file\n");
+  EXPECT_EQ(Run("cat1", "<in.txt >copy.txt"), 0);
+  EXPECT_EQ(Read("copy.txt"), "from a file\n");
+}
+
+TEST_F(RunnerTest, ResultCodes) {
+  Script("bin/seven", "exit 7");
+  Script("bin/killed", "kill -9 $$");
+  Script("bin/noexec", "exit 0", 0755);
+  Write("bin/garbage", "\x7f" "ELF not really");
+  chmod(P("bin/garbage").c_str(), 0755);
+  Write("in.txt", "x");
+
+  EXPECT_EQ(Run("seven"), 7);
+  EXPECT_EQ(LastChildExitCode(ctx), 7);
+  EXPECT_EQ(Run("killed"), 0x0109);
+  EXPECT_EQ(Run("nothere"), kRunNotFound);
+  EXPECT_EQ(Run("a*"), 0x0203);
+  EXPECT_EQ(Run("seven", "<in.txt <in.txt"), kRunBadRedirection);
+  EXPECT_EQ(Run("seven", "> out1 >out2"), kRunBadRedirection);
+  EXPECT_EQ(Run("seven", "x >"), kRunBadRedirection);
+  EXPECT_EQ(Run("seven", "<nofile.txt"), kRunBadRedirection + ENOENT);
+  EXPECT_EQ(Run("garbage"), kRunStartFailed + ENOEXEC);
+}
+
+TEST_F(RunnerTest, BatchFilesAndTheEmptyNameGoThroughTheCommandProcessor) {
+  // A command processor that logs how it was called, then does the work.
+  Script("bin/mysh", "{ for a in \"$@\"; do echo \"[$a]\"; done; } > \"" + P("shell.log") +
+                         "\"\nshift\nexec /bin/sh \"$@\"");
+  ctx.env.Set("COMSPEC", P("bin/mysh") + " -e");
+  Script("job.bat", "echo \"batch $1 $2\" > \"" + P("job.txt") + "\"", 0644);
+
+  EXPECT_EQ(Run("job", "p1 p2"), 0);
+  EXPECT_EQ(Read("job.txt"), "batch p1 p2\n");
+  std::string log = Read("shell.log");
+  EXPECT_EQ(log.substr(0, 10), "[-e]\n[-c]\n") << log;
+  EXPECT_NE(log.find("p1 p2; . '" + P("job.bat") + "']"), std::string::npos) << log;
+
+  EXPECT_EQ(Run("", "/C echo via shell>shell.txt"), 0);
+  EXPECT_EQ(Read("shell.txt"), "via shell\n");
+  EXPECT_EQ(Read("shell.log"), "[-e]\n[-c]\n[echo via shell]\n");
+}
+
+TEST_F(RunnerTest, WithoutComspecTheCommandProcessorIsBinSh) {
+  ctx.env = Environment();
+  con.Write("before");
+  RunShellCommand(ctx, "echo $((6*7)) > sum.txt");
+  EXPECT_EQ(Read("sum.txt"), "42\n");
+  EXPECT_EQ(con.RowText(1), "before");
+}
+
+TEST_F(RunnerTest, NoCommandProcessorGives0x0207) {
+  ctx.env.Set("COMSPEC", "nosuchshell");
+  Script("job.bat", "exit 0");
+  ctx.children.shell_searched = true;  // as if the first run had found nothing
+  EXPECT_EQ(Run("job"), kRunNoShell);
+  EXPECT_EQ(Run(""), kRunNoShell);
+}
+
+TEST_F(RunnerTest, PrivateEnvironment) {
+  ctx.env.Set("KEEP", "1");
+  ctx.env.Set("DROP", "2");
+  struct Case {
+    const char* assignment;
+    uint16_t result;
+  } cases[] = {
+      {"noequals", 0},
+      {"zepvar=hello world", 4},  // added: the count of entries (PATH, KEEP, DROP, ZEPVAR)
+      {"ZepVar=again", 0},        // replaced
+      {"drop=", 0},               // removed
+      {"absent=", 7},             // nothing to remove: the length
+  };
+  for (const auto& c : cases) EXPECT_EQ(SetChildVariable(ctx, c.assignment), c.result) << c.assignment;
+
+  Script("bin/env1", "echo \"$ZEPVAR|$KEEP|${DROP-unset}\" > \"" + P("env.txt") + "\"");
+  EXPECT_EQ(Run("env1"), 0);
+  EXPECT_EQ(Read("env.txt"), "again|1|unset\n");
+  // Without the pass-environment flag the child gets the program's own.
+  EXPECT_EQ(RunProgram(ctx, "env1", "", kSwapAll, kAlwaysSwap, false), 0);
+  EXPECT_EQ(Read("env.txt"), "|1|2\n");
+  // The runner's own look-ups read the private environment too.
+  SetChildVariable(ctx, "PATH=" + P("sub"));
+  EXPECT_EQ(Run("env1"), kRunNotFound);
+}
+
+TEST_F(RunnerTest, RunDirectGivesTheStartCodeAndKeepsTheExitCode) {
+  Script("bin/arch", "echo \"$@\" > \"" + P("arch.txt") + "\"; exit 3");
+  Script("arch.bat", "echo batch > \"" + P("arch.txt") + "\"", 0644);
+  // Without a point .BAT comes first, as written before PATH.
+  EXPECT_EQ(RunDirect(ctx, "arch", "x"), 0);
+  EXPECT_EQ(Read("arch.txt"), "batch\n");
+  EXPECT_EQ(RunDirect(ctx, "arch.exe", "-a  b >c"), 0);
+  EXPECT_EQ(Read("arch.txt"), "-a b >c\n");
+  EXPECT_EQ(LastChildExitCode(ctx), 3);
+  EXPECT_EQ(RunDirect(ctx, "nothere", ""), 2);
+}
+
+// Records the hand-over of the terminal.
+class HandOverConsole final : public Console {
+ public:
+  std::string events;
+  void Suspend() override { events += "S"; }
+  void Resume() override { events += "R"; }
+  void Report(std::string_view) override {}
+
+ protected:
+  int NextKey() override { return 13; }
+  bool HasKey() override { return false; }
+};
+
+TEST_F(RunnerTest, TheChildGetsTheTerminalWhileItRuns) {
+  HandOverConsole hc;
+  Context c2{hc, clock, ctx.cwd, {}, {}, ctx.env};
+  Script("bin/ok", "exit 0");
+  EXPECT_EQ(RunProgram(c2, "ok", "", kSwapAll, kAlwaysSwap, true), 0);
+  EXPECT_EQ(RunDirect(c2, "ok", ""), 0);
+  EXPECT_EQ(RunProgram(c2, "nothere", "", kSwapAll, kAlwaysSwap, true), kRunNotFound);
+  EXPECT_EQ(hc.events, "SRSR");
+}
+
+TEST_F(RunnerTest, SaveAndRestoreScreen) {
+  con.GotoXY(10, 5);
+  con.Write("kept");
+  SaveScreen(ctx);
+  con.ClrScr();
+  con.Write("gone");
+  RestoreScreen(ctx);
+  EXPECT_EQ(con.RowText(5), "         kept");
+  EXPECT_EQ(con.RowText(1), "");
+}
+
+TEST_F(RunnerTest, RunFoundStartsAProgramFoundOnPath) {
+  Script("bin/packer", "pwd > \"" + P("where.txt") + "\"");
+  RunFound(ctx, "packer.exe", "");
+  EXPECT_EQ(Read("where.txt"), ctx.cwd + "\n");  // in the caller's directory
+  RunFound(ctx, "nothere.exe", "");              // nothing runs, nothing fails
+}
+
+}  // namespace
+}  // namespace zep

@@ -1,0 +1,107 @@
+#include "process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace zep {
+namespace {
+
+int OpenRedirection(const Redirection& r) {
+  switch (r.mode) {
+    case Redirection::Mode::kRead:
+      return open(r.path.c_str(), O_RDONLY | O_CLOEXEC);
+    case Redirection::Mode::kCreate:
+      return open(r.path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    case Redirection::Mode::kAppend: {
+      int fd = open(r.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+      if (fd < 0) fd = open(r.path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      return fd;
+    }
+  }
+  return -1;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& v) {
+  std::vector<char*> p;
+  p.reserve(v.size() + 1);
+  for (const auto& s : v) p.push_back(const_cast<char*>(s.c_str()));
+  p.push_back(nullptr);
+  return p;
+}
+
+// Closes the parent's copies of the redirection files in every case.
+struct FdSet {
+  int fd[3] = {-1, -1, -1};
+  ~FdSet() {
+    for (int f : fd)
+      if (f >= 0) close(f);
+  }
+};
+
+}  // namespace
+
+SpawnResult SpawnProcess(const ProcessSpec& spec) {
+  SpawnResult result;
+  FdSet fds;
+  const std::optional<Redirection>* redirs[3] = {&spec.in, &spec.out, &spec.err};
+  for (int i = 0; i < 3; ++i) {
+    if (!redirs[i]->has_value()) continue;
+    fds.fd[i] = OpenRedirection(**redirs[i]);
+    if (fds.fd[i] < 0) {
+      result.failure = SpawnResult::Failure::kRedirection;
+      result.error = errno;
+      return result;
+    }
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int i = 0; i < 3; ++i) {
+    if (fds.fd[i] >= 0) posix_spawn_file_actions_adddup2(&actions, fds.fd[i], i);
+  }
+  if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
+
+  std::vector<char*> argv = Pointers(spec.argv);
+  std::vector<char*> envp;
+  if (spec.env) envp = Pointers(*spec.env);
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argv.data(),
+                       spec.env ? envp.data() : environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    result.failure = SpawnResult::Failure::kStart;
+    result.error = rc;
+    return result;
+  }
+  result.pid = pid;
+  return result;
+}
+
+int WaitProcess(pid_t pid) {
+  // As while system() waits: the keyboard's interrupt and quit signals are
+  // meant for the child that has the terminal, not for us.
+  struct sigaction ignore {}, old_int {}, old_quit {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  if (r < 0) return kSignalled;  // no such child: treat as ended abnormally
+  if (WIFSIGNALED(status)) return kSignalled + WTERMSIG(status);
+  return WEXITSTATUS(status) & 0xFF;
+}
+
+}  // namespace zep
