@@ -183,8 +183,7 @@ void DosFile::Discard() {
   fd_ = -1;
 }
 
-FileReplacement::FileReplacement(const Context& ctx, std::string_view target,
-                                 std::string_view work)
+FileReplacement::FileReplacement(const Context& ctx, std::string_view target, std::string_view work)
     : target_name_(target),
       target_path_(HostPath(ctx, target)),
       file_(DosFile::Open(ctx, work, DosFile::Mode::kCreate)) {}
@@ -198,8 +197,9 @@ FileReplacement::~FileReplacement() {
 void FileReplacement::Commit() {
   if (done_) return;
   std::string dest = PathToCreate(target_path_);
+  std::string old = FindEntry(target_path_).value_or(dest);
   struct stat st;
-  if (stat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+  if (stat(old.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     chmod(file_.Path().c_str(), st.st_mode & 07777);  // best effort
   }
   file_.Sync();

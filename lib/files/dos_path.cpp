@@ -61,7 +61,9 @@ std::optional<std::string> FindChild(const std::string& dir, std::string_view na
   return Join(dir, *best);
 }
 
-bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
 
 bool Glob(std::string_view p, std::string_view n) {
   size_t pi = 0, ni = 0;
@@ -207,9 +209,8 @@ std::string GameSubdir(const Context& ctx, std::string_view name) {
   std::string dir = HostPath(ctx, ".");
   auto found = FindChild(dir, name);
   struct stat st;
-  std::string path = (found && stat(found->c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-                         ? *found
-                         : Join(dir, name);
+  std::string path =
+      (found && stat(found->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? *found : Join(dir, name);
   return path + "/";
 }
 

@@ -23,7 +23,9 @@ bool StatOf(const Context& ctx, std::string_view name, struct stat* st, std::str
   return true;
 }
 
-bool HasWildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+bool HasWildcard(std::string_view name) {
+  return name.find_first_of("*?") != std::string_view::npos;
+}
 
 bool IsDirPath(const std::string& host) {
   struct stat st;
@@ -134,7 +136,7 @@ FileSize FileSizeOf(const Context& ctx, std::string_view name) {
       found.substr(found.rfind('/') + 1).rfind('.', 0) != 0) {
     uint64_t bytes = static_cast<uint64_t>(st.st_size);
     size = bytes > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                         : static_cast<uint32_t>(bytes);
+                                                        : static_cast<uint32_t>(bytes);
   }
   return FileSize{size, FormatThousands(size)};
 }

@@ -1,0 +1,169 @@
+#include "dos_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cerrno>
+#include <numeric>
+
+#include "record_file.h"
+#include "test_dir.h"
+
+namespace zep {
+namespace {
+
+using Files = TestDir;
+
+TEST_F(Files, CreateAppendReadBack) {
+  Write("USERS.DAT", "old contents");
+  DosFile f = DosFile::Open(ctx, "users.dat", DosFile::Mode::kCreate);
+  EXPECT_EQ(f.Size(), 0u);
+  std::string chunk(100000, 'a');
+  f.Append("xy", 2);
+  f.Append(chunk.data(), chunk.size());  // larger than the buffer
+  f.Append("z", 1);
+  EXPECT_EQ(f.Size(), 100003u);
+  char buf[4] = {};
+  EXPECT_EQ(f.ReadAt(100001, buf, 4), 2u);  // buffered bytes are read back too
+  EXPECT_EQ(std::string(buf, 2), "az");
+  f.Close();
+  EXPECT_EQ(Names(), std::set<std::string>{"users.dat"});
+  EXPECT_EQ(Read("users.dat"), "xy" + chunk + "z");
+}
+
+TEST_F(Files, OpensExistingFilesInAnyCase) {
+  Mkdir("DATA");
+  Write("DATA/GHETTO0.DAT", "0123456789");
+  DosFile r = DosFile::Open(ctx, "data\\ghetto0.dat", DosFile::Mode::kRead);
+  EXPECT_EQ(r.Path(), P("DATA/GHETTO0.DAT"));
+  EXPECT_EQ(r.Name(), "data\\ghetto0.dat");
+  char buf[3];
+  EXPECT_EQ(r.ReadAt(8, buf, 3), 2u);
+  EXPECT_EQ(r.ReadAt(10, buf, 3), 0u);
+  DosFile rw = DosFile::Open(ctx, "Data/Ghetto0.Dat", DosFile::Mode::kReadWrite);
+  rw.Append("AB", 2);
+  rw.Close();
+  EXPECT_EQ(Read("DATA/GHETTO0.DAT"), "0123456789AB");
+}
+
+TEST_F(Files, FailuresEndTheProgramWithTheErrorNumber) {
+  Mkdir("adir");
+  Write("ro", "x");
+  struct Case {
+    const char* name;
+    DosFile::Mode mode;
+    int error;
+    const char* op;
+  } cases[] = {
+      {"missing.dat", DosFile::Mode::kRead, ENOENT, "open"},
+      {"adir", DosFile::Mode::kRead, EISDIR, "open"},
+      {"ADIR", DosFile::Mode::kReadWrite, EISDIR, "open"},
+      {"adir", DosFile::Mode::kCreate, EISDIR, "create"},
+      {"nodir\\new.dat", DosFile::Mode::kCreate, ENOENT, "create"},
+  };
+  for (const auto& c : cases) {
+    int error = 0;
+    EXPECT_FALSE(DosFile::TryOpen(ctx, c.name, c.mode, &error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    std::string report;
+    EXPECT_EQ(ExitCode([&] { DosFile::Open(ctx, c.name, c.mode); }, &report), c.error);
+    EXPECT_EQ(report, IoErrorReport(c.op, c.name, c.error));
+  }
+  // Writing to a file opened for reading.
+  DosFile r = DosFile::Open(ctx, "ro", DosFile::Mode::kRead);
+  r.Append("y", 1);
+  std::string report;
+  EXPECT_EQ(ExitCode([&] { r.Flush(); }, &report), EBADF);
+  EXPECT_EQ(report, IoErrorReport("write", "ro", EBADF));
+  EXPECT_EQ(Read("ro"), "x");
+}
+
+TEST_F(Files, CreateInAReadOnlyDirectoryFails) {
+  if (RunningAsRoot()) GTEST_SKIP() << "root writes anywhere";
+  Mkdir("locked");
+  std::filesystem::permissions(
+      P("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(ExitCode([&] { DosFile::Open(ctx, "locked\\new.dat", DosFile::Mode::kCreate); }),
+            EACCES);
+}
+
+TEST_F(Files, AFullDiskEndsTheProgram) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP();
+  DosFile f = DosFile::Open(ctx, "/dev/full", DosFile::Mode::kReadWrite);
+  f.Append("data", 4);
+  EXPECT_EQ(ExitCode([&] { f.Close(); }), ENOSPC);
+}
+
+TEST_F(Files, ReplacementCommittedOrAbandoned) {
+  Write("USERS.DAT", "old");
+  chmod(P("USERS.DAT").c_str(), 0640);
+  {
+    FileReplacement r(ctx, "users.dat", "users.$$$");
+    r.File().Append("half", 4);
+    EXPECT_TRUE(Exists("users.$$$"));
+    // Not committed: the target stays as it was, the work file goes.
+  }
+  EXPECT_EQ(Names(), std::set<std::string>{"USERS.DAT"});
+  EXPECT_EQ(Read("USERS.DAT"), "old");
+
+  {
+    FileReplacement r(ctx, "users.dat", "users.$$$");
+    r.File().Append("new contents", 12);
+    EXPECT_EQ(Read("USERS.DAT"), "old");
+    r.Commit();
+  }
+  // One file, in the case the system writes, with the old permissions.
+  EXPECT_EQ(Names(), std::set<std::string>{"users.dat"});
+  EXPECT_EQ(Read("users.dat"), "new contents");
+  struct stat st;
+  ASSERT_EQ(stat(P("users.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  ReplaceFileContents(ctx, "IBBS.CFG", "IBBS.$$$", "line\r\n");
+  EXPECT_EQ(Read("IBBS.CFG"), "line\r\n");
+  EXPECT_FALSE(Exists("IBBS.$$$"));
+}
+
+TEST_F(Files, ReplacementThatCannotRenameEndsTheProgram) {
+  Mkdir("target.dat");
+  Write("target.dat/inside", "");  // a full directory cannot be replaced
+  std::string report;
+  int code = ExitCode(
+      [&] {
+        FileReplacement r(ctx, "target.dat", "target.$$$");
+        r.File().Append("x", 1);
+        r.Commit();
+      },
+      &report);
+  EXPECT_TRUE(code == EISDIR || code == ENOTEMPTY || code == EEXIST) << code;
+  EXPECT_EQ(report.rfind("Run-time error: cannot rename \"target.dat\"", 0), 0u) << report;
+  EXPECT_FALSE(Exists("target.$$$"));
+  EXPECT_TRUE(Exists("target.dat/inside"));
+}
+
+TEST_F(Files, RecordFileReadsWholeRecordsOnly) {
+  std::string data(3 * 4 + 2, '\0');  // three records and a partial one
+  std::iota(data.begin(), data.end(), 'a');
+  Write("REC.DAT", data);
+  RecordFile rf(DosFile::Open(ctx, "rec.dat", DosFile::Mode::kReadWrite), 4);
+  EXPECT_EQ(rf.Count(), 3u);
+  std::array<uint8_t, 4> rec{};
+  ASSERT_TRUE(rf.Read(2, rec));
+  EXPECT_EQ(std::string(rec.begin(), rec.end()), "ijkl");
+  EXPECT_FALSE(rf.Read(3, rec));
+  EXPECT_FALSE(rf.Read(4000000000u, rec));
+
+  RecordFile out(DosFile::Open(ctx, "out.dat", DosFile::Mode::kCreate), 4);
+  for (uint32_t k = 0; k < rf.Count(); ++k) {
+    ASSERT_TRUE(rf.Read(k, rec));
+    out.Append(rec);
+  }
+  EXPECT_EQ(out.Count(), 3u);
+  std::array<uint8_t, 3> wrong{};
+  EXPECT_THROW(out.Append(wrong), std::logic_error);
+  out.File().Close();
+  EXPECT_EQ(Read("out.dat"), data.substr(0, 12));
+}
+
+}  // namespace
+}  // namespace zep
