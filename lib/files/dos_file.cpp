@@ -81,7 +81,7 @@ DosFile::DosFile(DosFile&& other) noexcept
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
   if (this != &other) {
-    Discard();
+    CloseQuietly();
     fd_ = other.fd_;
     name_ = std::move(other.name_);
     path_ = std::move(other.path_);
@@ -92,7 +92,9 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   return *this;
 }
 
-DosFile::~DosFile() {
+DosFile::~DosFile() { CloseQuietly(); }
+
+void DosFile::CloseQuietly() {
   if (fd_ < 0) return;
   if (!wbuf_.empty() && lseek(fd_, 0, SEEK_END) >= 0) {
     const uint8_t* p = wbuf_.data();
@@ -105,7 +107,9 @@ DosFile::~DosFile() {
       n -= static_cast<size_t>(w);
     }
   }
+  wbuf_.clear();
   close(fd_);
+  fd_ = -1;
 }
 
 uint64_t DosFile::Size() {

@@ -54,6 +54,7 @@ class DosFile {
  private:
   DosFile(int fd, std::string name, std::string path);
   void WriteOut(const uint8_t* data, size_t n);
+  void CloseQuietly();
   int fd_ = -1;
   std::string name_, path_;
   std::vector<uint8_t> wbuf_;

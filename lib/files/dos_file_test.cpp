@@ -31,6 +31,19 @@ TEST_F(Files, CreateAppendReadBack) {
   EXPECT_EQ(Read("users.dat"), "xy" + chunk + "z");
 }
 
+TEST_F(Files, AFileLeftOpenKeepsWhatWasAppended) {
+  // A program that ends early through FailIo never reaches Close.
+  {
+    DosFile f = DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreate);
+    f.Append("rec1", 4);
+    DosFile moved = std::move(f);
+    moved.Append("rec2", 4);
+    moved = DosFile::Open(ctx, "other.dat", DosFile::Mode::kCreate);  // the first one goes
+    EXPECT_EQ(Read("user.dat"), "rec1rec2");
+  }
+  EXPECT_EQ(Read("other.dat"), "");
+}
+
 TEST_F(Files, OpensExistingFilesInAnyCase) {
   Mkdir("DATA");
   Write("DATA/GHETTO0.DAT", "0123456789");
