@@ -1,0 +1,149 @@
+#include "npcgen.h"
+
+#include <random>
+
+#include "console/color.h"
+#include "console/keyboard.h"
+#include "console/text.h"
+#include "files/dos_file.h"
+#include "files/file_ops.h"
+#include "files/record_file.h"
+#include "host/context.h"
+#include "host/exit.h"
+
+namespace zep {
+namespace {
+
+constexpr const char* kGhetto = "data\\ghetto.dat";
+constexpr int kFileNotFound = 2;
+constexpr int kListTooShort = 1;
+
+struct Lists {
+  std::vector<std::string> names, weapons, phrases;
+};
+
+// A missing list: its message and the end of the program.
+[[noreturn]] void MissingList(Context& ctx, const std::string& file) {
+  ctx.con.ClrScr();
+  WriteColorLn(ctx.con, "`2The [`%" + file + "`2] file is missing, check the \\docs");
+  WriteColorLn(ctx.con, "`2directory of the game for a copy and put it in the game's main directory;");
+  WriteColorLn(ctx.con, "`2if there is none, ask the game's author for a new copy.");
+  EndProgram(kFileNotFound);
+}
+
+std::vector<std::string> LoadList(Context& ctx, const std::string& file, size_t lines,
+                                  size_t max_len, size_t needed) {
+  if (!FileExists(ctx, file)) MissingList(ctx, file);
+  std::vector<std::string> list = ReadListLines(ctx, file, lines, max_len);
+  if (list.size() < needed) {
+    // Too few lines would give gangsters without a name, weapon or phrase.
+    ctx.con.ClrScr();
+    WriteColorLn(ctx.con, "`2The [`%" + file + "`2] file holds only " +
+                              std::to_string(list.size()) + " of the " + std::to_string(needed) +
+                              " lines needed; nothing was generated.");
+    EndProgram(kListTooShort);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadListLines(const Context& ctx, const std::string& name,
+                                       size_t max_lines, size_t max_len) {
+  DosFile file = DosFile::Open(ctx, name, DosFile::Mode::kRead);
+  std::vector<std::string> lines;
+  std::string line;
+  bool in_line = false;
+  char buf[4096];
+  uint64_t off = 0;
+  while (lines.size() < max_lines) {
+    size_t n = file.ReadAt(off, buf, sizeof buf);
+    if (n == 0) break;
+    off += n;
+    for (size_t i = 0; i < n && lines.size() < max_lines; ++i) {
+      char c = buf[i];
+      if (c == '\n') {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line.substr(0, max_len));
+        line.clear();
+        in_line = false;
+        continue;
+      }
+      in_line = true;
+      if (line.size() <= max_len) line += c;  // one more, for a CR at the cut
+    }
+  }
+  if (in_line && lines.size() < max_lines) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(0, max_len));
+  }
+  return lines;
+}
+
+int NpcgenWith(Context& ctx, const NpcDraw& draw) {
+  Console& con = ctx.con;
+  if (!FileExists(ctx, kGhetto)) DosFile::Open(ctx, kGhetto, DosFile::Mode::kCreate).Close();
+
+  Lists lists;
+  lists.names = LoadList(ctx, "names.txt", kNpcCount, 35, kNpcCount);
+  lists.weapons = LoadList(ctx, "weapons.txt", kListEntries, 45, kPicks);
+  lists.phrases = LoadList(ctx, "phrases.txt", kListEntries, 60, kPicks);
+
+  HideCursor(con);
+  RecordFile ghetto(DosFile::Open(ctx, kGhetto, DosFile::Mode::kCreate), GangsterRecord::kSize);
+
+  con.ClrScr();
+  con.GotoXY(1, 1);
+  con.SetBackground(1);
+  con.SetForeground(15);
+  WriteColor(con, "`%  Creating Vavad for the Ghetto  ");
+  con.SetBackground(0);
+
+  for (int j = 1; j <= kNpcCount; ++j) {
+    const std::string& name = lists.names[static_cast<size_t>(j - 1)];
+    con.GotoXY(2, 4);
+    con.ClrEol();
+    NpcDice dice{};
+    dice.level = draw(1, 3);
+    dice.power = draw(1000, 1299);
+    dice.pick = draw(1, kPicks);
+    WriteColor(con, "`2Gangster # [`%" + std::to_string(j) + "`2]`3 " + StripColorCodes(name) + " ");
+    dice.gold = draw(30000, 49999);
+    WriteColor(con, "`2with [`$" + FormatThousandsReal(dice.gold) + "`2] gold and ");
+    dice.stones = draw(10, 33);
+    WriteColorLn(con, "`2[`%" + std::to_string(dice.stones) + "`2] stones. ");
+    con.GotoXY(2, 4);
+    PauseMs(ctx.clock, 1000);
+
+    const auto pick = static_cast<size_t>(dice.pick - 1);
+    GangsterRecord rec = MakeNpcRecord(j, name, lists.weapons[pick], lists.phrases[pick], dice);
+    ghetto.Append(rec.span());
+    ghetto.File().Flush();  // the file grows by one gangster at a time
+  }
+
+  con.WriteLn();
+  con.Write("\a\a");
+  WriteColor(con, "`%Done!");
+  ghetto.File().Close();
+
+  con.ClrScr();
+  ShowCursor(con);
+  con.SetForeground(15);
+  con.WriteLn("Done, use the \"player editor\" in ZEPCFG.EXE to edit your NPC's.");
+  PauseMs(ctx.clock, 500);
+  return 0;
+}
+
+int NpcgenSeeded(Context& ctx, uint32_t seed) {
+  std::mt19937 gen(seed);
+  return NpcgenWith(ctx, [&gen](int32_t lo, int32_t hi) {
+    return std::uniform_int_distribution<int32_t>(lo, hi)(gen);
+  });
+}
+
+int Npcgen(Context& ctx) {
+  std::random_device rd;
+  return NpcgenSeeded(ctx, rd());
+}
+
+}  // namespace zep

@@ -1,0 +1,41 @@
+// lgrank: ranks the gangsters of every league board (data/ghetto<N>.dat for
+// each record N of site.dat), writes the nine rank files in the data
+// directory and the colour bulletin ansi/ibtops.ans from them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zep {
+
+class Console;
+struct Context;
+
+// The program: the nine builders in order, then the bulletin; exit code 0.
+int Lgrank(Context& ctx);
+
+// The builders, in the order lgrank runs them. Each reads site.dat and every
+// board's gangster file and replaces its rank file whenever its result
+// changes.
+void RankTopFemaleKiller(Context& ctx);   // data/ibfem.dat
+void RankTopMaleKiller(Context& ctx);     // data/ibmal.dat
+void RankRichestWoman(Context& ctx);      // data/ibmonf.dat
+void RankRichestMan(Context& ctx);        // data/ibmonm.dat
+void RankPowerWoman(Context& ctx);        // data/ibpowerf.dat
+void RankPowerMan(Context& ctx);          // data/ibpowerm.dat
+void RankTopBoss(Context& ctx);           // data/ibboss.dat
+void RankTopRunner(Context& ctx);         // data/ibrace.dat
+void RankTopBoard(Context& ctx);          // data/topbbs.dat
+
+// The top-players bulletin ansi/ibtops.ans from the rank files.
+void WriteBulletin(Context& ctx);
+
+// Blue shade blocks around the title in white on blue; no line end. Leaves
+// the colours blue on black.
+void TitleBar(Console& con, std::string_view title);
+
+// The text centred in width characters: width/2 - length/2 blanks in front,
+// the rest behind. The length counts every byte, escape sequences included.
+std::string CenterText(std::string_view text, int width);
+
+}  // namespace zep

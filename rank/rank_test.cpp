@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/clock.h"
+#include "host/context.h"
+#include "host/exit.h"
+#include "host/test_console.h"
+#include "lgrank.h"
+#include "records/gangster_record.h"
+#include "records/site_record.h"
+
+namespace zep {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Gangster {
+  Gangster(std::string n, std::string s = "MALE", int32_t k1 = 0, int32_t k2 = 0, double gd = 0,
+           int32_t pw = 0, bool bs = false, int32_t rc = 0, std::string tg = "", bool iu = true)
+      : name(std::move(n)), sex(std::move(s)), kills1(k1), kills2(k2), gold(gd), power(pw),
+        boss(bs), races(rc), tag(std::move(tg)), in_use(iu) {}
+  std::string name, sex;
+  int32_t kills1, kills2;
+  double gold;
+  int32_t power;
+  bool boss;
+  int32_t races;
+  std::string tag;
+  bool in_use;
+};
+
+GangsterRecord Make(const Gangster& g) {
+  GangsterRecord r;
+  SetU8(r.data(), GangsterRecord::kInUse, g.in_use ? 1 : 0);
+  SetString(r.data(), GangsterRecord::kName, 60, g.name);
+  SetString(r.data(), GangsterRecord::kSex, 6, g.sex);
+  SetI32(r.data(), GangsterRecord::kKills1, g.kills1);
+  SetI32(r.data(), GangsterRecord::kKills2, g.kills2);
+  SetReal48(r.data(), GangsterRecord::kGold, g.gold);
+  SetI32(r.data(), GangsterRecord::kPower, g.power);
+  SetU8(r.data(), GangsterRecord::kIsBoss, g.boss ? 1 : 0);
+  SetI32(r.data(), GangsterRecord::kRaceWins, g.races);
+  SetString(r.data(), GangsterRecord::kNpcTag, 5, g.tag);
+  return r;
+}
+
+class RankTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rank_test.XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    fs::create_directory(dir_ / "data");
+    fs::create_directory(dir_ / "ansi");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Sites(const std::vector<std::string>& names) {
+    std::ofstream out(dir_ / "site.dat", std::ios::binary);
+    for (const auto& n : names) {
+      SiteRecord s;
+      s.SetBbsName(n);
+      out.write(reinterpret_cast<const char*>(s.data()), SiteRecord::kSize);
+    }
+  }
+  void Ghetto(const std::string& file, const std::vector<Gangster>& gs) {
+    std::ofstream out(dir_ / "data" / file, std::ios::binary);
+    for (const auto& g : gs) {
+      GangsterRecord r = Make(g);
+      out.write(reinterpret_cast<const char*>(r.data()), GangsterRecord::kSize);
+    }
+  }
+  void Put(const fs::path& rel, const std::string& text) {
+    std::ofstream(dir_ / rel, std::ios::binary) << text;
+  }
+  std::optional<std::string> Get(const fs::path& rel) const {
+    std::ifstream in(dir_ / rel, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // Runs fn like a program: the exit code.
+  int Run(ProgramFn fn) {
+    Context ctx{con_, clock_, dir_.string(), dir_.string(), {}, {}};
+    return RunTool(ctx, fn);
+  }
+
+  fs::path dir_;
+  TestConsole con_;
+  VirtualClock clock_;
+};
+
+// A league of four boards: codes in a board name, a board without a file,
+// a board file from a DOS board in upper case.
+TEST_F(RankTest, LeagueRanksEveryCategory) {
+  Sites({"`%Vex `4Hollow", "Rusty Tap", "Gone BBS", "Night Owl"});
+  Ghetto("ghetto0.dat", {{"`4Red `%Rosa", "FEMALE", 10, 20, 1234567.6, 1500, false, 7},
+                         {"Big Sal", "MALE", 40, 15, 88000, 1700, true, 2},
+                         {"Street Rat", "MALE", 999, 999, 9e6, 9999, true, 9999, "NPC"},
+                         {"Ghost", "MALE", 5000, 0, 9e6, 9999, true, 9999, "", false}});
+  Ghetto("ghetto1.dat", {{"Dot Marlowe", "FEMALE", 25, 5, 30500, 1900, false, 11},
+                         {"`9Knuckles", "MALE", 70, 20, 41000, 1200, true, 3},
+                         {"Mixed Mo", "Female", 400, 100, 999999, 5000, false, 1234567},
+                         {"Low Tag", "MALE", 1, 1, 150000, 10, false, 0, "npc"},
+                         {"Blank Tag", "MALE", 0, 0, 0, 0, false, 0, "NPC "}});
+  Ghetto("GHETTO3.DAT", {{"Lefty", "MALE", -2, 5, 120000, 1100, false, 1},
+                         {"Mona Vey", "FEMALE", 0, 0, 99000.4, 1000, false, 4}});
+
+  EXPECT_EQ(Run(Lgrank), 0);
+
+  struct Want {
+    const char* file;
+    const char* text;
+  } const wants[] = {
+      // Equal kills on boards 0 and 1: the lower index keeps the title.
+      {"ibfem.dat", "`4Red `%Rosa\r\n30\r\n`%Vex `4Hollow\r\n"},
+      {"ibmal.dat", "`9Knuckles\r\n90\r\nRusty Tap\r\n"},
+      {"ibmonf.dat", "`4Red `%Rosa\r\n1,234,568\r\n`%Vex `4Hollow\r\n"},
+      // "npc" in lower case and "NPC " are players' gangsters.
+      {"ibmonm.dat", "Low Tag\r\n150,000\r\nRusty Tap\r\n"},
+      {"ibpowerf.dat", "Dot Marlowe\r\n1,900\r\nRusty Tap\r\n"},
+      {"ibpowerm.dat", "Big Sal\r\n1,700\r\n`%Vex `4Hollow\r\n"},
+      {"ibboss.dat", "`9Knuckles\r\n90\r\nRusty Tap\r\n"},
+      // Female in mixed case counts only where sex does not matter.
+      {"ibrace.dat", "Mixed Mo\r\n1,234,567\r\nRusty Tap\r\n"},
+      {"topbbs.dat", "622\r\nRusty Tap\r\n"},
+  };
+  for (const auto& w : wants) {
+    EXPECT_EQ(Get(fs::path("data") / w.file).value_or("(missing)"), w.text) << w.file;
+  }
+  // No work file is left behind.
+  for (const auto& e : fs::directory_iterator(dir_ / "data")) {
+    EXPECT_EQ(e.path().extension().string().find('$'), std::string::npos) << e.path();
+  }
+
+  // A screen line for each board with a file, none for the missing one.
+  const std::string all = con_.AllText();
+  EXPECT_NE(all.find("working with females on [Vex Hollow]\n"), std::string::npos);
+  EXPECT_NE(all.find("working with females on [Night Owl]\n"), std::string::npos);
+  EXPECT_EQ(all.find("[Gone BBS]"), std::string::npos);
+  EXPECT_NE(all.find("ranking the boards, checking kills on [Rusty Tap]\n"), std::string::npos);
+}
+
+TEST_F(RankTest, ZeroValuesGiveTheDefaultTexts) {
+  // The only female has no kills and no gold; no male is a boss.
+  Sites({"Alpha", "Beta"});
+  Ghetto("ghetto0.dat", {{"Zero Zoe", "FEMALE", 0, 0, 0, 0, false, 0},
+                         {"Plain Pat", "MALE", 3, 4, 10, 10, false, 0}});
+  Ghetto("ghetto1.dat", {});
+  EXPECT_EQ(Run(Lgrank), 0);
+  EXPECT_EQ(Get("data/ibfem.dat"), "morvandel\r\n0\r\nNoNe\r\n");
+  EXPECT_EQ(Get("data/ibmonf.dat"), "morvandel\r\n0\r\nVexhollow\r\n");
+  EXPECT_EQ(Get("data/ibpowerf.dat"), "morvandel\r\n0\r\nVexhollow\r\n");
+  EXPECT_EQ(Get("data/ibboss.dat"), "morvandel\r\n0\r\nVexhollow\r\n");
+  EXPECT_EQ(Get("data/ibrace.dat"), "morvandel\r\n0\r\nVexhollow\r\n");
+  EXPECT_EQ(Get("data/ibmal.dat"), "Plain Pat\r\n7\r\nAlpha\r\n");
+}
+
+TEST_F(RankTest, BoardKillsCountOnlyPositiveCandidates) {
+  Sites({"Minus", "Plus", "Bots"});
+  // -5 + 2 counts (Kills2 > 0) and pulls the board below zero.
+  Ghetto("ghetto0.dat", {{"A", "MALE", -5, 2}, {"B", "MALE", 1, 1}});
+  // 5 + -2 adds 3; 0 + 0 and -4 + 0 add nothing.
+  Ghetto("ghetto1.dat", {{"C", "MALE", -2, 5}, {"D", "MALE", 0, 0}, {"E", "MALE", -4, 0}});
+  Ghetto("ghetto2.dat", {{"Bot", "MALE", 50, 50, 0, 0, false, 0, "NPC"}});
+  Context ctx{con_, clock_, dir_.string(), {}, {}, {}};
+  RankTopBoard(ctx);
+  EXPECT_EQ(Get("data/topbbs.dat"), "3\r\nPlus\r\n");
+}
+
+TEST_F(RankTest, BoardsWithoutCompetitorsLeaveRankFilesAlone) {
+  Sites({"Bots"});
+  Ghetto("ghetto0.dat", {{"Bot", "FEMALE", 50, 50, 500, 500, true, 5, "NPC"}});
+  Put("data/ibfem.dat", "Old Queen\r\n12\r\nOld Board\r\n");
+  EXPECT_EQ(Run(Lgrank), 0);
+  EXPECT_EQ(Get("data/ibfem.dat"), "Old Queen\r\n12\r\nOld Board\r\n");
+  EXPECT_FALSE(Get("data/ibmal.dat"));
+  EXPECT_FALSE(Get("data/ibrace.dat"));
+  // The board ranking writes after every record, NPC or not.
+  EXPECT_EQ(Get("data/topbbs.dat"), "0\r\nVexhollow\r\n");
+}
+
+TEST_F(RankTest, MissingSiteListTouchesNoRankFile) {
+  Ghetto("ghetto0.dat", {{"Lone", "FEMALE", 5, 5}});
+  Put("data/ibmal.dat", "Old King\r\n1\r\nOld Board\r\n");
+  EXPECT_EQ(Run(Lgrank), 0);
+  EXPECT_FALSE(Get("data/ibfem.dat"));
+  EXPECT_EQ(Get("data/ibmal.dat"), "Old King\r\n1\r\nOld Board\r\n");
+  // The bulletin is still written, from the one rank file there is.
+  std::string ans = Get("ansi/ibtops.ans").value_or("");
+  EXPECT_NE(ans.find("Old King"), std::string::npos);
+}
+
+TEST_F(RankTest, RankFileThatCannotBeReplacedEndsWithTheError) {
+  Sites({"Alpha"});
+  Ghetto("ghetto0.dat", {{"Fem", "FEMALE", 5, 5}});
+  fs::create_directories(dir_ / "data" / "ibfem.dat" / "in the way");
+  EXPECT_EQ(Run(Lgrank), EISDIR);
+  ASSERT_EQ(con_.Reports().size(), 1u);
+  EXPECT_NE(con_.Reports()[0].find("ibfem"), std::string::npos);
+}
+
+TEST_F(RankTest, TitleBarColours) {
+  Sites({});
+  Context ctx{con_, clock_, dir_.string(), {}, {}, {}};
+  RankTopFemaleKiller(ctx);
+  // An empty line first, then the bar on row 2.
+  const std::string title = "VavAd INTERBBS Rankings Utility";
+  EXPECT_EQ(con_.RowText(2), "\xB0\xB1\xB2\xDB" + title + "\xDB\xB2\xB1\xB0");
+  EXPECT_EQ(con_.At(1, 2).attr & 0x0F, 1);
+  EXPECT_EQ(con_.At(5, 2).attr, 0x1F);
+  EXPECT_EQ(con_.At(5 + static_cast<int>(title.size()), 2).attr, 0x01);
+  EXPECT_EQ(con_.Attr(), 0x01);
+  EXPECT_EQ(con_.CursorRow(), 4);
+
+  RankTopBoss(ctx);  // the later rankings: the bar on row 1
+  EXPECT_EQ(con_.RowText(1).substr(4, title.size()), title);
+  EXPECT_EQ(con_.CursorRow(), 4);
+}
+
+TEST(CenterText, PadsAsTheBulletinHeadNeeds) {
+  struct Case {
+    std::string text;
+    int width;
+    size_t front, back;
+  } const cases[] = {
+      {"\x1b[1;37m  VavAD ToP StatS", 71, 23, 24},
+      {"abc", 10, 4, 3},
+      {"", 7, 3, 4},
+      {std::string(80, 'x'), 71, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CenterText(c.text, c.width),
+              std::string(c.front, ' ') + c.text + std::string(c.back, ' '))
+        << c.text.size() << "/" << c.width;
+  }
+}
+
+const std::string kHead =
+    "\x1b[40m\x1b[2J\r\n" + std::string(23, ' ') + "\x1b[1;37m  VavAD ToP StatS" +
+    std::string(24, ' ') + "\r\n\x1b[1;32m-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\r\n\r\n";
+
+std::string Section(const std::string& heading, const std::string& name, const std::string& board,
+                    const std::string& value, const std::string& unit) {
+  return "\x1b[1;32m" + heading + "\r\n\x1b[1;35m" + name + " \x1b[0;32mof [\x1b[1;34m" + board +
+         "\x1b[0;32m] with \x1b[1;33m" + value + " \x1b[0;32m" + unit + "\r\n\r\n";
+}
+
+TEST_F(RankTest, BulletinByteForByte) {
+  // Written in reverse order: the sections still come in theirs.
+  Put("data/topbbs.dat", "1,622\r\n`%Rusty `4Tap\r\n");
+  Put("data/ibrace.dat", "Runner\r\n1,234,567\r\nNight Owl\r\n");
+  Put("data/ibboss.dat", "morvandel\r\n0\r\nVexhollow\r\n");
+  Put("data/ibpowerf.dat", "`5Vi\r\n1,900\r\nRusty Tap\r\n");
+  Put("data/powerf.dat", "Elsewhere Ella\r\n2,000\r\nOther Board\r\n");
+  Put("data/ibpowerm.dat", "Big Sal\r\n1,700\r\nAlpha\r\n");
+  Put("data/ibmonm.dat", "Cash\nKing\n");  // LF only, no board line
+  Put("data/ibfem.dat", "`4Red `%Rosa\r\n30\r\n`%Vex `4Hollow\r\n");
+
+  Context ctx{con_, clock_, dir_.string(), {}, {}, {}};
+  WriteBulletin(ctx);
+  const std::string want =
+      kHead + Section(" THE TOP [FEMALE] KILLER ", "Red Rosa", "`%Vex `4Hollow", "30", "total kills.") +
+      Section(" THE RICHEST MAN", "Cash", "", "King", "Gold.") +
+      // No powerm.dat: the builders' ibpowerm.dat.
+      Section(" THE MOST POWERFUL MAN", "Big Sal", "Alpha", "1,700", "power points.") +
+      // powerf.dat, when there is one, comes first.
+      Section(" THE MOST POWERFUL WOMAN", "Elsewhere Ella", "Other Board", "2,000", "power points.") +
+      Section(" THE MOST POWERFUL GHETTO BOSS", "morvandel", "Vexhollow", "0", "total kills.") +
+      Section(" THE BEST RUNNER", "Runner", "Night Owl", "1,234,567", "wins.") +
+      "\x1b[1;32m THE TOP BOARD\r\n\x1b[0;32m[\x1b[1;35m`%Rusty `4Tap\x1b[0;32m] \x1b[0;32mwith "
+      "[\x1b[1;33m1,622\x1b[0;32m] total kills.\r\n";
+  EXPECT_EQ(Get("ansi/ibtops.ans"), want);
+  EXPECT_NE(con_.AllText().find("Created top players ANSI file [" + dir_.string() + "/ansi/ibtops.ans]"),
+            std::string::npos);
+}
+
+TEST_F(RankTest, BulletinWithoutRankFilesIsTheHead) {
+  Put("ansi/ibtops.ans", "an old and much longer bulletin\r\n");
+  Context ctx{con_, clock_, dir_.string(), {}, {}, {}};
+  WriteBulletin(ctx);
+  EXPECT_EQ(Get("ansi/ibtops.ans"), kHead);
+}
+
+TEST_F(RankTest, MissingAnsiDirectoryEndsAfterTheMessage) {
+  fs::remove(dir_ / "ansi");
+  EXPECT_EQ(Run([](Context& c) {
+              WriteBulletin(c);
+              return 0;
+            }),
+            ENOENT);
+  EXPECT_NE(con_.AllText().find("Created top players ANSI file"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zep
