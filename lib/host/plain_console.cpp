@@ -10,6 +10,22 @@
 
 namespace zep {
 
+int ReadKeyByte(int fd) {
+  unsigned char byte = 0;
+  for (;;) {
+    ssize_t n = read(fd, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    throw ProgramExit{kExitInputEnded,
+                      "Input ended: the program waited for a key and standard input has no more"};
+  }
+}
+
+bool KeyByteWaiting(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 void PlainConsole::LineLeft(std::string_view line) {
   std::string text = Cp437ToUtf8(line);
   text += '\n';
@@ -23,21 +39,6 @@ void PlainConsole::Report(std::string_view line) {
   std::fflush(out_);
   std::fwrite(text.data(), 1, text.size(), err_);
   std::fflush(err_);
-}
-
-int PlainConsole::NextKey() {
-  unsigned char byte = 0;
-  for (;;) {
-    ssize_t n = read(in_fd_, &byte, 1);
-    if (n == 1) return byte;
-    if (n < 0 && errno == EINTR) continue;
-    throw ProgramExit{kExitInputEnded, "Input ended: the program waited for a key and standard input has no more"};
-  }
-}
-
-bool PlainConsole::HasKey() {
-  pollfd p{in_fd_, POLLIN, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
 }
 
 }  // namespace zep

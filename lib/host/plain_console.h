@@ -10,14 +10,20 @@
 
 namespace zep {
 
+// One key as one byte read from fd. At the end of the input the program ends
+// with kExitInputEnded and a one-line report saying so.
+int ReadKeyByte(int fd);
+// Whether a byte (or the end of the input) is waiting on fd.
+bool KeyByteWaiting(int fd);
+
 class PlainConsole final : public Console {
  public:
   PlainConsole(int in_fd, std::FILE* out, std::FILE* err) : in_fd_(in_fd), out_(out), err_(err) {}
   void Report(std::string_view line) override;
 
  protected:
-  int NextKey() override;
-  bool HasKey() override;
+  int NextKey() override { return ReadKeyByte(in_fd_); }
+  bool HasKey() override { return KeyByteWaiting(in_fd_); }
   void LineLeft(std::string_view line) override;
 
  private:

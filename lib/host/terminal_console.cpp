@@ -1,0 +1,349 @@
+#include "terminal_console.h"
+
+// clang-format off
+#include <curses.h>
+#include <term.h>
+// clang-format on
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cp437.h"
+#include "exit.h"
+#include "plain_console.h"
+
+// term.h defines these as macros over the terminal description.
+#undef lines
+#undef columns
+
+namespace zep {
+namespace {
+
+TerminalConsole* g_active = nullptr;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction g_old_actions[3];
+
+void OnFatalSignal(int sig) {
+  if (g_active != nullptr) g_active->RestoreTerminal();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+// Writes a terminfo string straight to standard output, in order with what
+// ncurses has already flushed.
+std::string g_cap_out;
+int CapOut(int c) {
+  g_cap_out += static_cast<char>(c);
+  return c;
+}
+void WriteCap(const char* cap) {
+  if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) return;
+  g_cap_out.clear();
+  tputs(cap, 1, CapOut);
+  const char* p = g_cap_out.data();
+  size_t left = g_cap_out.size();
+  while (left > 0) {
+    ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+void WriteNamedCap(const char* name) { WriteCap(tigetstr(name)); }
+
+// Wide output needs a UTF-8 character type; without one in the environment
+// (cron, a bare service account) C.UTF-8 serves, as every terminal here
+// speaks UTF-8.
+void UseUtf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool CanDrawScreen() {
+  int err = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+  char* cup = tigetstr("cup");
+  bool ok = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  del_curterm(cur_term);
+  return ok;
+}
+
+// DOS colour numbers to curses colours (DOS: blue 1, red 4; curses: red 1, blue 4).
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// A curses key as DOS keys: nothing (not a DOS key), one byte, or 0 and a scan code.
+void AddDosKeys(std::deque<int>& out, bool function_key, wint_t key) {
+  auto extended = [&out](int code) {
+    out.push_back(0);
+    out.push_back(code);
+  };
+  if (!function_key) {
+    if (key == 127 || key == 8) {
+      out.push_back(8);
+    } else if (key == '\n' || key == '\r') {
+      out.push_back(key == '\n' ? 10 : 13);
+    } else if (auto b = UnicodeToCp437(static_cast<char32_t>(key))) {
+      out.push_back(*b);
+    }
+    return;
+  }
+  if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10))) {
+    return extended(scan::kF1 + static_cast<int>(key - KEY_F(1)));
+  }
+  if (key >= static_cast<wint_t>(KEY_F(13)) && key <= static_cast<wint_t>(KEY_F(22))) {
+    return extended(84 + static_cast<int>(key - KEY_F(13)));  // Shift+F1..F10
+  }
+  switch (key) {
+    case KEY_UP: return extended(scan::kUp);
+    case KEY_DOWN: return extended(scan::kDown);
+    case KEY_LEFT: return extended(scan::kLeft);
+    case KEY_RIGHT: return extended(scan::kRight);
+    case KEY_HOME: case KEY_A1: return extended(scan::kHome);
+    case KEY_END: case KEY_C1: return extended(scan::kEnd);
+    case KEY_PPAGE: case KEY_A3: return extended(scan::kPgUp);
+    case KEY_NPAGE: case KEY_C3: return extended(scan::kPgDn);
+    case KEY_IC: return extended(scan::kIns);
+    case KEY_DC: return extended(scan::kDel);
+    case KEY_F(11): return extended(133);
+    case KEY_F(12): return extended(134);
+    case KEY_BTAB: return extended(15);
+    case KEY_BACKSPACE: out.push_back(8); return;
+    case KEY_ENTER: out.push_back(13); return;
+    default: return;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
+  if (!isatty(STDOUT_FILENO)) return nullptr;
+  UseUtf8Locale();
+  if (!CanDrawScreen()) return nullptr;
+  std::unique_ptr<TerminalConsole> con(new TerminalConsole);
+  if (!con->Start()) return nullptr;
+  return con;
+}
+
+bool TerminalConsole::Start() {
+  key_tty_ = isatty(STDIN_FILENO) != 0;
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) return false;
+  set_term(screen);
+  active_ = true;
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(25);
+  typeahead(-1);  // never hold output back for keys already typed
+  colour_ = has_colors();
+  if (colour_) {
+    start_color();
+    colours16_ = COLORS >= 16;
+    const int fgs = colours16_ ? 16 : 8;
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < fgs; ++fg) {
+        int pair = 1 + bg * fgs + fg;
+        if (pair >= COLOR_PAIRS) continue;
+        short c = static_cast<short>(kCursesColour[fg & 7] + ((fg & 8) != 0 ? 8 : 0));
+        init_pair(static_cast<short>(pair), c, kCursesColour[bg]);
+      }
+    }
+  }
+  // ncurses enters the alternate screen on its first refresh; leave it at
+  // once, so the screen is drawn where it stays after the program ends, and
+  // have the next refresh clear and draw everything there.
+  refresh();
+  WriteNamedCap("rmcup");
+  clearok(curscr, TRUE);
+
+  g_active = this;
+  struct sigaction sa {};
+  sa.sa_handler = OnFatalSignal;
+  sigemptyset(&sa.sa_mask);
+  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_old_actions[i]);
+  return true;
+}
+
+TerminalConsole::~TerminalConsole() { Finish(); }
+
+void TerminalConsole::DrawRow(int row) {
+  const int cols = std::min(COLS, kScreenCols);
+  if (row >= LINES || cols <= 0) return;
+  cchar_t cells[kScreenCols];
+  for (int c = 0; c < cols; ++c) {
+    const Cell& cell = At(c + 1, row + 1);
+    const int fg = AttrForeground(cell.attr);
+    const int bg = AttrBackground(cell.attr);
+    attr_t attrs = AttrBlink(cell.attr) ? A_BLINK : A_NORMAL;
+    short pair = 0;
+    if (colour_) {
+      int p = colours16_ ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7);
+      if (p < COLOR_PAIRS) pair = static_cast<short>(p);
+      if (!colours16_ && (fg & 8) != 0) attrs |= A_BOLD;
+    } else {
+      if ((fg & 8) != 0) attrs |= A_BOLD;
+      if (bg != 0) attrs |= A_REVERSE;
+    }
+    wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
+    setcchar(&cells[c], glyph, attrs, pair, nullptr);
+  }
+  mvadd_wchnstr(row, 0, cells, cols);
+}
+
+void TerminalConsole::DrawAll() {
+  for (int r = 0; r < kScreenRows; ++r) DrawRow(r);
+  TakeDirty();
+}
+
+void TerminalConsole::PlaceCursor() {
+  const int row = CursorRow() - 1, col = CursorCol() - 1;
+  const bool inside = row < LINES && col < COLS;
+  const int want = CursorVisible() && inside ? 1 : 0;
+  if (want != cursor_shown_) {
+    curs_set(want);
+    cursor_shown_ = want;
+  }
+  if (inside) move(row, col);
+}
+
+void TerminalConsole::Present() {
+  if (!active_) return;
+  auto dirty = TakeDirty();
+  for (int r = 0; r < kScreenRows; ++r) {
+    if (dirty.test(static_cast<size_t>(r))) DrawRow(r);
+  }
+  PlaceCursor();
+  refresh();
+}
+
+void TerminalConsole::Bell() {
+  if (active_) beep();
+}
+
+void TerminalConsole::Fetch(bool wait) {
+  timeout(wait ? -1 : 0);
+  for (;;) {
+    wint_t key = 0;
+    int rc = get_wch(&key);
+    if (rc == ERR) {
+      if (!wait) return;
+      if (errno == EINTR) continue;
+      throw ProgramExit{kExitInputEnded,
+                        "Input ended: the program waited for a key and the terminal has gone"};
+    }
+    if (rc == KEY_CODE_YES && key == static_cast<wint_t>(KEY_RESIZE)) {
+      clearok(curscr, TRUE);
+      DrawAll();
+      PlaceCursor();
+      refresh();
+      if (!wait) return;
+      continue;
+    }
+    size_t before = pending_.size();
+    AddDosKeys(pending_, rc == KEY_CODE_YES, key);
+    if (pending_.size() > before || !wait) return;
+  }
+}
+
+int TerminalConsole::NextKey() {
+  if (pending_.empty()) {
+    if (!key_tty_ || !active_) return ReadKeyByte(STDIN_FILENO);
+    Fetch(true);
+  }
+  int key = pending_.front();
+  pending_.pop_front();
+  return key;
+}
+
+bool TerminalConsole::HasKey() {
+  if (!pending_.empty()) return true;
+  if (!key_tty_ || !active_) return KeyByteWaiting(STDIN_FILENO);
+  Fetch(false);
+  return !pending_.empty();
+}
+
+// The row (from 0) where the shell goes on: below the last text, or below
+// the cursor when that is further down.
+int TerminalConsole::PromptRow() const {
+  int last = 0;
+  for (int r = 1; r <= kScreenRows; ++r) {
+    if (!RowText(r).empty()) last = r;
+  }
+  int below_cursor = CursorCol() == 1 ? CursorRow() - 1 : CursorRow();
+  return std::max(last, below_cursor);
+}
+
+void TerminalConsole::RestoreTerminal() {
+  if (!active_) return;
+  active_ = false;
+  const int row = PromptRow();
+  const int bottom = std::min(LINES, kScreenRows + 1) - 1;
+  move(std::min(row, bottom), 0);
+  refresh();
+  // endwin leaves the alternate screen: enter it first, so that leaving it
+  // brings back this screen with the cursor where it was saved.
+  WriteNamedCap("smcup");
+  endwin();
+  WriteCap(tiparm(tigetstr("cup"), std::min(row, bottom), 0));
+  if (row > bottom) WriteCap("\r\n");
+}
+
+void TerminalConsole::Finish() {
+  if (finished_) return;
+  if (active_) Present();
+  RestoreTerminal();
+  finished_ = true;
+  if (g_active == this) {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_old_actions[i], nullptr);
+    g_active = nullptr;
+  }
+}
+
+void TerminalConsole::Suspend() {
+  if (!active_) return;
+  Present();
+  refresh();
+  def_prog_mode();
+  WriteNamedCap("smcup");
+  endwin();
+  WriteCap(tiparm(tigetstr("cup"), std::min(CursorRow() - 1, LINES - 1),
+                  std::min(CursorCol() - 1, COLS - 1)));
+  active_ = false;
+}
+
+void TerminalConsole::Resume() {
+  if (active_ || finished_) return;
+  active_ = true;
+  refresh();  // back into curses mode (ncurses enters the alternate screen)
+  WriteNamedCap("rmcup");
+  clearok(curscr, TRUE);
+  cursor_shown_ = -1;
+  DrawAll();
+  PlaceCursor();
+  refresh();
+}
+
+void TerminalConsole::Report(std::string_view line) {
+  Finish();
+  std::string text(line);
+  text += '\n';
+  std::fflush(stdout);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace zep

@@ -1,0 +1,66 @@
+// The console on a real terminal (standard output is a terminal), drawn with
+// ncursesw so that terminfo knows the escape sequences and decodes the keys.
+//
+// The 80 x 25 model is drawn at the top left of the terminal (clipped when the
+// terminal is smaller): code page 437 as the matching Unicode glyphs, the 16
+// foreground and 8 background colours, blink, the hardware cursor. Every
+// change is shown at once. Keys come back as DOS keys: code-page-437 bytes,
+// or 0 and a scan code for cursor and function keys. When standard input is
+// not a terminal, keys are its bytes, as on the plain console.
+//
+// The screen is drawn on the terminal's normal screen, not the alternate one,
+// so the program's last screen stays visible after it ends, as on the DOS
+// console. The terminal is given back on Finish, on Suspend (a child program
+// runs) and on SIGINT, SIGTERM and SIGHUP.
+#pragma once
+
+#include <deque>
+#include <memory>
+
+#include "console.h"
+
+namespace zep {
+
+class TerminalConsole final : public Console {
+ public:
+  // Takes over the terminal on standard output; nullptr when it cannot show
+  // the screen (unknown terminal type, or one that cannot place the cursor).
+  static std::unique_ptr<TerminalConsole> Open();
+  ~TerminalConsole() override;
+
+  void Suspend() override;
+  void Resume() override;
+  void Finish() override;
+  void Report(std::string_view line) override;
+
+  // Gives the terminal back: the last screen stays, the cursor goes below it.
+  // Safe to call more than once, and from a signal handler as a last resort.
+  void RestoreTerminal();
+
+ protected:
+  int NextKey() override;
+  bool HasKey() override;
+  void Present() override;
+  void Bell() override;
+
+ private:
+  TerminalConsole() = default;
+  bool Start();
+  void DrawRow(int row);
+  void DrawAll();
+  void PlaceCursor();
+  // Reads one key from the terminal into pending_ (nothing when !wait and
+  // no key is there). Ends the program when the terminal input is gone.
+  void Fetch(bool wait);
+  int PromptRow() const;
+
+  std::deque<int> pending_;
+  bool key_tty_ = true;      // keys from the terminal, else bytes of stdin
+  bool colours16_ = false;   // colours 8-15 exist, else bright is bold
+  bool colour_ = false;      // the terminal has colours at all
+  int cursor_shown_ = -1;    // what curs_set last got
+  bool active_ = false;      // in curses mode
+  bool finished_ = false;
+};
+
+}  // namespace zep
