@@ -1,0 +1,91 @@
+// onnowfix: runs the pack tool when it finds it, then clears the on-line
+// mark of every player users.dat still shows as on line and deletes the
+// player's newp.<n> and newf.<n>.
+#include <cstdint>
+#include <string>
+
+#include "console/color.h"
+#include "console/keyboard.h"
+#include "files/dos_file.h"
+#include "files/file_ops.h"
+#include "files/record_file.h"
+#include "files/runner.h"
+#include "host/context.h"
+#include "player_file.h"
+#include "player_tools.h"
+#include "records/player_record.h"
+
+namespace zep {
+namespace {
+
+// "dremmick.exe" in the current directory (or the program "dremmick"), else
+// beside onnowfix's own program file: the tools are installed together.
+std::string FindPackTool(Context& ctx) {
+  ProgramLookup here = LookUpProgram(ctx, ".\\dremmick.exe");
+  if (here.kind == kProgramExecutable) return here.path;
+  if (ctx.program_dir.empty()) return {};
+  ProgramLookup beside = LookUpProgram(ctx, ctx.program_dir + "/dremmick.exe");
+  return beside.kind == kProgramExecutable ? beside.path : std::string();
+}
+
+void Repair(Context& ctx) {
+  Console& con = ctx.con;
+  const std::string data(kToolDataDir);
+  con.ClrScr();
+  auto opened = DosFile::TryOpen(ctx, data + "users.dat", DosFile::Mode::kRead);
+  if (!opened) {
+    con.ClrScr();
+    WriteColorLn(con, "");
+    WriteColorLn(con, "");
+    WriteColor(con, "`4Data file Corrupt or misssing ");
+    PauseMs(ctx.clock, 1500);
+    return;
+  }
+  RecordFile in(std::move(*opened), PlayerRecord::kSize);
+
+  uint32_t fixed = 0;  // 32-bit: large boards are counted right
+  con.ClrScr();
+  WriteColor(con, "`9Opening up `!Users.Dat`0...");
+  PauseMs(ctx.clock, 500);
+  WriteColorLn(con, "");
+  WriteColorLn(con, "");
+  WriteColor(con, "`9Checking `%On `9Now `9Status... ");
+  WriteColorLn(con, "");
+  WriteColorLn(con, "");
+
+  // users.$$$ is moved over users.dat in one rename once it is complete.
+  FileReplacement out(ctx, data + "users.dat", data + "users.$$$");
+  const uint32_t n = in.Count();
+  PlayerRecord rec;
+  for (uint32_t j = 0; j < n; ++j) {
+    if (!in.Read(j, rec.span())) return;  // users.dat stays as it was
+    if (rec.Active() != 0) WriteColor(con, "`%.");
+    if (rec.OnNow() > 0) {
+      ++fixed;
+      const std::string number = std::to_string(rec.PlayerNo());
+      DeleteIfExists(ctx, data + "newp." + number);
+      DeleteIfExists(ctx, data + "newf." + number);
+      rec.RepairOnNow();
+    }
+    out.File().Append(rec.data(), rec.bytes.size());
+  }
+  in.File().Close();
+  out.Commit();
+
+  WriteColorLn(con, "");
+  WriteColor(con, "`5[`$" + std::to_string(fixed) + "`5] `9account(s) fixed, `%users`9 database updated.  ");
+  PauseMs(ctx.clock, 1200);
+}
+
+}  // namespace
+
+int Onnowfix(Context& ctx) {
+  ctx.con.SetBackground(0);
+  std::string pack = FindPackTool(ctx);
+  if (!pack.empty()) RunFound(ctx, pack, "");
+  ctx.con.ClrScr();
+  Repair(ctx);
+  return 0;
+}
+
+}  // namespace zep

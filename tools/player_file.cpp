@@ -1,0 +1,70 @@
+#include "player_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "console/color.h"
+#include "files/dos_file.h"
+#include "files/dos_path.h"
+#include "host/context.h"
+#include "host/exit.h"
+
+namespace zep {
+namespace {
+
+void SyncDirectoryOf(const std::string& path, std::string_view name) {
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) FailIo("sync", name, errno);
+  int rc = fsync(fd);
+  int err = errno;
+  close(fd);
+  if (rc != 0) FailIo("sync", name, err);
+}
+
+}  // namespace
+
+void MoveOver(Context& ctx, std::string_view work, std::string_view target, std::string_view beside) {
+  DosFile file = DosFile::Open(ctx, work, DosFile::Mode::kReadWrite);
+  std::string dest = PathToCreate(HostPath(ctx, target));
+  struct stat st {};
+  if (stat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode)) chmod(file.Path().c_str(), st.st_mode & 07777);
+  file.Sync();
+
+  if (rename(file.Path().c_str(), dest.c_str()) == 0) {
+    file.Close();
+    RemoveCaseTwins(dest);
+    SyncDirectoryOf(dest, target);
+    SyncDirectoryOf(file.Path(), work);
+    return;
+  }
+  if (errno != EXDEV) FailIo("rename", work, errno);
+
+  // Another file system: a copy beside the target, renamed over it.
+  FileReplacement copy(ctx, target, beside);
+  std::vector<uint8_t> buf(256 * 1024);
+  uint64_t off = 0;
+  while (size_t n = file.ReadAt(off, buf.data(), buf.size())) {
+    copy.File().Append(buf.data(), n);
+    off += n;
+  }
+  copy.Commit();
+  std::string work_path = file.Path();
+  file.Close();
+  unlink(work_path.c_str());
+}
+
+void WriteSizeLines(Context& ctx, std::string_view old_size, std::string_view new_size) {
+  ctx.con.GotoXY(38, 9);
+  WriteColorLn(ctx.con, "`3Old `9Users.Dat `3Filesize `5[`$" + std::string(old_size) + "`5]");
+  ctx.con.GotoXY(38, 10);
+  WriteColorLn(ctx.con, "`3New `9Users.Dat `3Filesize `5[`%" + std::string(new_size) + "`5]");
+}
+
+}  // namespace zep

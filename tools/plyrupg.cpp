@@ -1,0 +1,79 @@
+// plyrupg: converts a player file of legacy 3198-byte records into current
+// 3374-byte records; records that are not live accounts are dropped. The old
+// file is kept as users.old and the game's lounge.dat is deleted.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/color.h"
+#include "console/keyboard.h"
+#include "files/dos_file.h"
+#include "files/file_ops.h"
+#include "files/record_file.h"
+#include "host/context.h"
+#include "player_file.h"
+#include "player_tools.h"
+#include "records/player_record.h"
+
+namespace zep {
+
+int Plyrupg(Context& ctx) {
+  const std::string users = std::string(kToolDataDir) + "users.dat";
+  Console& con = ctx.con;
+  FileSize old_size = FileSizeOf(ctx, users);
+  uint32_t upgraded = 0;  // 32-bit: large boards are counted right
+  if (!FileExists(ctx, users)) return 0;
+
+  con.ClrScr();
+  WriteColorLn(con, "`9Upgrading Your Users Datafile..");
+  WriteColor(con, "`%Opening up `$Users.dat");
+  PauseMs(ctx.clock, 1200);
+
+  CopyFile(ctx, users, std::string(kToolDataDir) + "users.old");  // a failed backup is no reason to stop
+
+  DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreate).Close();
+  RecordFile out(DosFile::Open(ctx, "user.dat", DosFile::Mode::kReadWrite), PlayerRecord::kSize);
+
+  con.GotoXY(38, 1);
+  WriteColor(con, "`5Renamed `0Users.Dat `5to `6Users.old");
+  PauseMs(ctx.clock, 1000);
+  con.GotoXY(38, 1);
+  WriteColor(con, "`5Browsing `$Accounts `5in Users.Dat");
+  PauseMs(ctx.clock, 1000);
+  con.GotoXY(38, 2);
+  WriteColor(con, "`#Packing and updating file... ");
+  PauseMs(ctx.clock, 1000);
+
+  RecordFile in(DosFile::Open(ctx, users, DosFile::Mode::kRead), PlayerRecord::kLegacySize);
+  const uint32_t n = in.Count();
+  std::array<uint8_t, PlayerRecord::kLegacySize> legacy;
+  for (uint32_t j = 0; j < n; ++j) {
+    con.GotoXY(73, 2);
+    WriteColor(con, "`@" + std::to_string(uint64_t{j} * 100 / n) + "`%%");
+    if (!in.Read(j, legacy)) break;  // the file shrank under us: keep what was read
+    if (legacy[PlayerRecord::kActive] == 1) {
+      ++upgraded;
+      out.Append(PlayerRecord::FromLegacy(legacy).span());
+    }
+  }
+  out.File().Close();
+  in.File().Close();
+  MoveOver(ctx, "user.dat", users, std::string(kToolDataDir) + "users.$$$");
+
+  con.GotoXY(73, 2);
+  WriteColor(con, "`@100`%%");
+  con.GotoXY(73, 3);
+  WriteColor(con, "`$Done! ");
+  PauseMs(ctx.clock, 500);
+  con.GotoXY(38, 6);
+  WriteColor(con, "`!Life should be this easy ;-) ");
+
+  WriteSizeLines(ctx, old_size.text, FileSizeOf(ctx, users).text);
+  con.GotoXY(38, 11);
+  WriteColorLn(con, "`5[`2" + std::to_string(upgraded) + "`5] profile(s) upgraded. ");
+
+  DeleteIfExists(ctx, std::string(kToolDataDir) + "lounge.dat");
+  return 0;
+}
+
+}  // namespace zep
