@@ -42,7 +42,7 @@ class GangsterStream {
   }
 
  private:
-  static constexpr size_t kBlock = 32;
+  static constexpr size_t kBlock = 64;
   DosFile file_;
   uint64_t count_;
   uint64_t next_ = 0;

@@ -1,0 +1,63 @@
+// npcgen as built, with the shipped lists, in a real terminal. The display
+// shows each gangster for a second, so this runs a little over two minutes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "records/gangster_record.h"
+#include "support/run_piped.h"
+#include "support/tmux_session.h"
+
+namespace zep {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(NpcgenEndToEnd, FillsTheGhettoFromTheShippedLists) {
+  e2e::TempDir game;
+  for (const char* list : {"names.txt", "weapons.txt", "phrases.txt"}) {
+    game.Write(list, ReadFile(std::string(ZEP_NPC_DATA_DIR) + "/" + list));
+  }
+  game.Write("data/ghetto.dat", std::string(3 * GangsterRecord::kSize, '\x01'));
+
+  e2e::TmuxOptions options;
+  options.cwd = game.Path();
+  e2e::TmuxSession run({e2e::BinaryPath("npcgen")}, options);
+  ASSERT_TRUE(run.Started()) << run.Error();
+  ASSERT_TRUE(run.WaitForText("Gangster # [2]")) << run.Text();
+  EXPECT_EQ(run.Row(1), "  Creating Vavad for the Ghetto");
+  EXPECT_EQ(run.Row(4).rfind(" Gangster # [2] ", 0), 0u) << run.Row(4);
+  EXPECT_FALSE(run.Cursor().visible);
+
+  ASSERT_TRUE(run.WaitForExit(std::chrono::seconds(240))) << run.Text();
+  EXPECT_EQ(run.ExitStatus(), 0);
+  EXPECT_EQ(run.Row(1), "Done, use the \"player editor\" in ZEPCFG.EXE to edit your NPC's.");
+
+  const std::string bytes = game.Read("data/ghetto.dat");
+  ASSERT_EQ(bytes.size(), 137 * GangsterRecord::kSize);
+  const std::string names = ReadFile(std::string(ZEP_NPC_DATA_DIR) + "/names.txt");
+  std::istringstream name_lines(names);
+  for (size_t k = 0; k < 137; ++k) {
+    GangsterRecord r;
+    std::memcpy(r.data(), bytes.data() + k * GangsterRecord::kSize, GangsterRecord::kSize);
+    std::string name;
+    std::getline(name_lines, name);
+    name.pop_back();  // CR
+    EXPECT_EQ(r.Name(), name) << k;
+    EXPECT_EQ(r.NpcTag(), "NPC");
+    EXPECT_TRUE(r.Sex() == "MALE" || r.Sex() == "FEMALE") << r.Sex();
+    EXPECT_TRUE(r.Gold() >= 30000 && r.Gold() <= 49999) << r.Gold();
+    EXPECT_FALSE(r.Weapon().empty());
+    EXPECT_FALSE(r.Phrase().empty());
+  }
+}
+
+}  // namespace
+}  // namespace zep
