@@ -15,6 +15,7 @@ namespace zep {
 // A record filled with a pattern depending on seed, with the named fields set.
 inline std::string Record(uint8_t seed, uint8_t active, int16_t player_no = 1, uint8_t on_now = 0,
                           size_t size = PlayerRecord::kSize) {
+  if (size < PlayerRecord::kLegacySize) size = PlayerRecord::kLegacySize;
   std::string r(size, '\0');
   for (size_t i = 0; i < size; ++i) r[i] = static_cast<char>((i * 7 + seed * 31 + 3) & 0xFF);
   r[PlayerRecord::kActive] = static_cast<char>(active);
