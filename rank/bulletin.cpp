@@ -4,6 +4,7 @@
 
 #include "console/color.h"
 #include "files/dos_file.h"
+#include "files/dos_path.h"
 #include "files/file_ops.h"
 #include "host/context.h"
 #include "lgrank.h"
@@ -61,7 +62,8 @@ std::string CenterText(std::string_view text, int width) {
 
 void WriteBulletin(Context& ctx) {
   ctx.con.ClrScr();
-  WriteColorLn(ctx.con, "`2Created top players ANSI file [`%" + ctx.cwd + "/ansi/ibtops.ans`2]");
+  // The directory as it is on disk (a DOS board's ANSI in capitals included).
+  WriteColorLn(ctx.con, "`2Created top players ANSI file [`%" + GameSubdir(ctx, "ansi") + "ibtops.ans`2]");
 
   std::string out;
   out += ESC "[40m" ESC "[2J";
