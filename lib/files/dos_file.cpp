@@ -162,10 +162,13 @@ void DosFile::Append(const void* data, size_t n) {
 
 void DosFile::Flush() {
   if (wbuf_.empty()) return;
-  // Taken first: after a failure the bytes are not written again on close.
-  std::vector<uint8_t> pending;
-  pending.swap(wbuf_);
-  WriteOut(pending.data(), pending.size());
+  // Emptied even when the write fails: the bytes are not written again on
+  // close. The buffer keeps its capacity for the next appends.
+  struct Clear {
+    std::vector<uint8_t>& buf;
+    ~Clear() { buf.clear(); }
+  } clear{wbuf_};
+  WriteOut(wbuf_.data(), wbuf_.size());
 }
 
 void DosFile::Sync() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "dos_file.h"
 
@@ -15,13 +16,19 @@ class RecordFile {
 
   uint32_t Count() { return static_cast<uint32_t>(file_.Size() / size_); }
   // Reads record k whole; false when the file has no whole record k.
+  // Records are read ahead in blocks, so a pass in order costs few calls.
   bool Read(uint32_t k, std::span<uint8_t> record);
   void Append(std::span<const uint8_t> record);  // record.size() == record_size
   DosFile& File() { return file_; }
 
  private:
+  bool Fill(uint32_t k);
+
   DosFile file_;
   size_t size_;
+  std::vector<uint8_t> block_;  // whole records first_ .. first_ + held_ - 1
+  uint32_t first_ = 0;
+  uint32_t held_ = 0;
 };
 
 }  // namespace zep
