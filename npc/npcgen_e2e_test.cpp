@@ -38,7 +38,10 @@ TEST(NpcgenEndToEnd, FillsTheGhettoFromTheShippedLists) {
 
   ASSERT_TRUE(run.WaitForExit(std::chrono::seconds(240))) << run.Text();
   EXPECT_EQ(run.ExitStatus(), 0);
-  EXPECT_EQ(run.Row(1), "Done, use the \"player editor\" in ZEPCFG.EXE to edit your NPC's.");
+  // The last screen stays in the terminal after the end.
+  EXPECT_NE(run.Text().find("Done, use the \"player editor\" in ZEPCFG.EXE to edit your NPC's."),
+            std::string::npos)
+      << run.Text();
 
   const std::string bytes = game.Read("data/ghetto.dat");
   ASSERT_EQ(bytes.size(), 137 * GangsterRecord::kSize);
