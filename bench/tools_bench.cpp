@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -114,12 +115,26 @@ int main(int argc, char** argv) {
       {"plyrupg", legacy, zep::Plyrupg, 3.5},
       {"onnowfix (repair pass)", master, zep::Onnowfix, 1.5},
   };
+  // The machine is shared and its disk noisy: each job runs several rounds,
+  // each round beside a cp and a cp+sync of its own, and the medians count.
+  const int rounds = std::getenv("ZEP_BENCH_ROUNDS") ? std::atoi(std::getenv("ZEP_BENCH_ROUNDS")) : 5;
+  auto median = [](std::vector<Measure> v) {
+    std::sort(v.begin(), v.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
+    Measure m = v[v.size() / 2];
+    for (const auto& x : v) m.peak_mb = std::max(m.peak_mb, x.peak_mb), m.status |= x.status;
+    return m;
+  };
   for (const auto& j : jobs) {
-    Measure c = cp();
-    Measure cs = cp_sync();
-    fresh(j.input);
-    Shell("sync");
-    rows.push_back({j.name, InChild([&] { return RunTool(dir, j.tool); }), c, cs, j.goal});
+    std::vector<Measure> tool, c, cs;
+    for (int r = 0; r < rounds; ++r) {
+      fresh(j.input);
+      Shell("sync");
+      c.push_back(cp());
+      cs.push_back(cp_sync());
+      Shell("sync");
+      tool.push_back(InChild([&] { return RunTool(dir, j.tool); }));
+    }
+    rows.push_back({j.name, median(tool), median(c), median(cs), j.goal});
   }
 
   std::printf("%-24s %8s %7s %9s %9s %13s %5s %8s\n", "job", "seconds", "cp s", "x cp", "cp+sync s",

@@ -1,12 +1,15 @@
 // onnowfix: runs the pack tool when it finds it, then clears the on-line
 // mark of every player users.dat still shows as on line and deletes the
 // player's newp.<n> and newf.<n>.
+#include <cctype>
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "console/color.h"
 #include "console/keyboard.h"
 #include "files/dos_file.h"
+#include "files/dos_path.h"
 #include "files/file_ops.h"
 #include "files/record_file.h"
 #include "files/runner.h"
@@ -26,6 +29,20 @@ std::string FindPackTool(Context& ctx) {
   if (ctx.program_dir.empty()) return {};
   ProgramLookup beside = LookUpProgram(ctx, ctx.program_dir + "/dremmick.exe");
   return beside.kind == kProgramExecutable ? beside.path : std::string();
+}
+
+// The names of the per-player files present in the data directory, in lower
+// case: looked at once, so the pass only deletes what is there instead of
+// searching the directory twice for every repaired record.
+std::set<std::string> PlayerFilesPresent(const Context& ctx) {
+  std::set<std::string> names;
+  for (const char* pattern : {"newp.*", "newf.*"}) {
+    for (std::string name : ListMatching(GameSubdir(ctx, "data"), pattern)) {
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      names.insert(std::move(name));
+    }
+  }
+  return names;
 }
 
 void Repair(Context& ctx) {
@@ -53,9 +70,13 @@ void Repair(Context& ctx) {
   WriteColorLn(con, "");
   WriteColorLn(con, "");
 
-  // users.$$$ is moved over users.dat in one rename once it is complete.
+  // users.$$$ starts as a copy of the whole records of users.dat, made inside
+  // the kernel; the pass then writes only the records it repairs into it.
+  // It is moved over users.dat in one rename once it is complete.
   FileReplacement out(ctx, data + "users.dat", data + "users.$$$");
   const uint32_t n = in.Count();
+  if (!out.File().AppendFrom(in.File(), uint64_t{n} * PlayerRecord::kSize)) return;
+  const std::set<std::string> present = PlayerFilesPresent(ctx);
   PlayerRecord rec;
   for (uint32_t j = 0; j < n; ++j) {
     if (!in.Read(j, rec.span())) return;  // users.dat stays as it was
@@ -63,11 +84,12 @@ void Repair(Context& ctx) {
     if (rec.OnNow() > 0) {
       ++fixed;
       const std::string number = std::to_string(rec.PlayerNo());
-      DeleteIfExists(ctx, data + "newp." + number);
-      DeleteIfExists(ctx, data + "newf." + number);
+      for (const char* prefix : {"newp.", "newf."}) {
+        if (present.count(prefix + number)) DeleteIfExists(ctx, data + prefix + number);
+      }
       rec.RepairOnNow();
+      out.File().WriteAt(uint64_t{j} * PlayerRecord::kSize, rec.data(), rec.bytes.size());
     }
-    out.File().Append(rec.data(), rec.bytes.size());
   }
   in.File().Close();
   out.Commit();

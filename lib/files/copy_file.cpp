@@ -45,6 +45,28 @@ bool WriteAll(int fd, const uint8_t* buf, size_t n, std::string_view dest) {
   return true;
 }
 
+// Copies inside the kernel while it can (no trip of the bytes through this
+// process; a reflink where the file system shares blocks). 1 copied to the
+// end, 0 the disk is full, -1 not possible here: copy by read and write.
+int CopyInKernel(int in, int out, std::string_view source, std::string_view dest) {
+  bool any = false;
+  for (;;) {
+    ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n > 0) {
+      any = true;
+      continue;
+    }
+    if (n == 0) return 1;
+    if (errno == EINTR) continue;
+    if (errno == ENOSPC || errno == EDQUOT) return 0;
+    if (!any && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                 errno == EBADF || errno == EPERM))
+      return -1;
+    if (errno == EIO) FailIo("read", source, errno);
+    FailIo("write", dest, errno);
+  }
+}
+
 }  // namespace
 
 uint8_t CopyFile(Context& ctx, std::string_view source, std::string_view dest) {
@@ -64,9 +86,10 @@ uint8_t CopyFile(Context& ctx, std::string_view source, std::string_view dest) {
   FdGuard out{OpenHostFile(HostPath(ctx, dest), DosFile::Mode::kCreate, &dst_path)};
   if (out.fd < 0) return kCopyNoDest;
 
-  std::vector<uint8_t> buf(kCopyChunk);
-  bool complete = true;
-  for (;;) {
+  int in_kernel = CopyInKernel(in.fd, out.fd, source, dest);
+  bool complete = in_kernel != 0;
+  std::vector<uint8_t> buf(in_kernel < 0 ? kCopyChunk : 0);
+  while (in_kernel < 0) {
     ssize_t r = read(in.fd, buf.data(), buf.size());
     if (r < 0) {
       if (errno == EINTR) continue;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,7 +16,7 @@
 namespace zep {
 namespace {
 
-constexpr size_t kWriteBuffer = 64 * 1024;
+constexpr size_t kWriteBuffer = 1024 * 1024;
 
 }  // namespace
 
@@ -158,6 +159,56 @@ void DosFile::Append(const void* data, size_t n) {
     }
   }
   wbuf_.insert(wbuf_.end(), p, p + n);
+}
+
+void DosFile::WriteAt(uint64_t off, const void* data, size_t n) {
+  Flush();
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (n > 0) {
+    ssize_t w = pwrite(fd_, p, n, static_cast<off_t>(off));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      FailIo("write", name_, errno);
+    }
+    if (w == 0) FailIo("write", name_, ENOSPC);
+    p += w;
+    off += static_cast<uint64_t>(w);
+    n -= static_cast<size_t>(w);
+  }
+}
+
+bool DosFile::AppendFrom(DosFile& from, uint64_t n) {
+  Flush();
+  from.Flush();
+  if (lseek(fd_, 0, SEEK_END) < 0) FailIo("write", name_, errno);
+  off_t src = 0;
+  bool in_kernel = true;
+  while (n > 0 && in_kernel) {
+    ssize_t c = copy_file_range(from.fd_, &src, fd_, nullptr, static_cast<size_t>(std::min<uint64_t>(n, 1 << 30)), 0);
+    if (c > 0) {
+      n -= static_cast<uint64_t>(c);
+      continue;
+    }
+    if (c == 0) return false;  // from ended early
+    if (errno == EINTR) continue;
+    if (src == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
+                     errno == EBADF || errno == EPERM)) {
+      in_kernel = false;
+      break;
+    }
+    if (errno == EIO) FailIo("read", from.name_, errno);
+    FailIo("write", name_, errno);
+  }
+  std::vector<uint8_t> buf(in_kernel ? 0 : kWriteBuffer);
+  while (n > 0) {
+    size_t got = from.ReadAt(static_cast<uint64_t>(src), buf.data(),
+                             static_cast<size_t>(std::min<uint64_t>(n, buf.size())));
+    if (got == 0) return false;
+    WriteOut(buf.data(), got);
+    src += static_cast<off_t>(got);
+    n -= got;
+  }
+  return true;
 }
 
 void DosFile::Flush() {

@@ -45,6 +45,11 @@ class DosFile {
   size_t ReadAt(uint64_t off, void* buf, size_t n);
   // Appends at the end of the file through a write buffer.
   void Append(const void* data, size_t n);
+  // Writes n bytes at off (after what is buffered has gone out).
+  void WriteAt(uint64_t off, const void* data, size_t n);
+  // Appends the first n bytes of another file, copied inside the kernel
+  // where the file system allows it; false when from held fewer bytes.
+  bool AppendFrom(DosFile& from, uint64_t n);
   void Flush();  // the write buffer to the file
   void Sync();   // Flush, then to the disk (fsync)
   void Close();  // Flush and close; a failure is reported

@@ -7,7 +7,7 @@
 namespace zep {
 namespace {
 
-constexpr size_t kReadAhead = 256 * 1024;
+constexpr size_t kReadAhead = 1024 * 1024;
 
 }  // namespace
 
