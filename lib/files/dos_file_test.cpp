@@ -31,6 +31,36 @@ TEST_F(Files, CreateAppendReadBack) {
   EXPECT_EQ(Read("users.dat"), "xy" + chunk + "z");
 }
 
+TEST_F(Files, AppendFromCopiesThePrefixThenWritesInPlace) {
+  std::string records(250000, '\0');
+  for (size_t i = 0; i < records.size(); ++i) records[i] = static_cast<char>(i * 7);
+  Write("users.dat", records + "tail");
+  DosFile in = DosFile::Open(ctx, "users.dat", DosFile::Mode::kRead);
+  DosFile out = DosFile::Open(ctx, "users.$$$", DosFile::Mode::kCreate);
+  out.Append("hd", 2);
+  ASSERT_TRUE(out.AppendFrom(in, records.size()));
+  out.WriteAt(2 + 1000, "XYZ", 3);
+  out.Close();
+  std::string expect = "hd" + records;
+  expect.replace(1002, 3, "XYZ");
+  EXPECT_EQ(Read("users.$$$"), expect);
+
+  // A source shorter than asked for says so.
+  DosFile again = DosFile::Open(ctx, "again.dat", DosFile::Mode::kCreate);
+  EXPECT_FALSE(again.AppendFrom(in, records.size() + 100));
+}
+
+TEST_F(Files, AppendFromADeviceFallsBackToReadAndWrite) {
+  // The kernel does not copy from a character device: the bytes travel
+  // through the process instead, with the same result.
+  std::optional<DosFile> zero = DosFile::TryOpen(ctx, "/dev/zero", DosFile::Mode::kRead);
+  ASSERT_TRUE(zero.has_value());
+  DosFile out = DosFile::Open(ctx, "zeros.dat", DosFile::Mode::kCreate);
+  ASSERT_TRUE(out.AppendFrom(*zero, 3000000));
+  out.Close();
+  EXPECT_EQ(Read("zeros.dat"), std::string(3000000, '\0'));
+}
+
 TEST_F(Files, AFileLeftOpenKeepsWhatWasAppended) {
   // A program that ends early through FailIo never reaches Close.
   {
