@@ -50,27 +50,42 @@ class GangsterStream {
   size_t filled_ = 0, pos_ = 0;
 };
 
-// A rank file in the data directory. Its text is set as the ranking goes
-// and replaced on disk (through a work file and a rename, never truncated)
-// at the end of each board's gangster file when it changed.
+// A rank file in the data directory, replaced through a work file and a
+// rename, so it is never left half-written. A new text goes to disk at once
+// when the timer tick has moved on since the last write, and in any case at
+// the end of each board's gangster file: a run cut short leaves the best
+// found up to a tick ago, without a rename for every competitor. When the
+// builder ends, the last version is synced to the disk.
 class RankFile {
  public:
   RankFile(const Context& ctx, std::string name)
       : ctx_(ctx), target_("data\\" + name + ".dat"), work_("data\\" + name + ".$$$") {}
 
-  void Set(std::string text) { text_ = std::move(text); }
   bool HasText() const { return text_.has_value(); }
-
+  void Set(std::string text) {
+    text_ = std::move(text);
+    if (ctx_.clock.Ticks() != written_at_) Store();
+  }
+  // The text to disk if it changed since the last write.
   void Store() {
     if (!text_ || text_ == stored_) return;
-    ReplaceFileContents(ctx_, target_, work_, *text_);
+    ReplaceFileContents(ctx_, target_, work_, *text_, Durability::kRenameOnly);
     stored_ = text_;
+    written_at_ = ctx_.clock.Ticks();
+    unsynced_ = true;
+  }
+  void Finish() {
+    Store();
+    if (unsynced_) DosFile::Open(ctx_, target_, DosFile::Mode::kRead).Sync();
+    unsynced_ = false;
   }
 
  private:
   const Context& ctx_;
   std::string target_, work_;
   std::optional<std::string> text_, stored_;
+  uint32_t written_at_ = kTicksPerDay;  // no tick: the first text is written at once
+  bool unsynced_ = false;
 };
 
 // site.dat, opened by each builder; nullopt when it cannot be opened.
@@ -176,6 +191,7 @@ void RankPlayers(Context& ctx, const PlayerRanking& r) {
                (none ? std::string(r.default_board) : winner_board) + "\r\n");
     }
   });
+  rank.Finish();
 }
 
 }  // namespace
@@ -251,6 +267,7 @@ void RankTopBoard(Context& ctx) {
                             (best == 0 ? std::string("Vexhollow") : winner_board) + "\r\n");
                  }
                });
+  rank.Finish();
 }
 
 }  // namespace zep

@@ -299,3 +299,43 @@ TEST_F(RankTest, MissingAnsiDirectoryEndsAfterTheMessage) {
 
 }  // namespace
 }  // namespace zep
+
+namespace zep {
+namespace {
+
+// A clock that moves on at every look and notes what ibfem.dat holds then.
+class WatchingClock final : public Clock {
+ public:
+  explicit WatchingClock(std::filesystem::path file) : file_(std::move(file)) {}
+  uint32_t Ticks() override {
+    std::ifstream in(file_, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (seen.empty() || seen.back() != ss.str()) seen.push_back(ss.str());
+    return ++ticks_ % kTicksPerDay;
+  }
+  void WaitTick() override { ++ticks_; }
+  std::time_t Now() override { return 0; }
+  std::vector<std::string> seen;
+
+ private:
+  std::filesystem::path file_;
+  uint32_t ticks_ = 0;
+};
+
+// While time passes, a better gangster reaches the rank file before the
+// board's file has been read to its end: a run cut short keeps it.
+TEST_F(RankTest, ABetterCompetitorReachesTheDiskWithinTheBoard) {
+  Sites({"Only BBS"});
+  Ghetto("ghetto0.dat", {{"First", "FEMALE", 1, 0}, {"Second", "FEMALE", 2, 0}, {"Third", "FEMALE", 3, 0}});
+  WatchingClock clock(dir_ / "data" / "ibfem.dat");
+  Context ctx{con_, clock, dir_.string(), dir_.string(), {}, {}};
+  ASSERT_EQ(RunTool(ctx, Lgrank), 0);
+  const std::vector<std::string> want = {"", "First\r\n1\r\nOnly BBS\r\n", "Second\r\n2\r\nOnly BBS\r\n",
+                                         "Third\r\n3\r\nOnly BBS\r\n"};
+  ASSERT_GE(clock.seen.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(clock.seen.begin(), clock.seen.begin() + 4), want);
+}
+
+}  // namespace
+}  // namespace zep

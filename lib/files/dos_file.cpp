@@ -252,7 +252,7 @@ FileReplacement::~FileReplacement() {
   unlink(file_.Path().c_str());
 }
 
-void FileReplacement::Commit() {
+void FileReplacement::Commit(Durability durability) {
   if (done_) return;
   std::string dest = PathToCreate(target_path_);
   std::string old = FindEntry(target_path_).value_or(dest);
@@ -260,11 +260,12 @@ void FileReplacement::Commit() {
   if (stat(old.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     chmod(file_.Path().c_str(), st.st_mode & 07777);  // best effort
   }
-  file_.Sync();
+  if (durability == Durability::kToDisk) file_.Sync();
   file_.Close();
   if (rename(file_.Path().c_str(), dest.c_str()) != 0) FailIo("rename", target_name_, errno);
   done_ = true;
   RemoveCaseTwins(dest);
+  if (durability == Durability::kRenameOnly) return;
 
   size_t slash = dest.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dest.substr(0, slash));
@@ -277,10 +278,10 @@ void FileReplacement::Commit() {
 }
 
 void ReplaceFileContents(const Context& ctx, std::string_view target, std::string_view work,
-                         std::string_view contents) {
+                         std::string_view contents, Durability durability) {
   FileReplacement r(ctx, target, work);
   r.File().Append(contents.data(), contents.size());
-  r.Commit();
+  r.Commit(durability);
 }
 
 }  // namespace zep

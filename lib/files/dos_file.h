@@ -69,6 +69,11 @@ class DosFile {
 // new contents go to a work file beside the target, are synced, and one
 // rename moves them over the target (and its case twins are removed), so
 // the target is always either the complete old or the complete new file.
+// How far a replacement goes before it counts as done: to the disk (the
+// new contents survive a power failure), or only as far as the rename (a
+// killed program never leaves the target half-written).
+enum class Durability { kToDisk, kRenameOnly };
+
 class FileReplacement {
  public:
   // target and work are DOS names relative to ctx.cwd, in the same directory.
@@ -81,7 +86,7 @@ class FileReplacement {
   DosFile& File() { return file_; }
   // Syncs and closes the work file, renames it over the target (which keeps
   // its permission bits) and syncs the directory.
-  void Commit();
+  void Commit(Durability durability = Durability::kToDisk);
 
  private:
   std::string target_name_, target_path_;
@@ -91,6 +96,6 @@ class FileReplacement {
 
 // Writes a whole text file through FileReplacement.
 void ReplaceFileContents(const Context& ctx, std::string_view target, std::string_view work,
-                         std::string_view contents);
+                         std::string_view contents, Durability durability = Durability::kToDisk);
 
 }  // namespace zep
