@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "context.h"
 #include "exit.h"
@@ -35,7 +37,14 @@ int ToolMain(int argc, char** argv, ProgramFn program) {
   Context ctx{*con, clock, CurrentDirectory(), ProgramDirectory(argc > 0 ? argv[0] : nullptr),
               std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
               Environment::FromProcess()};
-  return RunTool(ctx, program);
+  try {
+    return RunTool(ctx, program);
+  } catch (const std::exception& e) {
+    // Nothing the programs expect: still give the terminal back and say why.
+    con->Finish();
+    con->Report(std::string("Run-time error: ") + e.what());
+    return 255;
+  }
 }
 
 }  // namespace zep

@@ -144,6 +144,46 @@ TEST(SmokeTerminal, ChildGetsTheTerminalAndTheScreenComesBack) {
   EXPECT_EQ(s.Row(1), "Smoke: green red light blue blinking red grey");
 }
 
+TEST(SmokeTerminal, KeysFromAPipeWhileTheScreenIsATerminal) {
+  struct Case {
+    std::string shell;  // how standard input is given
+    int status;
+    std::string row12, row13;
+  };
+  const std::vector<Case> cases = {
+      {"printf n | \"$0\" ask", 0, kQuestion + "No", ""},
+      // The report comes after the terminal is given back, below the last screen.
+      {"\"$0\" ask </dev/null", 254, kQuestionShown,
+       "Input ended: the program waited for a key and standard input has no more"},
+  };
+  for (const Case& c : cases) {
+    TmuxSession s({"/bin/sh", "-c", c.shell, Smoke()});
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitForExit()) << c.shell << "\n" << s.Text();
+    EXPECT_EQ(s.ExitStatus(), c.status) << c.shell;
+    const std::string colours = s.ColourText();
+    EXPECT_EQ(StyleOf(colours.substr(0, colours.find('\n')), s.Row(1), "green"), Fg(2)) << c.shell;
+    EXPECT_EQ(s.Row(12), c.row12) << c.shell;
+    EXPECT_EQ(s.Row(13), c.row13) << c.shell;
+    ExpectLineMode(s);
+  }
+}
+
+TEST(SmokeTerminal, SmallTerminalShowsWhatFits) {
+  TmuxOptions options;
+  options.cols = 40;
+  options.rows = 10;
+  TmuxSession s({Smoke(), "ask"}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  // The question on row 12 is below the terminal; the key still answers it.
+  ASSERT_TRUE(s.WaitForText("At column 3")) << s.Text();
+  EXPECT_EQ(s.Row(1), "Smoke: green red light blue blinking red");
+  EXPECT_EQ(s.Row(4), "║ Code page 437 ■ box ║");
+  s.SendKeys({"y"});
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  EXPECT_EQ(s.ExitStatus(), 0);
+}
+
 TEST(SmokePlain, WritesTheScreenAsTextAndReadsKeysFromStdin) {
   struct Case {
     std::string input;

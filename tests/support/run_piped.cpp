@@ -115,6 +115,9 @@ RunResult RunPiped(const std::vector<std::string>& argv, const RunOptions& optio
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
+    // dup2 onto the same number keeps close-on-exec (the test's own 0-2
+    // may have been closed, so a pipe can already sit there).
+    for (int fd = 0; fd < 3; ++fd) fcntl(fd, F_SETFD, 0);
     setsid();  // no controlling terminal: /dev/tty cannot be opened either
     ExecChild(argv, env, options.cwd);
   }
