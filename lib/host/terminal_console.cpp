@@ -36,6 +36,15 @@ void OnFatalSignal(int sig) {
   std::raise(sig);
 }
 
+// Ctrl+Z: the shell gets its terminal while the program is stopped, and the
+// screen comes back when it goes on, as for a child program.
+struct sigaction g_old_stop;
+void OnStop(int) {
+  if (g_active != nullptr) g_active->Suspend();
+  std::raise(SIGSTOP);
+  if (g_active != nullptr) g_active->Resume();
+}
+
 // Writes a terminfo string straight to standard output, in order with what
 // ncurses has already flushed.
 std::string g_cap_out;
@@ -175,6 +184,8 @@ bool TerminalConsole::Start() {
   sa.sa_handler = OnFatalSignal;
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_old_actions[i]);
+  sa.sa_handler = OnStop;
+  sigaction(SIGTSTP, &sa, &g_old_stop);
   return true;
 }
 
@@ -309,6 +320,7 @@ void TerminalConsole::Finish() {
   finished_ = true;
   if (g_active == this) {
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_old_actions[i], nullptr);
+    sigaction(SIGTSTP, &g_old_stop, nullptr);
     g_active = nullptr;
   }
 }

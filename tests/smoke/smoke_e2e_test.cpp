@@ -72,6 +72,25 @@ TEST(SmokeTerminal, ShowsColoursBoxAndPositionsAndKeepsTheLastScreen) {
   EXPECT_EQ(s.Row(20), "Smoke done.");
 }
 
+TEST(SmokeTerminal, EightColourTerminalShowsBrightAsBold) {
+  TmuxOptions options;
+  options.term = "xterm";  // 8 colours
+  TmuxSession s({Smoke()}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  const std::string plain = s.Row(1);
+  const std::string colours = s.ColourText().substr(0, s.ColourText().find('\n'));
+  auto bold = [](int dos) {
+    CellStyle st = Fg(dos - 8);
+    st.bold = true;
+    return st;
+  };
+  EXPECT_EQ(StyleOf(colours, plain, "Smoke"), bold(15));
+  EXPECT_EQ(StyleOf(colours, plain, "light blue"), bold(9));
+  EXPECT_EQ(StyleOf(colours, plain, "green"), Fg(2));
+  EXPECT_EQ(StyleOf(colours, plain, "grey"), Fg(7));
+}
+
 TEST(SmokeTerminal, KeysComeBackAsDosKeys) {
   struct Key {
     std::string tmux;  // a tmux key name, or literal text
@@ -142,6 +161,28 @@ TEST(SmokeTerminal, ChildGetsTheTerminalAndTheScreenComesBack) {
   EXPECT_THAT(text, HasSubstr("Back from the child, status 0"));
   EXPECT_THAT(text, Not(HasSubstr("child: type a line"))) << "the screen was redrawn";
   EXPECT_EQ(s.Row(1), "Smoke: green red light blue blinking red grey");
+}
+
+TEST(SmokeTerminal, StoppedWithCtrlZAndBroughtBack) {
+  TmuxOptions options;
+  options.env = {"PS1=$ ", "HISTFILE=/dev/null"};
+  TmuxSession s({"/bin/bash", "--norc", "--noprofile", "-i"}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("$")) << s.Text();
+  s.Type("'" + Smoke() + "' ask");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForText(kQuestionShown)) << s.Text();
+  s.SendKeys({"C-z"});
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.Text();
+  s.Type("fg");
+  s.SendKeys({"Enter"});
+  // Back on: the whole screen is drawn again over the shell's lines.
+  ASSERT_TRUE(s.WaitForTextGone("Stopped")) << s.Text();
+  EXPECT_EQ(s.Row(1), "Smoke: green red light blue blinking red grey");
+  EXPECT_EQ(s.Row(12), kQuestionShown);
+  s.SendKeys({"y"});
+  ASSERT_TRUE(s.WaitForText("Smoke done.")) << s.Text();
+  EXPECT_EQ(s.Row(12), kQuestion + "Yes");
 }
 
 TEST(SmokeTerminal, KeysFromAPipeWhileTheScreenIsATerminal) {

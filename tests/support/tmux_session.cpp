@@ -202,6 +202,15 @@ bool TmuxSession::WaitForText(std::string_view text, Ms timeout) {
   }
 }
 
+bool TmuxSession::WaitForTextGone(std::string_view text, Ms timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (Text().find(text) == std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
 bool TmuxSession::WaitForExit(Ms timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {

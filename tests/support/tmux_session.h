@@ -95,6 +95,8 @@ class TmuxSession {
 
   // Polls until the screen shows the text (true), or the timeout passes.
   bool WaitForText(std::string_view text, Ms timeout = Ms(10000));
+  // Polls until the screen no longer shows the text (true), or the timeout passes.
+  bool WaitForTextGone(std::string_view text, Ms timeout = Ms(10000));
   // Polls until the command has ended (true), or the timeout passes.
   bool WaitForExit(Ms timeout = Ms(10000));
   bool Ended();
