@@ -136,25 +136,22 @@ TEST(ToolsEndToEnd, InATerminalTheReportsStandAtTheirRowsAndColumns) {
   EXPECT_EQ(pack.Row(2), Pad("Opening up your Users.dat", 37) + "Removing crap and packing file...");
   ASSERT_TRUE(pack.WaitForExit(std::chrono::seconds(20))) << pack.Text();
   EXPECT_EQ(pack.ExitStatus(), 0);
-  // The last screen stays in the terminal after the end, scrolled up by the
-  // line end the terminal is given back with: rows count from row 2's text.
-  int top = 99;
-  for (int r = 1; r <= 2; ++r)
-    if (pack.Row(r).rfind("Opening up your Users.dat", 0) == 0) top = r - 2;
-  ASSERT_NE(top, 99) << pack.Text();
-  EXPECT_EQ(pack.Row(top + 2), Pad("Opening up your Users.dat", 37) + "Removing crap and packing file...  100%");
-  EXPECT_EQ(pack.Row(top + 3), Pad("", 37) + "Bum Accounts [1]");
-  EXPECT_EQ(pack.Row(top + 4), Pad("", 37) + "All Done!");
-  EXPECT_EQ(pack.Row(top + 9), Pad("", 37) + "Old Users.Dat Filesize [10,122]");
-  EXPECT_EQ(pack.Row(top + 10), Pad("", 37) + "New Users.Dat Filesize [6,748]");
-  EXPECT_EQ(pack.Row(top + 11), Pad("", 37) + "[2] profile(s) Buffed.");
-  EXPECT_EQ(pack.Row(top + 12), Pad("", 37) + "[1] bum account(s) removed.");
+  // The last screen stays in the terminal after the end.
+  EXPECT_EQ(pack.Row(2), Pad("Opening up your Users.dat", 37) + "Removing crap and packing file...  100%");
+  EXPECT_EQ(pack.Row(3), Pad("", 37) + "Bum Accounts [1]");
+  EXPECT_EQ(pack.Row(4), Pad("", 37) + "All Done!");
+  EXPECT_EQ(pack.Row(9), Pad("", 37) + "Old Users.Dat Filesize [10,122]");
+  EXPECT_EQ(pack.Row(10), Pad("", 37) + "New Users.Dat Filesize [6,748]");
+  EXPECT_EQ(pack.Row(11), Pad("", 37) + "[2] profile(s) Buffed.");
+  EXPECT_EQ(pack.Row(12), Pad("", 37) + "[1] bum account(s) removed.");
 
-  // The repair's report, during its last pause.
+  // The repair's report, during its last pause: whole rows, so nothing the
+  // pack left on the terminal shows through once the repair has its screen.
   ASSERT_TRUE(fix.WaitForText("account(s) fixed", std::chrono::seconds(20))) << fix.Text();
-  EXPECT_EQ(fix.Row(1).substr(0, 23), "Opening up Users.Dat...");
-  EXPECT_EQ(fix.Row(3).substr(0, 25), "Checking On Now Status...");
-  EXPECT_EQ(fix.Row(5).substr(0, 2), "..");
+  EXPECT_EQ(fix.Row(1), "Opening up Users.Dat...");
+  EXPECT_EQ(fix.Row(2), "");
+  EXPECT_EQ(fix.Row(3), "Checking On Now Status...");
+  EXPECT_EQ(fix.Row(5), "..");
   EXPECT_EQ(fix.Row(6), "[1] account(s) fixed, users database updated.");
   ASSERT_TRUE(fix.WaitForExit(std::chrono::seconds(20))) << fix.Text();
   EXPECT_EQ(fix.ExitStatus(), 0);

@@ -70,6 +70,17 @@ void WriteCap(const char* cap) {
 }
 void WriteNamedCap(const char* name) { WriteCap(tigetstr(name)); }
 
+// Leaves the alternate screen that ncurses entered. The terminal then puts
+// the cursor back where it was before the alternate screen, while ncurses
+// still believes it where its last output left it: move it there, or the
+// next update starts drawing at the wrong place.
+void LeaveAlternateScreen() {
+  WriteNamedCap("rmcup");
+  int y = 0, x = 0;
+  getyx(curscr, y, x);
+  WriteCap(tiparm(tigetstr("cup"), y, x));
+}
+
 // Wide output needs a UTF-8 character type; without one in the environment
 // (cron, a bare service account) C.UTF-8 serves, as every terminal here
 // speaks UTF-8.
@@ -176,7 +187,7 @@ bool TerminalConsole::Start() {
   // once, so the screen is drawn where it stays after the program ends, and
   // have the next refresh clear and draw everything there.
   refresh();
-  WriteNamedCap("rmcup");
+  LeaveAlternateScreen();
   clearok(curscr, TRUE);
 
   g_active = this;
@@ -341,7 +352,7 @@ void TerminalConsole::Resume() {
   if (active_ || finished_) return;
   active_ = true;
   refresh();  // back into curses mode (ncurses enters the alternate screen)
-  WriteNamedCap("rmcup");
+  LeaveAlternateScreen();
   clearok(curscr, TRUE);
   cursor_shown_ = -1;
   DrawAll();

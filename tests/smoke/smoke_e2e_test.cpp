@@ -148,6 +148,17 @@ TEST(SmokeTerminal, SignalRestoresTheTerminal) {
   }
 }
 
+// Started below a shell's output, the program's screen still begins at the
+// top row, with nothing of the shell's lines left on it.
+TEST(SmokeTerminal, StartedBelowShellOutputDrawsFromTheTop) {
+  TmuxSession s({"/bin/sh", "-c", "printf 'one\\ntwo\\nthree\\nfour long shell line that must go\\n'; exec \"$0\"", Smoke()});
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  EXPECT_EQ(s.Row(1), "Smoke: green red light blue blinking red grey");
+  EXPECT_EQ(s.Row(10), std::string(29, ' ') + "At column 30, row 10");
+  EXPECT_THAT(s.Text(), Not(HasSubstr("shell line")));
+}
+
 TEST(SmokeTerminal, ChildGetsTheTerminalAndTheScreenComesBack) {
   TmuxSession s({Smoke(), "child"});
   ASSERT_TRUE(s.Started()) << s.Error();
