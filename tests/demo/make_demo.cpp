@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     ++n;
   }
 
-  const char* boards[][3] = {{"`%Vexhollow", "Dorvale NY", "66:100/0"},
+  const char* boards[][3] = {{"Vexhollow", "Dorvale NY", "66:100/0"},
                              {"The Rusty Tap", "Harlan KY", "66:100/1"},
                              {"Night Owl BBS", "Tacoma WA", "66:100/2"}};
   std::remove((dir + "/site.dat").c_str());
