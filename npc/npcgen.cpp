@@ -8,6 +8,7 @@
 #include "files/dos_file.h"
 #include "files/file_ops.h"
 #include "files/record_file.h"
+#include "files/text_file.h"
 #include "host/context.h"
 #include "host/exit.h"
 
@@ -34,7 +35,7 @@ struct Lists {
 std::vector<std::string> LoadList(Context& ctx, const std::string& file, size_t lines,
                                   size_t max_len, size_t needed) {
   if (!FileExists(ctx, file)) MissingList(ctx, file);
-  std::vector<std::string> list = ReadListLines(ctx, file, lines, max_len);
+  std::vector<std::string> list = ReadTextLines(ctx, file, lines, max_len);
   if (list.size() < needed) {
     // Too few lines would give gangsters without a name, weapon or phrase.
     ctx.con.ClrScr();
@@ -47,38 +48,6 @@ std::vector<std::string> LoadList(Context& ctx, const std::string& file, size_t 
 }
 
 }  // namespace
-
-std::vector<std::string> ReadListLines(const Context& ctx, const std::string& name,
-                                       size_t max_lines, size_t max_len) {
-  DosFile file = DosFile::Open(ctx, name, DosFile::Mode::kRead);
-  std::vector<std::string> lines;
-  std::string line;
-  bool in_line = false;
-  char buf[4096];
-  uint64_t off = 0;
-  while (lines.size() < max_lines) {
-    size_t n = file.ReadAt(off, buf, sizeof buf);
-    if (n == 0) break;
-    off += n;
-    for (size_t i = 0; i < n && lines.size() < max_lines; ++i) {
-      char c = buf[i];
-      if (c == '\n') {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line.substr(0, max_len));
-        line.clear();
-        in_line = false;
-        continue;
-      }
-      in_line = true;
-      if (line.size() <= max_len) line += c;  // one more, for a CR at the cut
-    }
-  }
-  if (in_line && lines.size() < max_lines) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line.substr(0, max_len));
-  }
-  return lines;
-}
 
 int NpcgenWith(Context& ctx, const NpcDraw& draw) {
   Console& con = ctx.con;

@@ -35,11 +35,6 @@ struct NpcDice {
 GangsterRecord MakeNpcRecord(int j, const std::string& name, const std::string& weapon,
                              const std::string& phrase, const NpcDice& dice);
 
-// The first max_lines lines of a text file (CR LF or LF line ends), each cut
-// to max_len characters.
-std::vector<std::string> ReadListLines(const Context& ctx, const std::string& name,
-                                       size_t max_lines, size_t max_len);
-
 // The program, drawing from draw (the draws of each gangster in the order
 // level, power, pick, gold, stones).
 int NpcgenWith(Context& ctx, const NpcDraw& draw);

@@ -8,7 +8,7 @@
 #include "files/file_ops.h"
 #include "host/context.h"
 #include "lgrank.h"
-#include "text_lines.h"
+#include "files/text_file.h"
 
 namespace zep {
 namespace {
@@ -78,7 +78,7 @@ void WriteBulletin(Context& ctx) {
   for (const Section& s : kSections) {
     std::optional<std::string> source = SectionSource(ctx, s);
     if (!source) continue;
-    std::vector<std::string> lines = ReadFirstLines(ctx, *source, 3);
+    std::vector<std::string> lines = ReadTextLines(ctx, *source, 3);
     const std::string name = StripColorCodes(Line(lines, 0));
     out += std::string(ESC "[1;32m") + s.heading + kCrLf;
     out += ESC "[1;35m" + name + " " ESC "[0;32mof [" ESC "[1;34m" + Line(lines, 2) +
@@ -87,7 +87,7 @@ void WriteBulletin(Context& ctx) {
   }
 
   if (FileExists(ctx, "data\\topbbs.dat")) {
-    std::vector<std::string> lines = ReadFirstLines(ctx, "data\\topbbs.dat", 2);
+    std::vector<std::string> lines = ReadTextLines(ctx, "data\\topbbs.dat", 2);
     out += ESC "[1;32m THE TOP BOARD";
     out += kCrLf;
     out += ESC "[0;32m[" ESC "[1;35m" + Line(lines, 1) + ESC "[0;32m] " ESC "[0;32mwith [" ESC

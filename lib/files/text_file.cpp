@@ -1,23 +1,22 @@
-#include "text_lines.h"
+#include "text_file.h"
 
-#include "console/text.h"
-#include "files/dos_file.h"
+#include "dos_file.h"
 
 namespace zep {
 
-std::vector<std::string> ReadFirstLines(const Context& ctx, const std::string& name,
-                                        size_t max_lines) {
+std::vector<std::string> ReadTextLines(const Context& ctx, std::string_view name, size_t max_lines,
+                                       size_t max_len) {
   DosFile file = DosFile::Open(ctx, name, DosFile::Mode::kRead);
   std::vector<std::string> lines;
   std::string line;
   bool in_line = false;
   auto finish = [&] {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(ShortText(line));
+    lines.push_back(line.substr(0, max_len));
     line.clear();
     in_line = false;
   };
-  char buf[1024];
+  char buf[4096];
   uint64_t off = 0;
   while (lines.size() < max_lines) {
     size_t n = file.ReadAt(off, buf, sizeof buf);
@@ -28,7 +27,7 @@ std::vector<std::string> ReadFirstLines(const Context& ctx, const std::string& n
         finish();
       } else {
         in_line = true;
-        if (line.size() <= kMaxText) line += buf[i];  // one more, for a CR at the cut
+        if (line.size() <= max_len) line += buf[i];  // one more, for a CR at the cut
       }
     }
   }
