@@ -30,20 +30,7 @@ int Dremmick(Context& ctx) {
   WriteColor(con, "`%Opening up your `$Users.dat");
   PauseMs(ctx.clock, 1000);
 
-  CopyFile(ctx, users, std::string(kToolDataDir) + "users.old");  // a failed backup is no reason to stop
-
-  DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreate).Close();
-  RecordFile out(DosFile::Open(ctx, "user.dat", DosFile::Mode::kReadWrite), PlayerRecord::kSize);
-
-  con.GotoXY(38, 1);
-  WriteColor(con, "`5Renamed `0Users.Dat `5to `6Users.old");
-  PauseMs(ctx.clock, 1000);
-  con.GotoXY(38, 1);
-  WriteColor(con, "`5Browsing `$Accounts `5in Users.Dat");
-  PauseMs(ctx.clock, 1000);
-  con.GotoXY(38, 2);
-  WriteColor(con, "`#Removing `$crap `#and packing file... ");
-  PauseMs(ctx.clock, 1000);
+  RecordFile out = BackUpAndOpenWorkFile(ctx, users, "`#Removing `$crap `#and packing file... ");
 
   RecordFile in(DosFile::Open(ctx, users, DosFile::Mode::kRead), PlayerRecord::kSize);
   const uint32_t n = in.Count();

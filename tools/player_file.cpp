@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "console/color.h"
+#include "console/keyboard.h"
+#include "files/file_ops.h"
+#include "records/player_record.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "host/context.h"
@@ -58,6 +61,24 @@ void MoveOver(Context& ctx, std::string_view work, std::string_view target, std:
   std::string work_path = file.Path();
   file.Close();
   unlink(work_path.c_str());
+}
+
+RecordFile BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::string_view third_step) {
+  CopyFile(ctx, users, std::string(kToolDataDir) + "users.old");
+  DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreate).Close();
+  RecordFile out(DosFile::Open(ctx, "user.dat", DosFile::Mode::kReadWrite), PlayerRecord::kSize);
+
+  Console& con = ctx.con;
+  con.GotoXY(38, 1);
+  WriteColor(con, "`5Renamed `0Users.Dat `5to `6Users.old");
+  PauseMs(ctx.clock, 1000);
+  con.GotoXY(38, 1);
+  WriteColor(con, "`5Browsing `$Accounts `5in Users.Dat");
+  PauseMs(ctx.clock, 1000);
+  con.GotoXY(38, 2);
+  WriteColor(con, third_step);
+  PauseMs(ctx.clock, 1000);
+  return out;
 }
 
 void WriteSizeLines(Context& ctx, std::string_view old_size, std::string_view new_size) {

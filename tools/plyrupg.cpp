@@ -29,20 +29,7 @@ int Plyrupg(Context& ctx) {
   WriteColor(con, "`%Opening up `$Users.dat");
   PauseMs(ctx.clock, 1200);
 
-  CopyFile(ctx, users, std::string(kToolDataDir) + "users.old");  // a failed backup is no reason to stop
-
-  DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreate).Close();
-  RecordFile out(DosFile::Open(ctx, "user.dat", DosFile::Mode::kReadWrite), PlayerRecord::kSize);
-
-  con.GotoXY(38, 1);
-  WriteColor(con, "`5Renamed `0Users.Dat `5to `6Users.old");
-  PauseMs(ctx.clock, 1000);
-  con.GotoXY(38, 1);
-  WriteColor(con, "`5Browsing `$Accounts `5in Users.Dat");
-  PauseMs(ctx.clock, 1000);
-  con.GotoXY(38, 2);
-  WriteColor(con, "`#Packing and updating file... ");
-  PauseMs(ctx.clock, 1000);
+  RecordFile out = BackUpAndOpenWorkFile(ctx, users, "`#Packing and updating file... ");
 
   RecordFile in(DosFile::Open(ctx, users, DosFile::Mode::kRead), PlayerRecord::kLegacySize);
   const uint32_t n = in.Count();
