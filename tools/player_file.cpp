@@ -10,28 +10,14 @@
 
 #include "console/color.h"
 #include "console/keyboard.h"
-#include "files/file_ops.h"
-#include "records/player_record.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
+#include "files/file_ops.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "records/player_record.h"
 
 namespace zep {
-namespace {
-
-void SyncDirectoryOf(const std::string& path, std::string_view name) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) FailIo("sync", name, errno);
-  int rc = fsync(fd);
-  int err = errno;
-  close(fd);
-  if (rc != 0) FailIo("sync", name, err);
-}
-
-}  // namespace
 
 void MoveOver(Context& ctx, std::string_view work, std::string_view target, std::string_view beside) {
   DosFile file = DosFile::Open(ctx, work, DosFile::Mode::kReadWrite);

@@ -267,14 +267,18 @@ void FileReplacement::Commit(Durability durability) {
   RemoveCaseTwins(dest);
   if (durability == Durability::kRenameOnly) return;
 
-  size_t slash = dest.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : dest.substr(0, slash));
+  SyncDirectoryOf(dest, target_name_);
+}
+
+void SyncDirectoryOf(const std::string& host_path, std::string_view name) {
+  size_t slash = host_path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
   int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd < 0) FailIo("sync", dir, errno);
+  if (dfd < 0) FailIo("sync", name, errno);
   int rc = fsync(dfd);
   int err = errno;
   close(dfd);
-  if (rc != 0) FailIo("sync", dir, err);
+  if (rc != 0) FailIo("sync", name, err);
 }
 
 void ReplaceFileContents(const Context& ctx, std::string_view target, std::string_view work,

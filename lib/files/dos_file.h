@@ -94,6 +94,10 @@ class FileReplacement {
   bool done_ = false;
 };
 
+// Syncs the directory holding a host path, so that a rename or a new name
+// in it reaches the disk; a failure is reported under name.
+void SyncDirectoryOf(const std::string& host_path, std::string_view name);
+
 // Writes a whole text file through FileReplacement.
 void ReplaceFileContents(const Context& ctx, std::string_view target, std::string_view work,
                          std::string_view contents, Durability durability = Durability::kToDisk);
