@@ -173,6 +173,29 @@ TEST_F(RankTest, BoardKillsCountOnlyPositiveCandidates) {
   EXPECT_EQ(Get("data/topbbs.dat"), "3\r\nPlus\r\n");
 }
 
+// A board file longer than one read block is read whole, each record once;
+// the bytes behind the last whole record of site.dat and of a gangster file
+// are no record.
+TEST_F(RankTest, BigBoardsAndPartialRecords) {
+  Sites({"Big Board", "Small Board", "Ghost Board"});
+  fs::resize_file(dir_ / "site.dat", 2 * SiteRecord::kSize + 200);
+  std::vector<Gangster> many;
+  for (int k = 1; k <= 150; ++k) many.push_back({"F" + std::to_string(k), "FEMALE", k, 0});
+  Ghetto("ghetto0.dat", many);
+  {
+    GangsterRecord cut = Make({"Cut Carla", "FEMALE", 100000, 0});
+    std::ofstream(dir_ / "data" / "ghetto0.dat", std::ios::binary | std::ios::app)
+        .write(reinterpret_cast<const char*>(cut.data()), 1000);
+  }
+  Ghetto("ghetto1.dat", {{"Small Sue", "FEMALE", 5, 0}});
+  Ghetto("ghetto2.dat", {{"Ghost Gina", "FEMALE", 999999, 0}});
+
+  EXPECT_EQ(Run(Lgrank), 0);
+  EXPECT_EQ(Get("data/ibfem.dat"), "F150\r\n150\r\nBig Board\r\n");
+  EXPECT_EQ(Get("data/topbbs.dat"), "11,325\r\nBig Board\r\n");  // 1 + 2 + ... + 150
+  EXPECT_EQ(con_.AllText().find("[Ghost Board]"), std::string::npos);
+}
+
 TEST_F(RankTest, BoardsWithoutCompetitorsLeaveRankFilesAlone) {
   Sites({"Bots"});
   Ghetto("ghetto0.dat", {{"Bot", "FEMALE", 50, 50, 500, 500, true, 5, "NPC"}});
