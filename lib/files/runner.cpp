@@ -189,10 +189,13 @@ std::string ShellQuote(std::string_view s) {
 }
 
 // The command line that runs a batch file: the command processor reads it
-// as a script (so it needs no run bit of its own) with the parameters as its
-// positional parameters.
+// as a script (so it needs no run bit of its own) with the parameters, split
+// at blanks as for a program and each one quoted, as its positional
+// parameters: no word of them is ever run as a command or expanded.
 std::string BatchCommand(const std::string& path, std::string_view params) {
-  return "set -- " + std::string(params) + "; . " + ShellQuote(path);
+  std::string cmd = "set --";
+  for (const auto& arg : SplitParameters(params)) cmd += " " + ShellQuote(arg);
+  return cmd + "; . " + ShellQuote(path);
 }
 
 // The command processor: COMSPEC when it names a program, else /bin/sh.
@@ -377,22 +380,19 @@ uint16_t RunProgram(Context& ctx, std::string_view program, std::string_view par
   ProgramLookup hit = LookUpProgram(ctx, program);
   if (hit.kind <= 0) return static_cast<uint16_t>(kRunNotFound + (-hit.kind));
 
-  std::string line;
   bool via_shell = hit.kind == kProgramBatch || hit.kind == kProgramShell;
-  if (via_shell) {
-    if (ctx.children.shell.empty()) return kRunNoShell;
-    line = ctx.children.shell_args;
-    if (hit.kind == kProgramBatch)
-      line += "/c " + BatchCommand(hit.path, params);
-    else
-      line += params;
-  } else {
-    line = std::string(params);
-  }
-
+  if (via_shell && ctx.children.shell.empty()) return kRunNoShell;
+  // The redirections come out of the command processor's own arguments and
+  // the caller's parameters before a batch file's line is built from them,
+  // so neither the batch file's path nor its quoted parameters are read as
+  // redirections.
+  std::string head = via_shell ? ctx.children.shell_args : std::string();
+  std::string tail(params);
   Redirections redir;
-  if (line.find_first_of("<>") != std::string::npos && !CutRedirections(ctx, line, redir))
+  if ((head + tail).find_first_of("<>") != std::string::npos &&
+      (!CutRedirections(ctx, head, redir) || !CutRedirections(ctx, tail, redir)))
     return kRunBadRedirection;
+  std::string line = head + (hit.kind == kProgramBatch ? "/c " + BatchCommand(hit.path, tail) : tail);
 
   ProcessSpec spec;
   spec.program = via_shell ? ctx.children.shell : hit.path;

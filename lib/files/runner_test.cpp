@@ -134,7 +134,16 @@ TEST_F(RunnerTest, BatchFilesAndTheEmptyNameGoThroughTheCommandProcessor) {
   EXPECT_EQ(Read("job.txt"), "batch p1 p2\n");
   std::string log = Read("shell.log");
   EXPECT_EQ(log.substr(0, 10), "[-e]\n[-c]\n") << log;
-  EXPECT_NE(log.find("p1 p2; . '" + P("job.bat") + "']"), std::string::npos) << log;
+  EXPECT_NE(log.find("[set -- 'p1' 'p2'; . '" + P("job.bat") + "']"), std::string::npos) << log;
+
+  // A batch file's parameters are words for it, never commands: nothing in
+  // a file name runs or expands, and a redirection is still cut out.
+  Script("say.bat", "echo \"$#:$1|$2|$3\"", 0644);
+  EXPECT_EQ(Run("say", "`touch pwned` a;touch&pwned $(touch pwned) >said.txt \"b c\""), 0);
+  EXPECT_EQ(Read("said.txt"), "6:`touch|pwned`|a;touch&pwned\n");
+  EXPECT_FALSE(Exists("pwned"));
+  EXPECT_EQ(RunDirect(ctx, "say", "x;touch pwned"), 0);
+  EXPECT_FALSE(Exists("pwned"));
 
   EXPECT_EQ(Run("", "/C echo via shell>shell.txt"), 0);
   EXPECT_EQ(Read("shell.txt"), "via shell\n");
