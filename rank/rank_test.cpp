@@ -159,6 +159,15 @@ TEST_F(RankTest, ZeroValuesGiveTheDefaultTexts) {
   EXPECT_EQ(Get("data/ibboss.dat"), "morvandel\r\n0\r\nVexhollow\r\n");
   EXPECT_EQ(Get("data/ibrace.dat"), "morvandel\r\n0\r\nVexhollow\r\n");
   EXPECT_EQ(Get("data/ibmal.dat"), "Plain Pat\r\n7\r\nAlpha\r\n");
+
+  // The same for the men, over the files of the first run: a competitor
+  // with nothing still replaces them.
+  Ghetto("ghetto0.dat", {{"Zero Zed", "MALE", 0, 0, 0, 0, false, 0}});
+  EXPECT_EQ(Run(Lgrank), 0);
+  EXPECT_EQ(Get("data/ibmal.dat"), "morvandel\r\n0\r\nNoNe\r\n");
+  EXPECT_EQ(Get("data/ibmonm.dat"), "morvandel\r\n0\r\nNoNe\r\n");
+  EXPECT_EQ(Get("data/ibpowerm.dat"), "morvandel\r\n0\r\nVexhollow\r\n");
+  EXPECT_EQ(Get("data/ibfem.dat"), "morvandel\r\n0\r\nNoNe\r\n");  // no woman now: kept
 }
 
 TEST_F(RankTest, BoardKillsCountOnlyPositiveCandidates) {
