@@ -24,6 +24,7 @@ KeyChoice ReadKeyFrom(Console& con, std::string_view allowed) {
 
 void PauseMore(Console& con) {
   WriteColor(con, "`2MoRe");
+  size_t typed = 0;  // a backspace takes back only what was typed, never the prompt
   for (;;) {
     int key = con.ReadKey();
     if (key == 0) {
@@ -32,9 +33,13 @@ void PauseMore(Console& con) {
     }
     if (key == '\r' || key == '\n') break;
     if (key == '\b') {
-      con.Write("\b \b");
+      if (typed > 0) {
+        con.Write("\b \b");
+        --typed;
+      }
     } else if (key >= 32) {
       con.Write(std::string(1, static_cast<char>(key)));
+      ++typed;
     }
   }
   con.WriteLn();

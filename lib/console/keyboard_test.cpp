@@ -51,6 +51,12 @@ TEST(PauseMore, EchoesUntilEnter) {
   EXPECT_EQ(AttrForeground(con.At(1, 1).attr), 2);
   EXPECT_EQ(con.CursorRow(), 2);
   EXPECT_EQ(con.KeysLeft(), 0u);
+
+  // Backspace takes back typed characters only, never the prompt.
+  TestConsole back;
+  back.Type("ab\b\b\b\bc\r");
+  PauseMore(back);
+  EXPECT_EQ(back.RowText(1), "MoRec");
 }
 
 TEST(Cursor, HideAndShow) {
