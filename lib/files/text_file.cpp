@@ -18,11 +18,16 @@ std::vector<std::string> ReadTextLines(const Context& ctx, std::string_view name
   };
   char buf[4096];
   uint64_t off = 0;
-  while (lines.size() < max_lines) {
+  bool at_end = false;  // a DOS end-of-file mark (Ctrl+Z) ends the text
+  while (!at_end && lines.size() < max_lines) {
     size_t n = file.ReadAt(off, buf, sizeof buf);
     if (n == 0) break;
     off += n;
     for (size_t i = 0; i < n && lines.size() < max_lines; ++i) {
+      if (buf[i] == '\x1a') {
+        at_end = true;
+        break;
+      }
       if (buf[i] == '\n') {
         finish();
       } else {

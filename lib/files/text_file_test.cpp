@@ -22,6 +22,11 @@ TEST_F(TextFile, FirstLinesCutAndEnded) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::string(255, 'x'));
   EXPECT_EQ(lines[1], std::string(255, 'y'));
+  // A list saved by a DOS editor ends at its end-of-file mark.
+  Write("dos.txt", "one\r\ntwo\x1a\r\njunk\r\n");
+  EXPECT_EQ(ReadTextLines(ctx, "dos.txt", 9), (std::vector<std::string>{"one", "two"}));
+  Write("dosend.txt", "one\r\n\x1a");
+  EXPECT_EQ(ReadTextLines(ctx, "dosend.txt", 9), (std::vector<std::string>{"one"}));
 }
 
 TEST_F(TextFile, MissingFileEndsTheProgram) {
