@@ -113,7 +113,7 @@ std::vector<std::string> PathDirectories(const Context& ctx) {
   std::string path = Var(ctx, "PATH").value_or("");
   size_t start = 0;
   while (start <= path.size()) {
-    size_t end = path.find(':', start);
+    size_t end = path.find_first_of(":;", start);
     if (end == std::string::npos) end = path.size();
     std::string element = path.substr(start, end - start);
     if (!element.empty()) {
