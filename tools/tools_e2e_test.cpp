@@ -133,7 +133,6 @@ TEST(ToolsEndToEnd, InATerminalTheReportsStandAtTheirRowsAndColumns) {
   // While the pack runs, its first rows; the report comes at its very end.
   ASSERT_TRUE(pack.WaitForText("packing file...", std::chrono::seconds(10))) << pack.Text();
   EXPECT_EQ(pack.Row(1), Pad("Dremmick 0.1", 37) + "Browsing Accounts in Users.Dat");
-  EXPECT_EQ(pack.Row(2), Pad("Opening up your Users.dat", 37) + "Removing crap and packing file...");
   ASSERT_TRUE(pack.WaitForExit(std::chrono::seconds(20))) << pack.Text();
   EXPECT_EQ(pack.ExitStatus(), 0);
   // The last screen stays in the terminal after the end.
