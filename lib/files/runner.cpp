@@ -322,10 +322,10 @@ struct Outcome {
   int status = 0;
 };
 
-Outcome StartAndWait(Context& ctx, ProcessSpec spec) {
+Outcome StartAndWait(Context& ctx, ProcessSpec child) {
   Outcome o;
   ctx.con.Suspend();
-  o.spawn = SpawnProcess(spec);
+  o.spawn = SpawnProcess(child);
   if (o.spawn.failure == SpawnResult::Failure::kNone) {
     o.status = WaitProcess(o.spawn.pid);
     ctx.children.last_exit_code = o.status;
@@ -394,18 +394,18 @@ uint16_t RunProgram(Context& ctx, std::string_view program, std::string_view par
     return kRunBadRedirection;
   std::string line = head + (hit.kind == kProgramBatch ? "/c " + BatchCommand(hit.path, tail) : tail);
 
-  ProcessSpec spec;
-  spec.program = via_shell ? ctx.children.shell : hit.path;
-  spec.argv.push_back(spec.program);
+  ProcessSpec child;
+  child.program = via_shell ? ctx.children.shell : hit.path;
+  child.argv.push_back(child.program);
   std::vector<std::string> args = via_shell ? ShellArguments(line) : SplitParameters(line);
-  spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-  spec.env = ChildEnvironment(ctx, pass_env);
-  spec.cwd = ctx.cwd;
-  spec.in = redir.in;
-  spec.out = redir.out;
-  spec.err = redir.err;
+  child.argv.insert(child.argv.end(), args.begin(), args.end());
+  child.env = ChildEnvironment(ctx, pass_env);
+  child.cwd = ctx.cwd;
+  child.in = redir.in;
+  child.out = redir.out;
+  child.err = redir.err;
 
-  Outcome o = StartAndWait(ctx, std::move(spec));
+  Outcome o = StartAndWait(ctx, std::move(child));
   switch (o.spawn.failure) {
     case SpawnResult::Failure::kRedirection:
       return static_cast<uint16_t>(kRunBadRedirection + (o.spawn.error & 0xFF));
@@ -464,24 +464,24 @@ uint16_t RunDirect(Context& ctx, std::string_view name, std::string_view params)
   }
   if (hit.kind == kProgramNotFound) return 2;
 
-  ProcessSpec spec;
+  ProcessSpec child;
   if (hit.kind == kProgramBatch) {
     FindShell(ctx);
     if (ctx.children.shell.empty()) return 2;
-    spec.program = ctx.children.shell;
-    spec.argv.push_back(spec.program);
+    child.program = ctx.children.shell;
+    child.argv.push_back(child.program);
     std::string line = ctx.children.shell_args + "/C " + BatchCommand(hit.path, params);
     auto args = ShellArguments(line);
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    child.argv.insert(child.argv.end(), args.begin(), args.end());
   } else {
-    spec.program = hit.path;
-    spec.argv.push_back(spec.program);
+    child.program = hit.path;
+    child.argv.push_back(child.program);
     auto args = SplitParameters(params);
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    child.argv.insert(child.argv.end(), args.begin(), args.end());
   }
-  spec.env = ChildEnvironment(ctx, true);
-  spec.cwd = ctx.cwd;
-  Outcome o = StartAndWait(ctx, std::move(spec));
+  child.env = ChildEnvironment(ctx, true);
+  child.cwd = ctx.cwd;
+  Outcome o = StartAndWait(ctx, std::move(child));
   if (o.spawn.failure != SpawnResult::Failure::kNone) return static_cast<uint16_t>(o.spawn.error);
   return 0;
 }

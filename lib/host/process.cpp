@@ -47,10 +47,10 @@ struct FdSet {
 
 }  // namespace
 
-SpawnResult SpawnProcess(const ProcessSpec& spec) {
+SpawnResult SpawnProcess(const ProcessSpec& child) {
   SpawnResult result;
   FdSet fds;
-  const std::optional<Redirection>* redirs[3] = {&spec.in, &spec.out, &spec.err};
+  const std::optional<Redirection>* redirs[3] = {&child.in, &child.out, &child.err};
   for (int i = 0; i < 3; ++i) {
     if (!redirs[i]->has_value()) continue;
     fds.fd[i] = OpenRedirection(**redirs[i]);
@@ -66,14 +66,14 @@ SpawnResult SpawnProcess(const ProcessSpec& spec) {
   for (int i = 0; i < 3; ++i) {
     if (fds.fd[i] >= 0) posix_spawn_file_actions_adddup2(&actions, fds.fd[i], i);
   }
-  if (!spec.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, spec.cwd.c_str());
+  if (!child.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, child.cwd.c_str());
 
-  std::vector<char*> argv = Pointers(spec.argv);
+  std::vector<char*> argv = Pointers(child.argv);
   std::vector<char*> envp;
-  if (spec.env) envp = Pointers(*spec.env);
+  if (child.env) envp = Pointers(*child.env);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, spec.program.c_str(), &actions, nullptr, argv.data(),
-                       spec.env ? envp.data() : environ);
+  int rc = posix_spawn(&pid, child.program.c_str(), &actions, nullptr, argv.data(),
+                       child.env ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     result.failure = SpawnResult::Failure::kStart;

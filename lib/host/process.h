@@ -38,7 +38,7 @@ struct SpawnResult {
 };
 
 // Starts the child; it runs until WaitProcess.
-SpawnResult SpawnProcess(const ProcessSpec& spec);
+SpawnResult SpawnProcess(const ProcessSpec& child);
 
 // Waits for the child to end: its exit code (0-255), or 0x0100 plus the
 // signal number for a child ended by a signal.
