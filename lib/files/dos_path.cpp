@@ -214,4 +214,17 @@ std::string GameSubdir(const Context& ctx, std::string_view name) {
   return path + "/";
 }
 
+std::vector<std::string> SearchPathDirectories(const Context& ctx, std::string_view path) {
+  std::vector<std::string> dirs;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find_first_of(":;", i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view element = path.substr(i, j - i);
+    if (!element.empty()) dirs.push_back(HostPath(ctx, element));
+    i = j + 1;
+  }
+  return dirs;
+}
+
 }  // namespace zep

@@ -53,6 +53,10 @@ std::vector<std::string> ListMatching(std::string_view host_dir, std::string_vie
 // part ("C:\FD\NETMAIL\*.MSG", "inzip/*.*"), sorted by name.
 std::vector<std::string> ListPattern(const Context& ctx, std::string_view dos_pattern);
 
+// The directories of a program search path (the value of PATH), in order,
+// as host paths: split at ':' (Linux) and ';' (DOS), empty elements skipped.
+std::vector<std::string> SearchPathDirectories(const Context& ctx, std::string_view path);
+
 // The host path of a standard subdirectory of the current directory
 // ("data", "ansi", "infiles"...), with a trailing '/'. An existing directory
 // of that name in another letter case is used as it is on disk.

@@ -39,19 +39,10 @@ std::string FindOnPath(const Context& ctx, std::string_view name) {
   // A name with a drive or directory is only ever looked for where it says.
   if (name.find_first_of("/\\:") != std::string_view::npos) return {};
 
-  std::string path = ctx.env.Get("PATH").value_or("");
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find_first_of(":;", i);
-    if (j == std::string::npos) j = path.size();
-    std::string dir = path.substr(i, j - i);
-    if (!dir.empty()) {
-      std::string candidate = HostPath(ctx, dir);
-      if (candidate.back() != '/') candidate += '/';
-      candidate += name;
-      if (std::string found = FindProgram(candidate); !found.empty()) return found;
-    }
-    i = j + 1;
+  for (std::string candidate : SearchPathDirectories(ctx, ctx.env.Get("PATH").value_or(""))) {
+    if (candidate.back() != '/') candidate += '/';
+    candidate += name;
+    if (std::string found = FindProgram(candidate); !found.empty()) return found;
   }
   return {};
 }

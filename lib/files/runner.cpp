@@ -109,20 +109,7 @@ ProgramLookup LookInDirectory(const std::string& dir, std::string_view file) {
 }
 
 std::vector<std::string> PathDirectories(const Context& ctx) {
-  std::vector<std::string> dirs;
-  std::string path = Var(ctx, "PATH").value_or("");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of(":;", start);
-    if (end == std::string::npos) end = path.size();
-    std::string element = path.substr(start, end - start);
-    if (!element.empty()) {
-      if (element.front() != '/') element = Join(ctx.cwd, element);
-      dirs.push_back(element);
-    }
-    start = end + 1;
-  }
-  return dirs;
+  return SearchPathDirectories(ctx, Var(ctx, "PATH").value_or(""));
 }
 
 struct ParsedName {
