@@ -1,0 +1,67 @@
+// Fixtures for zepcfg's tests: a game directory as the current directory, a
+// program directory holding the shipped overlay, and a session on both.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "files/test_dir.h"
+#include "host/test_console.h"
+#include "overlay.h"
+#include "records/player_record.h"
+#include "session.h"
+
+namespace zep::cfg {
+
+inline std::string ShippedOverlay() {
+  std::ifstream in(ZEP_CFG_OVERLAY, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class CfgDir : public TestDir {
+ protected:
+  CfgDir() {
+    Mkdir("prog");
+    ctx.program_dir = P("prog");
+    Write("prog/zepcfg.ovr", ShippedOverlay());
+    ParseOverlay(ShippedOverlay(), &session.overlay);
+    Mkdir("data");
+    session.data_dir = P("data");
+  }
+
+  // Runs a step until it returns or the scripted keys run out (the screen
+  // then shows what the step had drawn when it waited for the next key).
+  template <typename Step>
+  bool RunUntilKeysEnd(Step step) {
+    try {
+      step();
+    } catch (const KeyScriptEmpty&) {
+      return false;
+    }
+    return true;
+  }
+
+  // The characters of row `row` from column `col` on, `n` of them.
+  std::string Cells(int col, int row, size_t n) const {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += static_cast<char>(con.At(col + static_cast<int>(i), row).ch);
+    return out;
+  }
+  uint8_t AttrAt(int col, int row) const { return con.At(col, row).attr; }
+
+  CfgSession session{.ctx = ctx};
+};
+
+// A player record filled with a recognisable pattern, with the named fields.
+inline std::string Player(uint8_t seed, uint8_t active, const std::string& name, uint8_t on_now = 0) {
+  PlayerRecord r;
+  for (size_t i = 0; i < r.bytes.size(); ++i) r.bytes[i] = static_cast<uint8_t>((i * 13 + seed * 7 + 1) & 0xFF);
+  r.SetName(name);
+  r.SetActive(active);
+  r.SetOnNow(on_now);
+  return std::string(reinterpret_cast<const char*>(r.data()), r.bytes.size());
+}
+
+}  // namespace zep::cfg

@@ -1,0 +1,29 @@
+// Menu entries whose editors are not there yet: one line, a pause, back to
+// the menu. Nothing is read or written.
+#include "console/color.h"
+#include "editors.h"
+#include "shared_steps.h"
+
+namespace zep::cfg {
+namespace {
+
+void NotThereYet(CfgSession& s, const char* what) {
+  s.con().GotoXY(1, 21);
+  s.con().ClrEol();
+  WriteColor(s.con(), std::string("`4") + what + " `2is not there yet. ");
+  MessagePause(s);
+}
+
+}  // namespace
+
+void EditSites(CfgSession& s) { NotThereYet(s, "The site editor"); }
+void EditTrivia(CfgSession& s) { NotThereYet(s, "The trivia editor"); }
+void EditScrambledWords(CfgSession& s) { NotThereYet(s, "The scrambled-word editor"); }
+void CreateNewLeague(CfgSession& s) { NotThereYet(s, "The new league"); }
+void EditHackerSites(CfgSession& s) { NotThereYet(s, "The hacker-site editor"); }
+void EditGangstas(CfgSession& s) { NotThereYet(s, "The gangsta editor"); }
+void IgmManager(CfgSession& s) { NotThereYet(s, "The IGM manager"); }
+void MagazineStandSetup(CfgSession& s) { NotThereYet(s, "The text-file set-up"); }
+void SetupContest(CfgSession& s) { NotThereYet(s, "The contest set-up"); }
+
+}  // namespace zep::cfg

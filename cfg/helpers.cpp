@@ -1,0 +1,30 @@
+#include "helpers.h"
+
+#include "files/file_ops.h"
+#include "files/runner.h"
+
+namespace zep::cfg {
+
+std::string HelperToStart(const CfgSession& s, std::string_view dos_name, std::string_view installed) {
+  if (!FindOnPath(s.ctx, dos_name).empty()) return std::string(dos_name);
+  if (!s.ctx.program_dir.empty()) {
+    std::string beside = s.ctx.program_dir + "/" + std::string(installed);
+    if (!FindOnPath(s.ctx, beside).empty()) return beside;
+  }
+  return std::string(dos_name);
+}
+
+void RunHelper(CfgSession& s, std::string_view dos_name, std::string_view installed,
+               std::string_view params) {
+  RunFound(s.ctx, HelperToStart(s, dos_name, installed), params);
+}
+
+std::string QuotedParameter(std::string_view text) {
+  if (text.find_first_of(" \t\"") == std::string_view::npos && !text.empty()) return std::string(text);
+  std::string out = "\"";
+  for (char c : text)
+    if (c != '"') out += c;  // a double quote cannot stand inside a quoted parameter
+  return out + "\"";
+}
+
+}  // namespace zep::cfg

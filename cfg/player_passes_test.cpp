@@ -1,0 +1,123 @@
+#include "player_passes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cfg_test_util.h"
+#include "records/fields.h"
+#include "records/player_record.h"
+
+namespace zep::cfg {
+namespace {
+
+constexpr size_t kRec = 3374;
+
+class PlayerPasses : public CfgDir {
+ protected:
+  std::string Rec(const std::string& file, size_t k) { return Read(file).substr(k * kRec, kRec); }
+};
+
+// Offsets the score reset clears, by width.
+const size_t kLongs[] = {1321, 1795, 2249, 2591, 2595, 2599, 2603, 2607, 2611, 2615, 2687, 2745, 2780, 2793, 2801, 2805};
+const size_t kWords[] = {2253, 2691};
+const size_t kBytes[] = {2620, 2622, 2623, 2624, 2625, 2626, 2627, 2628, 2680, 2681, 2682, 2683, 2684, 2784, 2809, 2814};
+const size_t kTexts[] = {1653, 2629};
+
+std::string Expected(std::string rec) {
+  for (size_t off : kLongs) rec.replace(off, 4, 4, '\0');
+  for (size_t off : kWords) rec.replace(off, 2, 2, '\0');
+  for (size_t off : kBytes) rec[off] = '\0';
+  for (size_t off : kTexts) rec[off] = '\0';
+  return rec;
+}
+
+TEST_F(PlayerPasses, ResetClearsTheScoresOfEveryRecordAndListsTheLiveOnes) {
+  const std::string a = Player(1, 1, "Ann", 1), b = Player(2, 0, "Gone"), c = Player(3, 7, "Cy");
+  Write("data/users.dat", a + b + c + "partial");
+  Write("data/vault.dat", "vault");
+  Write("redepo.dat", "depot lines\r\n");
+  con.Type(" ");
+  ResetScores(session);
+  const std::string after = Read("data/users.dat");
+  ASSERT_EQ(after.size(), 3 * kRec);  // the bytes behind the last whole record are not a record
+  EXPECT_TRUE(after.substr(0, kRec) == Expected(a));
+  EXPECT_TRUE(after.substr(kRec, kRec) == Expected(b));
+  EXPECT_TRUE(after.substr(2 * kRec, kRec) == Expected(c));
+  EXPECT_EQ(after[2619], 1);  // OnNow is not touched
+  EXPECT_FALSE(Exists("data/vault.dat"));
+  EXPECT_EQ(Read("redepo.dat"), "");
+  EXPECT_FALSE(Exists("data/users.$$$"));
+  const std::string text = con.AllText();
+  EXPECT_NE(text.find("RESETTING SCORES & POINTS PLEASE HOLD ON..\nResetting Ann\nResetting Cy\n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Resetting Gone"), std::string::npos);
+  EXPECT_NE(con.RowText(2).find("Resetting points and turns in the depot"), std::string::npos);
+  EXPECT_EQ(con.RowText(4), "[2] Users Done, reset complete.");
+  EXPECT_EQ(clock.TicksWaited(), 18u + 2 * 9u);  // 1000 ms, then 500 ms for each name
+  EXPECT_EQ(con.KeysLeft(), 0u);
+}
+
+TEST_F(PlayerPasses, ResetWithNoLiveAccountsStillClearsAndTwiceGivesTheSameFile) {
+  Write("data/users.dat", Player(1, 0, "A") + Player(2, 0, "B"));
+  con.Type("  ");
+  ResetScores(session);
+  const std::string once = Read("data/users.dat");
+  EXPECT_TRUE(once.substr(0, kRec) == Expected(Player(1, 0, "A")));
+  EXPECT_EQ(con.RowText(4), "[0] Users Done, reset complete.");
+  EXPECT_TRUE(Exists("redepo.dat"));  // made even when there was none
+  ResetScores(session);
+  EXPECT_TRUE(Read("data/users.dat") == once);
+}
+
+TEST_F(PlayerPasses, ResetWithoutAPlayerFileSaysSoAndChangesNothing) {
+  Write("data/vault.dat", "vault");
+  con.Type(" ");
+  ResetScores(session);
+  EXPECT_EQ(con.RowText(2), "Error! could not access file: " + P("data") + "\\users.dat");
+  EXPECT_EQ(AttrAt(1, 2) & 0x0F, 12);
+  EXPECT_TRUE(Exists("data/vault.dat"));
+  EXPECT_FALSE(Exists("redepo.dat"));
+}
+
+TEST_F(PlayerPasses, RepairClearsOnlyOnNowAndItsCompanionOfThePlayersOnLine) {
+  std::string on = Player(1, 1, "On", 1), off = Player(2, 1, "Off", 0), dead_on = Player(3, 0, "Dead", 200);
+  Write("data/users.dat", on + off + dead_on);
+  FixOnNow(session);  // ends with a pause that times out
+  const std::string after = Read("data/users.dat");
+  ASSERT_EQ(after.size(), 3 * kRec);
+  auto cleared = [](std::string r) {
+    r[2619] = 0;
+    r[2815] = 0;
+    r[2816] = 0;
+    return r;
+  };
+  EXPECT_TRUE(after.substr(0, kRec) == cleared(on));
+  EXPECT_TRUE(after.substr(kRec, kRec) == off);
+  EXPECT_TRUE(after.substr(2 * kRec, kRec) == cleared(dead_on));
+  EXPECT_EQ(con.RowText(1), "Opening up Users.Dat...");
+  EXPECT_EQ(con.RowText(3), "Checking On Now Status...");
+  EXPECT_EQ(con.RowText(5), "..");  // one mark for each live record
+  EXPECT_EQ(con.RowText(6), "[2] account(s) Fixed.");
+  EXPECT_FALSE(Exists("data/users.$$$"));
+}
+
+TEST_F(PlayerPasses, RepairWithNobodyOnLineRewritesAnIdenticalFile) {
+  const std::string users = Player(1, 1, "A") + Player(2, 0, "B");
+  Write("data/users.dat", users);
+  con.Type("x");  // a key ends the result's pause at once
+  FixOnNow(session);
+  EXPECT_TRUE(Read("data/users.dat") == users);
+  EXPECT_EQ(con.RowText(6), "[0] account(s) Fixed.");
+  EXPECT_EQ(con.KeysLeft(), 0u);
+}
+
+TEST_F(PlayerPasses, RepairWithoutAPlayerFileSaysTheFileIsCorrupt) {
+  FixOnNow(session);
+  EXPECT_EQ(con.RowText(3), "Data file Corrupt");
+  EXPECT_EQ(clock.TicksWaited(), 18u);
+  EXPECT_FALSE(Exists("data/users.dat"));
+}
+
+}  // namespace
+}  // namespace zep::cfg

@@ -1,0 +1,74 @@
+#include "zep_ctl.h"
+
+#include "files/dos_file.h"
+
+namespace zep::cfg {
+namespace {
+
+bool IEquals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitLines(std::string_view text) {
+  if (size_t eof = text.find('\x1a'); eof != std::string_view::npos) text = text.substr(0, eof);
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    size_t nl = text.find('\n');
+    std::string_view line = text.substr(0, nl);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (nl == std::string_view::npos) break;
+    text.remove_prefix(nl + 1);
+  }
+  return lines;
+}
+
+std::optional<std::string> CtlValue(const std::vector<std::string>& lines, std::string_view keyword) {
+  for (const std::string& raw : lines) {
+    std::string_view line = Trim(raw);
+    if (line.empty() || line[0] == ';') continue;
+    size_t end = line.find_first_of(" \t");
+    if (!IEquals(line.substr(0, end), keyword)) continue;
+    return std::string(end == std::string_view::npos ? std::string_view() : Trim(line.substr(end)));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ReadSmallFile(const Context& ctx, std::string_view name, size_t max_bytes) {
+  auto file = DosFile::TryOpen(ctx, name, DosFile::Mode::kRead);
+  if (!file) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  uint64_t off = 0;
+  while (text.size() < max_bytes) {
+    size_t n = file->ReadAt(off, buf, sizeof buf);
+    if (n == 0) break;
+    text.append(buf, n);
+    off += n;
+  }
+  if (text.size() > max_bytes) text.resize(max_bytes);
+  return text;
+}
+
+std::string BoardNameFromCtl(const Context& ctx) {
+  auto text = ReadSmallFile(ctx, kCtlFile, 64 * 1024);
+  if (!text) return {};
+  return CtlValue(SplitLines(*text), "BBSNAME").value_or("");
+}
+
+}  // namespace zep::cfg
