@@ -1,0 +1,20 @@
+// The file name an archive entry is unpacked under.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zep {
+
+// The last component of an entry's stored name ('/', '\' and a drive's ':'
+// all separate components). None for a name that ends in a separator (a
+// directory entry), for ".", "..", and for a name holding a control
+// character or longer than a file name may be.
+std::optional<std::string> SafeEntryName(std::string_view stored);
+
+// The stored name made fit for one screen line: control characters as '?',
+// cut to 60 characters.
+std::string ShownName(std::string_view stored);
+
+}  // namespace zep

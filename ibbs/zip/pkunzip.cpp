@@ -1,0 +1,343 @@
+// pkunzip: unpacks a ZIP archive that another board sent.
+//
+//   pkunzip [-e] [-o] [-t] <archive> [<directory>]
+//
+// Every entry is written into the directory (the current one when none is
+// named) under the last component of its name; -o overwrites files that are
+// there (in any letter case), -t only tests the archive. An archive comes
+// from outside, so an entry that is a link, a device or a directory, that
+// has no usable name, is encrypted, or would go past what one archive may
+// unpack is refused with a line, and the exit code says so. What was
+// written before a refusal stays. Each file is written beside its final
+// name and renamed into place, so a cut-short run never leaves half a file
+// under a real name.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archivers.h"
+#include "entry_name.h"
+#include "files/dos_path.h"
+#include "host/console.h"
+#include "host/context.h"
+
+namespace zep {
+namespace {
+
+constexpr zip_uint32_t kDosDirectoryBit = 0x10;
+constexpr zip_uint32_t kDosVolumeBit = 0x08;
+constexpr size_t kChunk = 1 << 16;
+
+struct UnpackOptions {
+  bool overwrite = false;
+  bool test_only = false;
+  std::string archive;
+  std::string target;
+};
+
+bool TakeOption(std::string_view word, UnpackOptions& opts) {
+  for (size_t i = 1; i < word.size(); ++i) {
+    switch (word[i] | 0x20) {
+      case 'e': break;
+      case 'o': opts.overwrite = true; break;
+      case 't': opts.test_only = true; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+std::string ErrorText(int code) {
+  zip_error_t ze;
+  zip_error_init_with_code(&ze, code);
+  std::string text = zip_error_strerror(&ze);
+  zip_error_fini(&ze);
+  return text;
+}
+
+// Why an entry is not unpacked, from its stored name and attributes; empty
+// when it may be.
+std::string RefusalOf(zip_t* za, zip_uint64_t index, const zip_stat_t& st) {
+  std::string_view stored = st.name != nullptr ? st.name : "";
+  if (!stored.empty() && (stored.back() == '/' || stored.back() == '\\')) return "a directory";
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attr = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attr) == 0) {
+    if (opsys == ZIP_OPSYS_UNIX) {
+      mode_t mode = static_cast<mode_t>(attr >> 16);
+      if (S_ISLNK(mode)) return "a symbolic link";
+      if (S_ISDIR(mode)) return "a directory";
+      if ((mode & S_IFMT) != 0 && !S_ISREG(mode)) return "not a regular file";
+    }
+    if ((attr & kDosDirectoryBit) != 0) return "a directory";
+    if ((attr & kDosVolumeBit) != 0) return "a volume label";
+  }
+  if (!SafeEntryName(stored)) return "no usable file name";
+  if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
+    return "encrypted";
+  }
+  return {};
+}
+
+class Unpacker {
+ public:
+  Unpacker(Context& ctx, zip_t* za, const UnpackOptions& opts, const UnpackLimits& limits,
+           std::string target)
+      : ctx_(ctx), za_(za), opts_(opts), limits_(limits), target_(std::move(target)) {
+    mode_t mask = umask(0);
+    umask(mask);
+    file_mode_ = 0666 & ~mask;
+  }
+
+  int Run() {
+    zip_int64_t count = zip_get_num_entries(za_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      if (static_cast<uint64_t>(i) >= limits_.entries) {
+        Line("  Stopped: the archive holds more than " + std::to_string(limits_.entries) +
+             " entries");
+        Worst(kUnzipRefused);
+        break;
+      }
+      Entry(static_cast<zip_uint64_t>(i));
+      if (stop_) break;
+    }
+    return code_;
+  }
+
+ private:
+  void Line(std::string_view text) { ctx_.con.WriteLn(text); }
+  void Worst(int code) {
+    // A damaged archive or a failed write outranks a refused entry.
+    if (code_ == kZipOk || (code_ == kUnzipRefused && code != kUnzipRefused)) code_ = code;
+  }
+
+  // One entry; sets stop_ when the rest of the archive is not to be tried.
+  void Entry(zip_uint64_t index) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za_, index, ZIP_FL_ENC_RAW, &st) != 0) {
+      Line("  Damaged entry " + std::to_string(index + 1) + ": " + zip_strerror(za_));
+      Worst(kUnzipDamaged);
+      return;
+    }
+    std::string shown = ShownName(st.name != nullptr ? st.name : "");
+    std::string refusal = RefusalOf(za_, index, st);
+    if (!refusal.empty()) {
+      Line("  Refused: " + shown + " (" + refusal + ")");
+      Worst(kUnzipRefused);
+      return;
+    }
+    uint64_t declared = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+    if (declared > limits_.bytes - unpacked_) {
+      LimitLine();
+      return;
+    }
+    std::string name = *SafeEntryName(st.name);
+    if (opts_.test_only) {
+      Test(index, shown, declared);
+    } else {
+      Extract(index, st, name, shown, declared);
+    }
+  }
+
+  void LimitLine() {
+    Line("  Stopped: the archive unpacks to more than " + std::to_string(limits_.bytes) +
+         " bytes");
+    Worst(kUnzipRefused);
+    stop_ = true;
+  }
+
+  // Reads the entry's data into sink(bytes, n); false after a line saying
+  // why it was not read whole.
+  template <typename Sink>
+  bool ReadData(zip_uint64_t index, const std::string& shown, uint64_t declared, Sink sink) {
+    zip_file_t* zf = zip_fopen_index(za_, index, 0);
+    if (zf == nullptr) {
+      Line("  Damaged: " + shown + ": " + zip_strerror(za_));
+      Worst(kUnzipDamaged);
+      return false;
+    }
+    std::vector<char> buf(kChunk);
+    uint64_t got = 0;
+    bool ok = true;
+    for (;;) {
+      zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
+      if (n < 0) {
+        Line("  Damaged: " + shown + ": " + zip_file_strerror(zf));
+        Worst(kUnzipDamaged);
+        ok = false;
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<uint64_t>(n);
+      if (got > declared) {
+        // More data than the entry's size says: never trust the rest.
+        if (got > limits_.bytes - unpacked_) {
+          LimitLine();
+        } else {
+          Line("  Damaged: " + shown + ": more data than its size");
+          Worst(kUnzipDamaged);
+        }
+        ok = false;
+        break;
+      }
+      if (!sink(buf.data(), static_cast<size_t>(n))) {
+        ok = false;
+        break;
+      }
+    }
+    zip_fclose(zf);
+    if (ok) unpacked_ += got;
+    return ok;
+  }
+
+  void Test(zip_uint64_t index, const std::string& shown, uint64_t declared) {
+    if (ReadData(index, shown, declared, [](const char*, size_t) { return true; })) {
+      Line("  Testing: " + shown + "  OK");
+    }
+  }
+
+  void Extract(zip_uint64_t index, const zip_stat_t& st, const std::string& name,
+               const std::string& shown, uint64_t declared) {
+    std::string final_path = target_ + "/" + name;
+    if (!opts_.overwrite && FindEntry(final_path)) {
+      Line("  Skipped: " + shown + " (exists; -o overwrites)");
+      Worst(kUnzipRefused);
+      return;
+    }
+    std::string work = target_ + "/.pkunzip-XXXXXX";
+    int fd = mkstemp(work.data());
+    if (fd < 0) {
+      Line("  Cannot write in " + target_ + ": " + std::strerror(errno));
+      Worst(kUnzipWriteFailed);
+      stop_ = true;
+      return;
+    }
+    int write_error = 0;
+    bool read = ReadData(index, shown, declared, [&](const char* p, size_t n) {
+      while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0) {
+          if (errno == EINTR) continue;
+          write_error = errno;
+          return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+      }
+      return true;
+    });
+    fchmod(fd, file_mode_);
+    if ((st.valid & ZIP_STAT_MTIME) != 0) {
+      struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
+      futimens(fd, times);
+    }
+    if (close(fd) != 0 && write_error == 0 && read) write_error = errno;
+    if (write_error != 0) {
+      Line("  Cannot write " + final_path + ": " + std::strerror(write_error));
+      Worst(kUnzipWriteFailed);
+      stop_ = true;
+    }
+    if (!read || write_error != 0) {
+      unlink(work.c_str());
+      return;
+    }
+    if (rename(work.c_str(), final_path.c_str()) != 0) {
+      Line("  Refused: " + shown + " (" + std::strerror(errno) + " in the way)");
+      unlink(work.c_str());
+      Worst(kUnzipRefused);
+      return;
+    }
+    RemoveCaseTwins(final_path);
+    Line(std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +
+         name);
+  }
+
+  Context& ctx_;
+  zip_t* za_;
+  const UnpackOptions& opts_;
+  UnpackLimits limits_;
+  std::string target_;
+  mode_t file_mode_ = 0644;
+  uint64_t unpacked_ = 0;
+  int code_ = kZipOk;
+  bool stop_ = false;
+};
+
+// The archive as named, else with ".ZIP" added to a name without an
+// extension, found in any letter case.
+std::optional<std::string> FindArchive(const Context& ctx, std::string_view dos_name) {
+  std::string host = HostPath(ctx, dos_name);
+  if (auto found = FindEntry(host)) return found;
+  size_t slash = host.rfind('/');
+  if (host.find('.', slash == std::string::npos ? 0 : slash) == std::string::npos) {
+    return FindEntry(host + ".ZIP");
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int PkunzipWithLimits(Context& ctx, const UnpackLimits& limits) {
+  UnpackOptions opts;
+  for (const auto& a : ctx.args) {
+    if (a.size() > 1 && a[0] == '-' && opts.archive.empty()) {
+      if (!TakeOption(a, opts)) {
+        ctx.con.WriteLn("PKUNZIP: unknown option " + a);
+        return kUnzipBadCommand;
+      }
+    } else if (opts.archive.empty()) {
+      opts.archive = a;
+    } else if (opts.target.empty()) {
+      opts.target = a;
+    } else {
+      ctx.con.WriteLn("PKUNZIP: only one archive and one directory, not " + a);
+      return kUnzipBadCommand;
+    }
+  }
+  if (opts.archive.empty()) {
+    ctx.con.WriteLn("Usage: pkunzip [-e] [-o] [-t] <archive> [<directory>]");
+    return kUnzipBadCommand;
+  }
+  auto archive = FindArchive(ctx, opts.archive);
+  struct stat st;
+  if (!archive || stat(archive->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": no such archive");
+    return kUnzipNotFound;
+  }
+  std::string target = ctx.cwd;
+  if (!opts.target.empty()) {
+    auto dir = FindEntry(HostPath(ctx, opts.target));
+    if (!dir || stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      ctx.con.WriteLn("PKUNZIP: " + opts.target + ": no such directory");
+      return kUnzipNoTarget;
+    }
+    target = *dir;
+  }
+  int error = 0;
+  zip_t* za = zip_open(archive->c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  if (za == nullptr) {
+    bool unreadable = error == ZIP_ER_OPEN || error == ZIP_ER_READ;
+    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": " +
+                    (unreadable ? "cannot be read: " : "not a ZIP archive or damaged: ") +
+                    ErrorText(error));
+    return unreadable ? kUnzipNotFound : kUnzipDamaged;
+  }
+  ctx.con.WriteLn((opts.test_only ? "Testing ZIP: " : "Searching ZIP: ") + *archive);
+  int code = Unpacker(ctx, za, opts, limits, target).Run();
+  zip_discard(za);
+  return code;
+}
+
+int Pkunzip(Context& ctx) { return PkunzipWithLimits(ctx, kUnpackLimits); }
+
+}  // namespace zep

@@ -1,0 +1,176 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/time.h>
+
+#include <ctime>
+#include <map>
+
+#include "archivers.h"
+#include "files/test_dir.h"
+#include "zip_test_util.h"
+
+namespace zep {
+namespace {
+
+using ::testing::HasSubstr;
+using ziptest::Get16;
+using ziptest::Get32;
+using ziptest::Q;
+using ziptest::Sh;
+
+struct Member {
+  uint32_t method, flags, version_needed, made_by, extra, time, date, external;
+  std::string name;
+};
+
+// Walks an archive as a DOS unzip does: local headers from the start, then
+// the central directory and its end record. Fails the test on anything a
+// 16-bit unzip would not read.
+std::map<std::string, Member> DosReadable(const std::string& zip) {
+  std::map<std::string, Member> out;
+  size_t at = 0;
+  while (at + 30 <= zip.size() && Get32(zip, at) == 0x04034b50) {
+    uint32_t flags = Get16(zip, at + 6), method = Get16(zip, at + 8);
+    EXPECT_LE(Get16(zip, at + 4), 20u) << "version needed";
+    EXPECT_EQ(flags & 0x0009u, 0u) << "no encryption, no data descriptor";
+    EXPECT_TRUE(method == 0 || method == 8) << method;
+    EXPECT_EQ(Get16(zip, at + 28), 0u) << "local extra field";
+    at += 30 + Get16(zip, at + 26) + Get16(zip, at + 28) + Get32(zip, at + 18);
+  }
+  while (at + 46 <= zip.size() && Get32(zip, at) == 0x02014b50) {
+    Member m{Get16(zip, at + 10), Get16(zip, at + 8), Get16(zip, at + 6), Get16(zip, at + 4),
+             Get16(zip, at + 30), Get16(zip, at + 12), Get16(zip, at + 14), Get32(zip, at + 38),
+             zip.substr(at + 46, Get16(zip, at + 28))};
+    EXPECT_EQ(m.extra, 0u) << "central extra field of " << m.name;
+    EXPECT_EQ(m.made_by >> 8, 0u) << "made by DOS";
+    out[m.name] = m;
+    at += 46 + Get16(zip, at + 28) + m.extra + Get16(zip, at + 32);
+  }
+  EXPECT_EQ(Get32(zip, at), 0x06054b50u) << "end of central directory right after it";
+  EXPECT_EQ(at + 22, zip.size()) << "nothing after the end record (no ZIP64 records)";
+  EXPECT_EQ(zip.find("PK\x06\x06"), std::string::npos);
+  EXPECT_EQ(zip.find("PK\x07\x08"), std::string::npos);
+  return out;
+}
+
+class PkzipTest : public TestDir {
+ protected:
+  int Zip(std::vector<std::string> args) {
+    ctx.args = std::move(args);
+    return Pkzip(ctx);
+  }
+  static std::string Records(char fill, size_t count, size_t size) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) {
+      std::string rec(size, fill);
+      rec.replace(0, 12, "PLAYER" + std::to_string(100000 + i));
+      out += rec;
+    }
+    return out;
+  }
+};
+
+TEST_F(PkzipTest, PacksEveryFileOfTheDirectoryDosReadableAndInfoZipAgrees) {
+  Mkdir("out files");
+  Mkdir("out files/sub");
+  Mkdir("outzip");
+  Write("out files/users0.dat", Records('\0', 200, 3374));
+  Write("out files/GHETTO0.DAT", Records('G', 100, 2656));
+  Write("out files/site.dat", std::string(376, 'S'));
+  Write("out files/empty.txt", "");
+  Write("out files/sub/not-packed", "x");
+  // 7 Mar 2026 14:05:08 local time: DOS time 14:05:08, date 2026-03-07.
+  std::tm when{};
+  when.tm_year = 126, when.tm_mon = 2, when.tm_mday = 7, when.tm_hour = 14, when.tm_min = 5,
+  when.tm_sec = 8, when.tm_isdst = -1;
+  struct timeval tv[2] = {{std::mktime(&when), 0}, {std::mktime(&when), 0}};
+  ASSERT_EQ(utimes(P("out files/site.dat").c_str(), tv), 0);
+
+  ASSERT_EQ(Zip({"-EX", ctx.cwd + "\\outzip\\661000", ctx.cwd + "\\out files\\*.*"}), 0);
+  ASSERT_TRUE(Exists("outzip/661000.ZIP"));
+  auto members = DosReadable(Read("outzip/661000.ZIP"));
+  ASSERT_EQ(members.size(), 4u);
+  for (const char* name : {"users0.dat", "GHETTO0.DAT", "site.dat", "empty.txt"}) {
+    ASSERT_EQ(members.count(name), 1u) << name;
+  }
+  EXPECT_EQ(members["users0.dat"].method, 8u);
+  EXPECT_EQ(members["users0.dat"].external & 0xFF, 0x20u);  // archive bit
+  EXPECT_EQ(members["site.dat"].time, (14u << 11) | (5u << 5) | 4u);
+  EXPECT_EQ(members["site.dat"].date, (46u << 9) | (3u << 5) | 7u);
+
+  EXPECT_EQ(Sh("unzip -t " + Q(P("outzip/661000.ZIP"))), 0);
+  Mkdir("back");
+  ASSERT_EQ(Sh("unzip -q " + Q(P("outzip/661000.ZIP")) + " -d " + Q(P("back"))), 0);
+  EXPECT_EQ(Names("back"),
+            (std::set<std::string>{"users0.dat", "GHETTO0.DAT", "site.dat", "empty.txt"}));
+  for (const char* name : {"users0.dat", "GHETTO0.DAT", "site.dat", "empty.txt"}) {
+    EXPECT_EQ(Read(std::string("back/") + name), Read(std::string("out files/") + name)) << name;
+  }
+}
+
+TEST_F(PkzipTest, AnOldArchiveIsReplacedNeverUpdated) {
+  Mkdir("out");
+  Write("out/old.dat", "old");
+  ASSERT_EQ(Zip({"-EX", "661000", "out/*.*"}), 0);
+  ASSERT_TRUE(Exists("661000.ZIP"));
+  std::remove(P("out/old.dat").c_str());
+  Write("out/new.dat", "new");
+  ASSERT_EQ(Zip({"-EX", "661000", "out\\*.*"}), 0);
+  auto members = DosReadable(Read("661000.ZIP"));
+  EXPECT_EQ(members.size(), 1u);
+  EXPECT_EQ(members.count("new.dat"), 1u);
+
+  // A damaged leftover is replaced just the same, and so is a case twin.
+  Write("661000.ZIP", "garbage");
+  Write("661000.zip", "twin");
+  ASSERT_EQ(Zip({"-ex", "661000", "out"}), 0);
+  EXPECT_EQ(DosReadable(Read("661000.ZIP")).count("new.dat"), 1u);
+  EXPECT_FALSE(Exists("661000.zip"));
+  EXPECT_EQ(Names().count("661000.ZIP"), 1u);
+  EXPECT_EQ(Names().size(), 2u) << "no work file left beside the archive";
+}
+
+TEST_F(PkzipTest, NothingToPackLeavesNoArchiveNotEvenAnOldOne) {
+  Mkdir("outfiles");
+  Mkdir("outzip");
+  Write("outzip/661000.ZIP", "stale archive of an earlier run");
+  EXPECT_EQ(Zip({"-EX", "outzip/661000", "outfiles/*.*"}), kZipNothingToDo);
+  EXPECT_FALSE(Exists("outzip/661000.ZIP"));
+  EXPECT_THAT(con.AllText(), HasSubstr("Nothing to do"));
+}
+
+TEST_F(PkzipTest, PatternsMatchInAnyCaseAndTheArchiveIsNeverPackedIntoItself) {
+  Write("USERS1.DAT", "u");
+  Write("ghetto1.dat", "g");
+  Write("notes.txt", "n");
+  Write("BOARD.ZIP", "old");
+  ASSERT_EQ(Zip({"-EX", "board", "*.dat"}), 0);
+  auto members = DosReadable(Read("board.ZIP"));
+  EXPECT_EQ(members.size(), 2u);
+  EXPECT_EQ(members.count("USERS1.DAT"), 1u);
+  EXPECT_FALSE(Exists("BOARD.ZIP")) << "the twin in another case is replaced";
+
+  ASSERT_EQ(Zip({"-EX", "all.zip"}), 0);  // no pattern: every file here
+  members = DosReadable(Read("all.zip"));
+  EXPECT_EQ(members.size(), 4u);  // the three files and board.ZIP, not all.zip
+  EXPECT_EQ(members.count("all.zip"), 0u);
+}
+
+TEST_F(PkzipTest, CommandLineErrorsAndUnreadableFiles) {
+  EXPECT_EQ(Zip({}), kZipBadCommand);
+  EXPECT_EQ(Zip({"-u", "x", "*.*"}), kZipBadCommand);
+  EXPECT_FALSE(Exists("x.ZIP"));
+  Write("a.dat", "a");
+  EXPECT_EQ(Zip({"-EX", "nodir/x", "a.dat"}), kZipWriteFailed);
+  EXPECT_EQ(Zip({"-EX", "x", "a.dat", "missing.dat"}), kZipWarning);
+  EXPECT_EQ(DosReadable(Read("x.ZIP")).size(), 1u);
+  if (!RunningAsRoot()) {
+    Write("secret.dat", "s");
+    chmod(P("secret.dat").c_str(), 0);
+    EXPECT_EQ(Zip({"-EX", "y", "*.dat"}), kZipCannotRead);
+    EXPECT_FALSE(Exists("y.ZIP"));
+  }
+}
+
+}  // namespace
+}  // namespace zep
