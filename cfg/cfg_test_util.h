@@ -22,13 +22,27 @@ inline std::string ShippedOverlay() {
 
 class CfgDir : public TestDir {
  protected:
+  // The program directory lies beside the game directory, so that a game
+  // directory starts empty but for data/.
   CfgDir() {
-    Mkdir("prog");
-    ctx.program_dir = P("prog");
-    Write("prog/zepcfg.ovr", ShippedOverlay());
+    ctx.program_dir = ctx.cwd + "-prog";
+    std::filesystem::create_directories(ctx.program_dir);
+    WriteProgramFile("zepcfg.ovr", ShippedOverlay());
     ParseOverlay(ShippedOverlay(), &session.overlay);
     Mkdir("data");
     session.data_dir = P("data");
+  }
+
+  ~CfgDir() override {
+    std::error_code ec;
+    std::filesystem::permissions(ctx.program_dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(ctx.program_dir, ec);
+  }
+
+  std::string Prog(const std::string& name) const { return ctx.program_dir + "/" + name; }
+  void WriteProgramFile(const std::string& name, const std::string& data) {
+    std::ofstream(Prog(name), std::ios::binary) << data;
   }
 
   // Runs a step until it returns or the scripted keys run out (the screen

@@ -107,7 +107,7 @@ TEST_F(MainMenu, EntriesFourteenAndSixteenRedrawWithTheHighlightBackOnOne) {
   // Each Enter cleared the whole menu off the screen, and drew it again.
   EXPECT_EQ(Count(Transcript(), "Edit Voter Database"), 2u);
   EXPECT_EQ(Highlighted(), 1);
-  EXPECT_EQ(Names("."), (std::set<std::string>{"data", "prog"}));
+  EXPECT_EQ(Names("."), (std::set<std::string>{"data"}));
 }
 
 TEST_F(MainMenu, AnOtherKeyRedrawsOnlyTheFrame) {
@@ -128,7 +128,7 @@ TEST_F(MainMenu, AnEditorThatIsNotThereSaysSoAndTheMenuComesBack) {
   Down(2);
   con.Type("\r");
   EXPECT_FALSE(Run());
-  EXPECT_EQ(Names("."), (std::set<std::string>{"data", "prog"}));
+  EXPECT_EQ(Names("."), (std::set<std::string>{"data"}));
 }
 
 struct MailCase {

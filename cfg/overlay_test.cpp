@@ -63,34 +63,34 @@ class OverlayStart : public CfgDir {
 };
 
 TEST_F(OverlayStart, MissingEndsWithCodeTwoAndTheFullPath) {
-  std::remove(P("prog/zepcfg.ovr").c_str());
+  std::remove(Prog("zepcfg.ovr").c_str());
   EXPECT_EQ(Start(), 2);
   const std::string text = con.AllText();
-  EXPECT_NE(text.find("\xFE Gathering Your Dadiviz..\n\xFE Pumping up " + P("prog/zepcfg") + "...\n"),
+  EXPECT_NE(text.find("\xFE Gathering Your Dadiviz..\n\xFE Pumping up " + Prog("zepcfg") + "...\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("Overlay file not found: " + P("prog/zepcfg.ovr") + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("Overlay file not found: " + Prog("zepcfg.ovr") + "\n"), std::string::npos) << text;
   EXPECT_EQ(clock.TicksWaited(), 36u);  // 1000 ms after the banner, 1000 ms after the message
   EXPECT_FALSE(Exists("IBBS.CFG"));
   EXPECT_EQ(AttrAt(1, 1) & 0x0F, 10);  // light green
 }
 
 TEST_F(OverlayStart, PresentButNotOursEndsWithCodeThreeAndThePathOnTheNextLine) {
-  Write("prog/zepcfg.ovr", "not an overlay\r\n");
+  WriteProgramFile("zepcfg.ovr", "not an overlay\r\n");
   EXPECT_EQ(Start(), 3);
-  EXPECT_NE(con.AllText().find("Error loading overlay file:\n" + P("prog/zepcfg.ovr") + "\n"), std::string::npos)
+  EXPECT_NE(con.AllText().find("Error loading overlay file:\n" + Prog("zepcfg.ovr") + "\n"), std::string::npos)
       << con.AllText();
   EXPECT_EQ(clock.TicksWaited(), 36u);
 }
 
 TEST_F(OverlayStart, UnreadableOrADirectoryEndsWithCodeThree) {
-  std::remove(P("prog/zepcfg.ovr").c_str());
-  Mkdir("prog/zepcfg.ovr");
+  std::remove(Prog("zepcfg.ovr").c_str());
+  std::filesystem::create_directory(Prog("zepcfg.ovr"));
   EXPECT_EQ(Start(), 3);
-  std::filesystem::remove(P("prog/zepcfg.ovr"));
+  std::filesystem::remove(Prog("zepcfg.ovr"));
   if (!RunningAsRoot()) {
-    Write("prog/zepcfg.ovr", ShippedOverlay());
-    chmod(P("prog/zepcfg.ovr").c_str(), 0);
+    WriteProgramFile("zepcfg.ovr", ShippedOverlay());
+    chmod(Prog("zepcfg.ovr").c_str(), 0);
     EXPECT_EQ(Start(), 3);
   }
 }

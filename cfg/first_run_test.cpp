@@ -1,0 +1,78 @@
+#include "first_run.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cfg_test_util.h"
+
+namespace zep::cfg {
+namespace {
+
+class FirstRun : public CfgDir {
+ protected:
+  FirstRun() { std::filesystem::remove(P("data")); }
+  // The exit code and the report line of the first-run check.
+  int Check(std::string* report = nullptr) {
+    return ExitCode([&] { FirstRunCheck(session); }, report);
+  }
+};
+
+TEST_F(FirstRun, AnEmptyDirectoryGetsEverySubdirectoryPathFileAndScript) {
+  std::string report;
+  EXPECT_EQ(Check(&report), 0);
+  const std::string g = ctx.cwd;
+  EXPECT_EQ(Names(), (std::set<std::string>{"ansi", "apath.dat", "backup", "bapath.dat", "data", "dpath.dat",
+                                             "iansi.bat", "idata.bat", "infiles", "mpath.dat", "opath.dat",
+                                             "outfiles"}));
+  for (const char* dir : {"data", "ansi", "infiles", "outfiles", "backup"}) EXPECT_TRUE(IsDir(dir)) << dir;
+  EXPECT_EQ(Read("dpath.dat"), g + "/data\r\n");
+  EXPECT_EQ(Read("apath.dat"), g + "/ansi/\r\n");
+  EXPECT_EQ(Read("mpath.dat"), g + "/infiles\r\n");
+  EXPECT_EQ(Read("opath.dat"), g + "/outfiles\r\n");
+  EXPECT_EQ(Read("bapath.dat"), g + "/backup/\r\n");
+  EXPECT_EQ(Read("idata.bat"), "pkunzip data.zip " + g + "/data\nrm -f -- data.zip\n");
+  EXPECT_EQ(Read("iansi.bat"), "pkunzip zepansi.zip " + g + "/ansi/\nrm -f -- zepansi.zip\n");
+  // Nothing on the screen; one line for the sysop on what comes next.
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(con.RowText(r), "");
+  EXPECT_NE(report.find("ddsetup"), std::string::npos) << report;
+  EXPECT_NE(report.find("made data, ansi, infiles, outfiles, backup"), std::string::npos) << report;
+}
+
+TEST_F(FirstRun, WithAllFiveSubdirectoriesOnlyTheInboundAndOutboundPathFilesAreWritten) {
+  for (const char* dir : {"data", "ansi", "infiles", "outfiles", "backup"}) Mkdir(dir);
+  Write("dpath.dat", "elsewhere\r\n");
+  EXPECT_EQ(Check(), 0);
+  EXPECT_EQ(Names(), (std::set<std::string>{"ansi", "backup", "data", "dpath.dat", "infiles", "mpath.dat",
+                                             "opath.dat", "outfiles"}));
+  EXPECT_EQ(Read("dpath.dat"), "elsewhere\r\n");
+  EXPECT_EQ(Read("mpath.dat"), ctx.cwd + "/infiles\r\n");
+}
+
+TEST_F(FirstRun, WithZepCtlNothingHappens) {
+  Write("zep.ctl", "SYSOPFIRST A\r\n");
+  EXPECT_EQ(Check(), -1);
+  EXPECT_EQ(Names(), (std::set<std::string>{"zep.ctl"}));
+}
+
+TEST_F(FirstRun, ScriptsQuoteAPathWithBlanksForTheShell) {
+  const std::string root = ctx.cwd;
+  Mkdir("my game's dir");
+  ctx.cwd = root + "/my game's dir";
+  EXPECT_EQ(Check(), 0);
+  EXPECT_EQ(Read("idata.bat"), "pkunzip data.zip '" + root + "/my game'\\''s dir/data'\nrm -f -- data.zip\n");
+  ctx.cwd = root;
+}
+
+TEST_F(FirstRun, ADirectoryThatCannotBeMadeEndsWithTheRunTimeErrorReport) {
+  if (RunningAsRoot()) GTEST_SKIP() << "root may write anywhere";
+  chmod(ctx.cwd.c_str(), 0555);
+  std::string report;
+  EXPECT_EQ(Check(&report), EACCES);
+  EXPECT_NE(report.find(ctx.cwd + "/data"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace zep::cfg
