@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,14 @@ int main(int argc, char** argv) {
     std::remove(path.c_str());
     for (const auto& g : ghettos[i]) WriteFile(path, g.data(), g.bytes.size(), true);
   }
+  // The door control file (the board is the league's hub, site 0) and the
+  // sysop documentation that zepcfg's config menu shows.
+  WriteText(dir + "/zep.ctl", "SYSOPFIRST Demo\r\nSYSOPLAST Sysop\r\nBBSNAME Vexhollow\r\n; made by zepdemo");
+  mkdir((dir + "/docs").c_str(), 0755);
+  std::ifstream doc(ZEP_SYSOP_DOC, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(doc)), std::istreambuf_iterator<char>());
+  WriteFile(dir + "/docs/sysop.doc", text.data(), text.size(), false);
+
   std::printf("Demo game directory made in %s\n", dir.c_str());
   return 0;
 }
