@@ -7,6 +7,7 @@
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "files/dos_file.h"
+#include "files/file_ops.h"
 #include "line_input.h"
 #include "zep_ctl.h"
 

@@ -10,7 +10,7 @@
 #include "files/dos_file.h"
 #include "files/file_ops.h"
 #include "files/text_file.h"
-#include "ibbs_config.h"
+#include "ibbs/ibbs_config.h"
 #include "shared_steps.h"
 
 namespace zep::cfg {

@@ -95,10 +95,24 @@ TEST_F(OverlayStart, UnreadableOrADirectoryEndsWithCodeThree) {
   }
 }
 
-TEST_F(OverlayStart, LoadedGoesOnToTheFirstRun) {
+TEST_F(OverlayStart, LoadedGoesOnToTheInterBbsSettingsAndTheFirstRun) {
+  con.Type("N\r");  // no IBBS.CFG: the sample, and the pause after it
   EXPECT_EQ(Start(), 0);  // no zep.ctl: the first run ends the program
+  EXPECT_NE(Read("IBBS.CFG").find("66:100/0"), std::string::npos);
   EXPECT_TRUE(IsDir("ansi"));
   EXPECT_EQ(con.Reports().size(), 1u);
+}
+
+TEST_F(OverlayStart, WithZepCtlTheMainMenuRunsUntilEscape) {
+  Write("IBBS.CFG", "1:2/3\r\n");
+  Write("zep.ctl", "SYSOPFIRST A\r\nSYSOPLAST B\r\nBBSNAME The Lost Arcade\r\n");
+  Write("dpath.dat", P("data") + "\r\n");
+  con.Type("\x1b");
+  EXPECT_EQ(Start(), 0);
+  EXPECT_NE(con.AllText().find("ZUZAZOD & IVIVU [1.0] CONFIG+"), std::string::npos);
+  EXPECT_NE(con.AllText().find("Board The Lost Arcade  Net 1:2/3  Data " + P("data")), std::string::npos)
+      << con.AllText();
+  EXPECT_TRUE(con.Reports().empty());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 constexpr size_t kRec = 3374;
 
-class OwnEntries : public CfgDir {
+class Profiles : public CfgDir {
  protected:
   template <typename Step>
   bool Run(Step step) {
@@ -26,7 +26,7 @@ class OwnEntries : public CfgDir {
   }
 };
 
-TEST_F(OwnEntries, ProfileBrowserMovesLikeTheRecordBrowsers) {
+TEST_F(Profiles, ProfileBrowserMovesLikeTheRecordBrowsers) {
   Users(3);
   struct Step {
     const char* keys;
@@ -55,7 +55,7 @@ TEST_F(OwnEntries, ProfileBrowserMovesLikeTheRecordBrowsers) {
   EXPECT_NE(con.AllText().find("Number too high"), std::string::npos);
 }
 
-TEST_F(OwnEntries, ProfileShowsTheNamedFields) {
+TEST_F(Profiles, ProfileShowsTheNamedFields) {
   Users(1);
   EXPECT_FALSE(Run(EditProfiles));
   EXPECT_EQ(con.RowText(3), "Name:P0");
@@ -64,7 +64,7 @@ TEST_F(OwnEntries, ProfileShowsTheNamedFields) {
   EXPECT_EQ(con.RowText(14), "You wish to ?  :");
 }
 
-TEST_F(OwnEntries, AnEditedProfileChangesOnlyItsNamedFieldsAndIsSavedWhole) {
+TEST_F(Profiles, AnEditedProfileChangesOnlyItsNamedFieldsAndIsSavedWhole) {
   Users(3);
   const std::string before = Read("data/users.dat");
   // Name P0 -> Bob, no longer live, on-line mark cleared, saved.
@@ -84,7 +84,7 @@ TEST_F(OwnEntries, AnEditedProfileChangesOnlyItsNamedFieldsAndIsSavedWhole) {
   EXPECT_EQ(con.RowText(3), "Name:Bob");  // shown again from the file
 }
 
-TEST_F(OwnEntries, AnEditThatIsNotSavedChangesNothing) {
+TEST_F(Profiles, AnEditThatIsNotSavedChangesNothing) {
   Users(2);
   const std::string before = Read("data/users.dat");
   con.Type("E\rNyN");
@@ -93,7 +93,7 @@ TEST_F(OwnEntries, AnEditThatIsNotSavedChangesNothing) {
   EXPECT_EQ(con.RowText(7), "Active:Yes");
 }
 
-TEST_F(OwnEntries, ProfilesWithoutAPlayerFileOrWithNoRecords) {
+TEST_F(Profiles, ProfilesWithoutAPlayerFileOrWithNoRecords) {
   con.Type(" ");
   EXPECT_TRUE(Run(EditProfiles));
   EXPECT_NE(con.AllText().find("Error! could not access file: " + P("data") + "\\users.dat"), std::string::npos);
@@ -104,7 +104,7 @@ TEST_F(OwnEntries, ProfilesWithoutAPlayerFileOrWithNoRecords) {
   EXPECT_NE(con.AllText().find("There are no profiles in users.dat."), std::string::npos);
 }
 
-TEST_F(OwnEntries, ProfileListPagesThroughTheFile) {
+TEST_F(Profiles, ProfileListPagesThroughTheFile) {
   Users(40);
   EXPECT_FALSE(Run(ListProfiles));
   EXPECT_NE(con.RowText(1).find("[0-17] of 40 accounts"), std::string::npos) << con.RowText(1);

@@ -1,13 +1,9 @@
 #include "startup_config.h"
 
-#include "game_files.h"
+#include "ibbs/ibbs_config.h"
 
 namespace zep::cfg {
 
-void StartUpConfig(CfgSession& s) {
-  // Until the InterBBS set-up is linked in: this board's address from the
-  // first line of IBBS.CFG when there is one.
-  s.own_address = ReadPathFile(s.ctx, "IBBS.CFG").value_or("");
-}
+void StartUpConfig(CfgSession& s) { s.own_address = LoadIbbsConfig(s.ctx).OwnAddress; }
 
 }  // namespace zep::cfg
