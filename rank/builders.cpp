@@ -1,14 +1,21 @@
-// The nine ranking builders.
+// The nine ranking builders, in one pass over the league: every board's
+// gangster file is read once and each record offered to all nine rankings.
+// The first ranking's screen and rank file follow the pass as it goes; the
+// others' screens and rank files come after it, in the builders' order, so
+// the screens and files are the ones nine passes in a row would give, also
+// when a board's file cannot be read or a rank file cannot be written.
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "console/color.h"
-#include "console/text.h"
 #include "files/dos_file.h"
 #include "files/file_ops.h"
 #include "files/record_file.h"
 #include "host/context.h"
 #include "lgrank.h"
+#include "rank_file.h"
+#include "rankings.h"
 #include "records/gangster_record.h"
 #include "records/site_record.h"
 
@@ -50,45 +57,7 @@ class GangsterStream {
   size_t filled_ = 0, pos_ = 0;
 };
 
-// A rank file in the data directory, replaced through a work file and a
-// rename, so it is never left half-written. A new text goes to disk at once
-// when the timer tick has moved on since the last write, and in any case at
-// the end of each board's gangster file: a run cut short leaves the best
-// found up to a tick ago, without a rename for every competitor. When the
-// builder ends, the last version is synced to the disk.
-class RankFile {
- public:
-  RankFile(const Context& ctx, std::string name)
-      : ctx_(ctx), target_("data\\" + name + ".dat"), work_("data\\" + name + ".$$$") {}
-
-  bool HasText() const { return text_.has_value(); }
-  void Set(std::string text) {
-    text_ = std::move(text);
-    if (ctx_.clock.Ticks() != written_at_) Store();
-  }
-  // The text to disk if it changed since the last write.
-  void Store() {
-    if (!text_ || text_ == stored_) return;
-    ReplaceFileContents(ctx_, target_, work_, *text_, Durability::kRenameOnly);
-    stored_ = text_;
-    written_at_ = ctx_.clock.Ticks();
-    unsynced_ = true;
-  }
-  void Finish() {
-    Store();
-    if (unsynced_) DosFile::Open(ctx_, target_, DosFile::Mode::kRead).Sync();
-    unsynced_ = false;
-  }
-
- private:
-  const Context& ctx_;
-  std::string target_, work_;
-  std::optional<std::string> text_, stored_;
-  uint32_t written_at_ = kTicksPerDay;  // no tick: the first text is written at once
-  bool unsynced_ = false;
-};
-
-// site.dat, opened by each builder; nullopt when it cannot be opened.
+// site.dat; nullopt when it cannot be opened.
 std::optional<RecordFile> OpenSites(const Context& ctx) {
   std::optional<DosFile> f = DosFile::TryOpen(ctx, "site.dat", DosFile::Mode::kRead);
   if (!f) return std::nullopt;
@@ -96,58 +65,6 @@ std::optional<RecordFile> OpenSites(const Context& ctx) {
 }
 
 std::string GhettoName(uint32_t board) { return "data\\ghetto" + std::to_string(board) + ".dat"; }
-
-// Calls visit(board name, stream) for every board whose gangster file
-// exists, after its screen line.
-template <typename Visit>
-void ForEachBoard(Context& ctx, std::string_view screen_line, RankFile& rank, Visit visit) {
-  std::optional<RecordFile> sites = OpenSites(ctx);
-  if (!sites) return;
-  const uint32_t boards = sites->Count();
-  SiteRecord site;
-  for (uint32_t n = 0; n < boards; ++n) {
-    if (!sites->Read(n, site.span())) break;
-    const std::string ghetto = GhettoName(n);
-    if (!FileExists(ctx, ghetto)) continue;
-    const std::string bbs = site.BbsName();
-    WriteColorLn(ctx.con, std::string(screen_line) + bbs + "`2] ");
-    GangsterStream stream(DosFile::Open(ctx, ghetto, DosFile::Mode::kRead));
-    visit(bbs, stream);
-    rank.Store();
-  }
-}
-
-enum class Sex { kAny, kFemale, kMale };
-enum class Measure { kTotalKills, kGold, kPower, kRaceWins };
-
-struct PlayerRanking {
-  const char* file;          // rank file name without ".dat"
-  Sex sex;
-  bool bosses_only;          // ibboss.dat: male non-bosses are met but do not compete
-  Measure measure;
-  const char* default_board;  // board text while the best value is 0
-  const char* screen_line;
-  bool blank_line_first;     // the killer rankings start one row lower
-};
-
-double ValueOf(const GangsterRecord& g, Measure m) {
-  switch (m) {
-    case Measure::kTotalKills: return g.TotalKills();
-    case Measure::kGold: return g.Gold();
-    case Measure::kPower: return g.Power();
-    case Measure::kRaceWins: return g.RaceWins();
-  }
-  return 0;
-}
-
-bool SexMatches(const GangsterRecord& g, Sex sex) {
-  switch (sex) {
-    case Sex::kAny: return true;
-    case Sex::kFemale: return g.Sex() == "FEMALE";
-    case Sex::kMale: return g.Sex() == "MALE";
-  }
-  return false;
-}
 
 void RankHeader(Console& con, bool blank_line_first) {
   con.ClrScr();
@@ -164,35 +81,62 @@ void RankHeader(Console& con, bool blank_line_first) {
   }
 }
 
-void RankPlayers(Context& ctx, const PlayerRanking& r) {
-  RankHeader(ctx.con, r.blank_line_first);
-  RankFile rank(ctx, r.file);
-  double best = 0;
-  std::string winner, winner_board;
-  ForEachBoard(ctx, r.screen_line, rank, [&](const std::string& bbs, GangsterStream& stream) {
-    while (const GangsterRecord* g = stream.Next()) {
-      if (!g->IsCandidate() || !SexMatches(*g, r.sex)) continue;
-      bool changed = !rank.HasText();
-      if (!r.bosses_only || g->IsBoss()) {
-        double v = ValueOf(*g, r.measure);
-        if (v > best) {
-          best = v;
-          winner = g->Name();
-          winner_board = bbs;
-          changed = true;
-        }
-      }
-      if (!changed) continue;  // the same text as after the last competitor
-      const bool none = best == 0;
-      std::string value = r.measure == Measure::kRaceWins
-                              ? FormatThousands(static_cast<int32_t>(best))
-                              : FormatThousandsReal(best);
-      rank.Set((none ? std::string("morvandel") : winner) + "\r\n" + value + "\r\n" +
-               (none ? std::string(r.default_board) : winner_board) + "\r\n");
-    }
-  });
-  rank.Finish();
+void ScreenLine(Console& con, const RankingRules& r, const std::string& board) {
+  WriteColorLn(con, std::string(r.screen_line) + board + "`2] ");
 }
+
+// The rankings over every board whose gangster file exists, in the order
+// given; each replaces its rank file only when it met a competitor.
+void RankLeague(Context& ctx, std::span<const RankingRules> rules) {
+  std::vector<RunningBest> bests(rules.begin(), rules.end());
+  std::vector<RankFile> files;
+  files.reserve(rules.size());
+
+  // The pass, showing the first ranking's screen.
+  RankHeader(ctx.con, rules[0].blank_line_first);
+  std::optional<RecordFile> sites = OpenSites(ctx);
+  if (!sites) {  // every builder ends after its title
+    for (size_t k = 1; k < rules.size(); ++k) RankHeader(ctx.con, rules[k].blank_line_first);
+    return;
+  }
+  RankFile& first = files.emplace_back(ctx, rules[0].file);
+  std::vector<std::string> shown;  // the names of the boards read, in order
+  const uint32_t boards = sites->Count();
+  SiteRecord site;
+  for (uint32_t n = 0; n < boards; ++n) {
+    if (!sites->Read(n, site.span())) break;
+    const std::string ghetto = GhettoName(n);
+    if (!FileExists(ctx, ghetto)) continue;
+    const std::string& bbs = shown.emplace_back(site.BbsName());
+    const size_t board = shown.size() - 1;
+    ScreenLine(ctx.con, rules[0], bbs);
+    GangsterStream stream(DosFile::Open(ctx, ghetto, DosFile::Mode::kRead));
+    for (RunningBest& b : bests) b.StartBoard();
+    while (const GangsterRecord* g = stream.Next()) {
+      const GangsterFacts facts = FactsOf(*g);
+      if (bests[0].Offer(facts, bbs, board)) first.Set(bests[0].Text());
+      for (size_t k = 1; k < bests.size(); ++k) bests[k].Offer(facts, bbs, board);
+    }
+    first.Store();
+  }
+
+  // The later builders' screens; each rank file is written where its
+  // builder would first have written it, with the text it ends with.
+  for (size_t k = 1; k < rules.size(); ++k) {
+    RankHeader(ctx.con, rules[k].blank_line_first);
+    RankFile& rank = files.emplace_back(ctx, rules[k].file);
+    for (size_t board = 0; board < shown.size(); ++board) {
+      ScreenLine(ctx.con, rules[k], shown[board]);
+      if (bests[k].FirstBoard() == board) {
+        rank.Set(bests[k].Text());
+        rank.Store();
+      }
+    }
+  }
+  for (RankFile& f : files) f.Sync();
+}
+
+void RankOne(Context& ctx, size_t k) { RankLeague(ctx, std::span(kRankings).subspan(k, 1)); }
 
 }  // namespace
 
@@ -205,69 +149,16 @@ void TitleBar(Console& con, std::string_view title) {
   con.Write("\xDB\xB2\xB1\xB0");
 }
 
-void RankTopFemaleKiller(Context& ctx) {
-  RankPlayers(ctx, {"ibfem", Sex::kFemale, false, Measure::kTotalKills, "NoNe",
-                    "`2working with `0females `2on [`%", true});
-}
+void RankAll(Context& ctx) { RankLeague(ctx, kRankings); }
 
-void RankTopMaleKiller(Context& ctx) {
-  RankPlayers(ctx, {"ibmal", Sex::kMale, false, Measure::kTotalKills, "NoNe",
-                    "`2working with `0males `2on [`%", true});
-}
-
-void RankRichestWoman(Context& ctx) {
-  RankPlayers(ctx, {"ibmonf", Sex::kFemale, false, Measure::kGold, "Vexhollow",
-                    "`2checking the ladies gold `2on [`%", false});
-}
-
-void RankRichestMan(Context& ctx) {
-  RankPlayers(ctx, {"ibmonm", Sex::kMale, false, Measure::kGold, "NoNe",
-                    "`2checking the guys gold `2on [`%", false});
-}
-
-void RankPowerWoman(Context& ctx) {
-  RankPlayers(ctx, {"ibpowerf", Sex::kFemale, false, Measure::kPower, "Vexhollow",
-                    "`2checking the ladies power `2on [`%", false});
-}
-
-void RankPowerMan(Context& ctx) {
-  RankPlayers(ctx, {"ibpowerm", Sex::kMale, false, Measure::kPower, "Vexhollow",
-                    "`2checking the guys power `2on [`%", false});
-}
-
-void RankTopBoss(Context& ctx) {
-  RankPlayers(ctx, {"ibboss", Sex::kMale, true, Measure::kTotalKills, "Vexhollow",
-                    "`2checking the boss `2on [`%", false});
-}
-
-void RankTopRunner(Context& ctx) {
-  RankPlayers(ctx, {"ibrace", Sex::kAny, false, Measure::kRaceWins, "Vexhollow",
-                    "`2checking the runners `2on [`%", false});
-}
-
-void RankTopBoard(Context& ctx) {
-  RankHeader(ctx.con, false);
-  RankFile rank(ctx, "topbbs");
-  double best = 0;
-  std::string winner_board;
-  ForEachBoard(ctx, "`2ranking the boards, checking kills `2on [`%", rank,
-               [&](const std::string& bbs, GangsterStream& stream) {
-                 double total = 0;
-                 while (const GangsterRecord* g = stream.Next()) {
-                   if (g->IsCandidate() && (g->Kills2() > 0 || g->Kills1() > 0)) {
-                     total += g->TotalKills();
-                   }
-                   bool changed = !rank.HasText();
-                   if (total > best) {
-                     best = total;
-                     winner_board = bbs;
-                     changed = true;
-                   }
-                   if (changed) rank.Set(FormatThousandsReal(best) + "\r\n" +
-                            (best == 0 ? std::string("Vexhollow") : winner_board) + "\r\n");
-                 }
-               });
-  rank.Finish();
-}
+void RankTopFemaleKiller(Context& ctx) { RankOne(ctx, 0); }
+void RankTopMaleKiller(Context& ctx) { RankOne(ctx, 1); }
+void RankRichestWoman(Context& ctx) { RankOne(ctx, 2); }
+void RankRichestMan(Context& ctx) { RankOne(ctx, 3); }
+void RankPowerWoman(Context& ctx) { RankOne(ctx, 4); }
+void RankPowerMan(Context& ctx) { RankOne(ctx, 5); }
+void RankTopBoss(Context& ctx) { RankOne(ctx, 6); }
+void RankTopRunner(Context& ctx) { RankOne(ctx, 7); }
+void RankTopBoard(Context& ctx) { RankOne(ctx, 8); }
 
 }  // namespace zep

@@ -3,15 +3,7 @@
 namespace zep {
 
 int Lgrank(Context& ctx) {
-  RankTopFemaleKiller(ctx);
-  RankTopMaleKiller(ctx);
-  RankRichestWoman(ctx);
-  RankRichestMan(ctx);
-  RankPowerWoman(ctx);
-  RankPowerMan(ctx);
-  RankTopBoss(ctx);
-  RankTopRunner(ctx);
-  RankTopBoard(ctx);
+  RankAll(ctx);
   WriteBulletin(ctx);
   return 0;
 }

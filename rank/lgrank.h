@@ -11,8 +11,13 @@ namespace zep {
 class Console;
 struct Context;
 
-// The program: the nine builders in order, then the bulletin; exit code 0.
+// The program: the nine builders (RankAll), then the bulletin; exit code 0.
 int Lgrank(Context& ctx);
+
+// The nine builders below in one pass over the league: every board's
+// gangster file is read once; screens and rank files are those of the nine
+// builders run one after the other.
+void RankAll(Context& ctx);
 
 // The builders, in the order lgrank runs them. Each reads site.dat and every
 // board's gangster file and replaces its rank file whenever its result

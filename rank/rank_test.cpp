@@ -1,9 +1,14 @@
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <random>
 #include <sstream>
 
 #include "host/clock.h"
@@ -83,6 +88,18 @@ class RankTest : public ::testing::Test {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+  }
+  // Every file under the game directory and its contents.
+  std::map<std::string, std::string> Snapshot(const fs::path& root) const {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      out[fs::relative(e.path(), root).string()] = ss.str();
+    }
+    return out;
   }
   // Runs fn like a program: the exit code.
   int Run(ProgramFn fn) {
@@ -367,6 +384,193 @@ TEST_F(RankTest, ABetterCompetitorReachesTheDiskWithinTheBoard) {
                                          "Third\r\n3\r\nOnly BBS\r\n"};
   ASSERT_GE(clock.seen.size(), want.size());
   EXPECT_EQ(std::vector<std::string>(clock.seen.begin(), clock.seen.begin() + 4), want);
+}
+
+}  // namespace
+}  // namespace zep
+
+namespace zep {
+namespace {
+
+// Leagues drawn at random: few distinct values (so ties are common), zero
+// values, NPCs, sexes in odd cases, bosses, boards without a file, a board
+// file in upper case and boards longer than one read block.
+void RandomLeague(RankTest& t, uint32_t seed, std::vector<std::string>* sites,
+                  std::vector<std::pair<std::string, std::vector<Gangster>>>* ghettos) {
+  std::mt19937 gen(seed);
+  auto pick = [&gen](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  const char* sexes[] = {"MALE", "FEMALE", "Female", "male", ""};
+  const int boards = pick(3, 9);
+  for (int b = 0; b < boards; ++b) {
+    sites->push_back("Board `" + std::to_string(b % 10) + std::to_string(b));
+    if (pick(0, 4) == 0) continue;  // no file
+    std::vector<Gangster> gs;
+    const int count = pick(0, 3) == 0 ? pick(65, 140) : pick(0, 12);
+    for (int g = 0; g < count; ++g) {
+      gs.push_back({"G" + std::to_string(b) + "-" + std::to_string(g), sexes[pick(0, 4) == 0 ? pick(2, 4) : pick(0, 1)],
+                    pick(-3, 6), pick(-2, 6), pick(0, 3) * 1000.5, pick(0, 4) * 100, pick(0, 3) == 0,
+                    pick(0, 5), pick(0, 5) == 0 ? "NPC" : "", pick(0, 9) != 0});
+    }
+    ghettos->push_back({(b % 4 == 3 ? "GHETTO" + std::to_string(b) + ".DAT" : "ghetto" + std::to_string(b) + ".dat"),
+                        gs});
+  }
+  (void)t;
+}
+
+// lgrank's one pass against the nine builders run one after the other, each
+// reading the whole league again, on a copy of the same game directory.
+TEST_F(RankTest, OnePassGivesTheScreensAndFilesOfTheNineBuildersInTurn) {
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    fs::create_directory(dir_ / "ansi");
+    std::vector<std::string> sites;
+    std::vector<std::pair<std::string, std::vector<Gangster>>> ghettos;
+    RandomLeague(*this, seed, &sites, &ghettos);
+    Sites(sites);
+    for (const auto& [file, gs] : ghettos) Ghetto(file, gs);
+    Put("data/ibboss.dat", "Old Boss\r\n3\r\nOld Board\r\n");  // kept where no male competes
+    const fs::path seq = dir_.string() + ".seq";
+    fs::remove_all(seq);
+    fs::copy(dir_, seq, fs::copy_options::recursive);
+
+    TestConsole one_con;
+    Context one{one_con, clock_, dir_.string(), dir_.string(), {}, {}};
+    ASSERT_EQ(RunTool(one, Lgrank), 0);
+
+    TestConsole seq_con;
+    Context nine{seq_con, clock_, seq.string(), seq.string(), {}, {}};
+    ASSERT_EQ(RunTool(nine, [](Context& c) {
+                for (auto builder : {RankTopFemaleKiller, RankTopMaleKiller, RankRichestWoman, RankRichestMan,
+                                     RankPowerWoman, RankPowerMan, RankTopBoss, RankTopRunner, RankTopBoard}) {
+                  builder(c);
+                }
+                WriteBulletin(c);
+                return 0;
+              }),
+              0);
+
+    std::string one_text = one_con.AllText(), seq_text = seq_con.AllText();
+    // The bulletin's message names its own directory.
+    const std::string seq_dir = seq.string(), one_dir = dir_.string();
+    for (size_t at; (at = seq_text.find(seq_dir)) != std::string::npos;) seq_text.replace(at, seq_dir.size(), one_dir);
+    EXPECT_EQ(one_text, seq_text) << "seed " << seed;
+    EXPECT_EQ(Snapshot(dir_), Snapshot(seq)) << "seed " << seed;
+    fs::remove_all(seq);
+  }
+}
+
+// The child's exit code and everything its console showed.
+struct ChildRun {
+  int code = -1;
+  std::string text;
+};
+
+// Runs lgrank in a child process that may not read a file with mode 0 (as
+// root the child runs as nobody), on a game directory everyone may write.
+ChildRun RunLgrankUnprivileged(const fs::path& dir) {
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_directory()) fs::permissions(e.path(), fs::perms::all);
+  }
+  fs::permissions(dir, fs::perms::all);
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (geteuid() == 0 &&
+        (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)) {
+      _exit(255);
+    }
+    TestConsole con;
+    VirtualClock clock;
+    Context ctx{con, clock, dir.string(), dir.string(), {}, {}};
+    int code = RunTool(ctx, Lgrank);
+    std::string text;
+    for (const auto& line : con.Transcript()) text += line + "\n";
+    for (const auto& r : con.Reports()) text += "REPORT " + r + "\n";
+    for (size_t at = 0; at < text.size();) {
+      ssize_t w = write(fds[1], text.data() + at, text.size() - at);
+      if (w <= 0) break;
+      at += static_cast<size_t>(w);
+    }
+    _exit(code);
+  }
+  close(fds[1]);
+  ChildRun run;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) run.text.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A later board's file that cannot be read ends the run in the first
+// builder: its rank file holds the best of the boards before, the other
+// eight rank files and the bulletin are as they were.
+TEST_F(RankTest, UnreadableLaterBoardEndsTheFirstBuilder) {
+  Sites({"Zero", "One", "Locked", "Three"});
+  Ghetto("ghetto0.dat", {{"Fay", "FEMALE", 10, 0, 500, 50, false, 5}, {"Max", "MALE", 5, 0, 700, 70, true, 6}});
+  Ghetto("ghetto1.dat", {{"Flo", "FEMALE", 20, 0, 400, 40, false, 1}});
+  Ghetto("ghetto2.dat", {{"Hid", "FEMALE", 50, 0, 900, 90, true, 9}});
+  Ghetto("ghetto3.dat", {{"Tia", "FEMALE", 99, 0, 999, 99, false, 9}});
+  fs::permissions(dir_ / "data" / "ghetto2.dat", fs::perms::none);
+  Put("data/ibmal.dat", "Old King\r\n1\r\nOld Board\r\n");
+  Put("ansi/ibtops.ans", "old bulletin");
+
+  ChildRun run = RunLgrankUnprivileged(dir_);
+  EXPECT_EQ(run.code, EACCES) << run.text;
+  EXPECT_NE(run.text.find("REPORT"), std::string::npos);
+  EXPECT_NE(run.text.find("ghetto2"), std::string::npos) << run.text;
+  EXPECT_EQ(Get("data/ibfem.dat"), "Flo\r\n20\r\nOne\r\n");
+  EXPECT_EQ(Get("data/ibmal.dat"), "Old King\r\n1\r\nOld Board\r\n");
+  for (const char* f : {"ibmonf", "ibmonm", "ibpowerf", "ibpowerm", "ibboss", "ibrace", "topbbs"}) {
+    EXPECT_FALSE(Get(fs::path("data") / (std::string(f) + ".dat"))) << f;
+  }
+  EXPECT_EQ(Get("ansi/ibtops.ans"), "old bulletin");
+  // The first builder's screen up to the board it could not read.
+  EXPECT_EQ(Count(run.text, "working with females on ["), 3u) << run.text;
+  EXPECT_NE(run.text.find("working with females on [Locked]"), std::string::npos);
+  EXPECT_EQ(run.text.find("[Three]"), std::string::npos);
+  EXPECT_EQ(run.text.find("working with males"), std::string::npos);
+  for (const auto& e : fs::directory_iterator(dir_ / "data")) {
+    EXPECT_EQ(e.path().extension().string().find('$'), std::string::npos) << e.path();
+  }
+}
+
+// A later builder's rank file that cannot be replaced: the builders before
+// it have finished, its screen goes as far as the board where it met its
+// first competitor, and the builders after it leave their files alone.
+TEST_F(RankTest, LaterRankFileThatCannotBeReplacedEndsThatBuilder) {
+  Sites({"Ladies", "First Man", "Both"});
+  Ghetto("ghetto0.dat", {{"Fay", "FEMALE", 10, 0, 500, 50}});
+  Ghetto("ghetto1.dat", {{"Max", "MALE", 7, 0, 700, 70}});
+  Ghetto("ghetto2.dat", {{"Flo", "FEMALE", 30, 0, 400, 40}, {"Moe", "MALE", 40, 0, 900, 90}});
+  fs::create_directories(dir_ / "data" / "ibmal.dat" / "in the way");
+  Put("data/ibmonf.dat", "Old Queen\r\n1\r\nOld Board\r\n");
+
+  EXPECT_EQ(Run(Lgrank), EISDIR);
+  ASSERT_EQ(con_.Reports().size(), 1u);
+  EXPECT_NE(con_.Reports()[0].find("ibmal"), std::string::npos);
+  EXPECT_EQ(Get("data/ibfem.dat"), "Flo\r\n30\r\nBoth\r\n");  // the whole league
+  EXPECT_EQ(Get("data/ibmonf.dat"), "Old Queen\r\n1\r\nOld Board\r\n");
+  for (const char* f : {"ibmonm", "ibpowerf", "ibpowerm", "ibboss", "ibrace", "topbbs"}) {
+    EXPECT_FALSE(Get(fs::path("data") / (std::string(f) + ".dat"))) << f;
+  }
+  EXPECT_FALSE(Get("ansi/ibtops.ans"));
+  const std::string all = con_.AllText();
+  EXPECT_EQ(Count(all, "working with females on ["), 3u) << all;
+  EXPECT_NE(all.find("working with males on [First Man]"), std::string::npos) << all;
+  EXPECT_EQ(all.find("working with males on [Both]"), std::string::npos) << all;
+  EXPECT_EQ(all.find("checking the ladies gold"), std::string::npos) << all;
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "rank_file.h"
+
+#include "files/dos_file.h"
+#include "host/clock.h"
+#include "host/context.h"
+
+namespace zep {
+
+RankFile::RankFile(const Context& ctx, const std::string& name)
+    : ctx_(ctx),
+      target_("data\\" + name + ".dat"),
+      work_("data\\" + name + ".$$$"),
+      written_at_(kTicksPerDay) {}  // no tick: the first text is written at once
+
+void RankFile::Set(std::string text) {
+  text_ = std::move(text);
+  if (ctx_.clock.Ticks() != written_at_) Store();
+}
+
+void RankFile::Store() {
+  if (!text_ || text_ == stored_) return;
+  ReplaceFileContents(ctx_, target_, work_, *text_, Durability::kRenameOnly);
+  stored_ = text_;
+  written_at_ = ctx_.clock.Ticks();
+  unsynced_ = true;
+}
+
+void RankFile::Sync() {
+  Store();
+  if (unsynced_) DosFile::Open(ctx_, target_, DosFile::Mode::kRead).Sync();
+  unsynced_ = false;
+}
+
+}  // namespace zep
