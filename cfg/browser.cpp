@@ -1,0 +1,145 @@
+#include "browser.h"
+
+#include <string>
+
+#include "console/color.h"
+#include "console/keyboard.h"
+#include "console/text.h"
+#include "editor_input.h"
+
+namespace zep::cfg {
+
+bool Browser::Start() {
+  if (spec_.start && !spec_.start(*this)) return false;
+  if (!file_) return false;
+  const uint32_t count = file_->Count();
+  if (count == 0) return false;
+  last_ = count - 1;
+  current_ = 0;
+  return true;
+}
+
+bool Browser::Load() {
+  for (;;) {
+    file_->Read(current_, rec_);
+    if (!spec_.shown || spec_.shown(rec_)) {
+      passed_over_ = 0;
+      return true;
+    }
+    ++passed_over_;
+    if (current_ >= last_) return false;
+    ++current_;
+  }
+}
+
+void Browser::Run() {
+  passed_over_ = 0;
+  if (!Start()) return;
+  for (;;) {
+    if (!Load()) {
+      // Passed over every record without one to show: starting over would
+      // never end.
+      if (passed_over_ > last_) {
+        if (spec_.none_shown) spec_.none_shown(*this);
+        return;
+      }
+      if (!Start()) return;
+      continue;
+    }
+    spec_.show(*this);
+    const char key = ReadKeyFrom(s_.ctx.con, spec_.keys).key;
+    if (spec_.line_after_key) s_.ctx.con.WriteLn();
+    switch (Handle(key)) {
+      case Step::kShow:
+        break;
+      case Step::kRestart:
+        passed_over_ = 0;
+        if (!Start()) return;
+        break;
+      case Step::kReturn:
+        return;
+    }
+  }
+}
+
+void Browser::MoveBack() {
+  if (!spec_.shown) {
+    if (current_ > 0) --current_;
+    return;
+  }
+  // Back to the nearest record shown before this one; none: stay.
+  std::vector<uint8_t> probe(spec_.record_size);
+  for (uint32_t k = current_; k > 0; --k) {
+    file_->Read(k - 1, probe);
+    if (spec_.shown(probe)) {
+      current_ = k - 1;
+      return;
+    }
+  }
+}
+
+Step Browser::Handle(char key) {
+  if (key == kEnter && spec_.enter) {
+    if (*spec_.enter == EnterKey::kNextOrReturn && current_ == last_) return Step::kReturn;
+    key = spec_.next;
+  }
+  if (key == spec_.quit) return Step::kReturn;
+  if (key == spec_.next) {
+    current_ = current_ >= last_ ? 0 : current_ + 1;
+  } else if (key == spec_.prev) {
+    MoveBack();
+  } else if (key == spec_.first) {
+    current_ = 0;
+  } else if (key == spec_.last) {
+    current_ = last_;
+  } else if (key == spec_.jump && spec_.jump_prompt) {
+    return Jump();
+  } else if (spec_.on_key) {
+    return spec_.on_key(*this, key);
+  }
+  return Step::kShow;
+}
+
+Step Browser::Jump() {
+  Console& con = s_.ctx.con;
+  const JumpPrompt& j = *spec_.jump_prompt;
+  con.WriteLn();
+  WriteColor(con, std::string(j.before_last) + IntToStr(static_cast<int32_t>(last_)) + std::string(j.after_last));
+  const std::string typed =
+      j.plain_line ? ReadPlainLine(con) : Ask(s_, j.width, "", AskOptions{.digits_only = j.digits_only});
+  if (typed.empty()) return Step::kShow;
+  const int64_t n = ParseDecimal(typed).value_or(0);
+  if (n > static_cast<int64_t>(last_)) {
+    WriteColor(con, "`@Number too high ");
+    PauseMs(s_.ctx.clock, 1000);
+    current_ = 0;
+  } else if (n < 0) {
+    WriteColor(con, "`@Number too low ");
+    PauseMs(s_.ctx.clock, 1000);
+    current_ = 0;
+  } else {
+    current_ = static_cast<uint32_t>(n);
+  }
+  return Step::kShow;
+}
+
+std::string IndexMark(const Browser& b) {
+  return "`3[`$" + IntToStr(static_cast<int32_t>(b.current())) + "`%-`$" +
+         IntToStr(static_cast<int32_t>(b.last())) + "`3]";
+}
+
+std::string_view DeletedMark(bool in_use) { return in_use ? "" : "  `4[`@DELETED`4]"; }
+
+Step MarkDeleted(Browser& b, std::string_view prompt, size_t in_use_offset) {
+  Console& con = b.session().ctx.con;
+  con.WriteLn();
+  WriteColor(con, prompt);
+  const char key = ReadOneKey(con);  // every key but Y keeps the record
+  if (key != 'Y' && key != 'y') return Step::kShow;
+  std::vector<uint8_t> r(b.record().begin(), b.record().end());
+  r[in_use_offset] = 0;
+  b.file().Write(b.current(), r);
+  return Step::kShow;
+}
+
+}  // namespace zep::cfg

@@ -1,0 +1,52 @@
+#include "editor_file.h"
+
+#include <cerrno>
+#include <vector>
+
+#include "host/exit.h"
+
+namespace zep::cfg {
+
+std::optional<EditorFile> EditorFile::TryOpen(const Context& ctx, std::string_view name, size_t record_size) {
+  auto f = DosFile::TryOpen(ctx, name, DosFile::Mode::kReadWrite);
+  if (!f) return std::nullopt;
+  return EditorFile(std::move(*f), record_size);
+}
+
+EditorFile EditorFile::Open(const Context& ctx, std::string_view name, size_t record_size) {
+  return EditorFile(DosFile::Open(ctx, name, DosFile::Mode::kReadWrite), record_size);
+}
+
+uint32_t EditorFile::Count() { return static_cast<uint32_t>(file_.Size() / size_); }
+
+void EditorFile::Read(uint32_t k, std::span<uint8_t> record) {
+  if (file_.ReadAt(static_cast<uint64_t>(k) * size_, record.data(), size_) != size_) {
+    FailIo("read", file_.Name(), EIO);
+  }
+}
+
+void EditorFile::Write(uint32_t k, std::span<const uint8_t> record) {
+  file_.WriteAt(static_cast<uint64_t>(k) * size_, record.data(), size_);
+}
+
+uint32_t EditorFile::Append(std::span<const uint8_t> record) {
+  const uint64_t size = file_.Size();
+  const uint32_t k = static_cast<uint32_t>(size / size_);
+  const uint64_t at = static_cast<uint64_t>(k) * size_;
+  // One write: the record, then the cut-short bytes that were at its place.
+  std::vector<uint8_t> out(record.begin(), record.begin() + static_cast<long>(size_));
+  out.resize(size_ + (size - at));
+  if (size > at && file_.ReadAt(at, out.data() + size_, size - at) != size - at) {
+    FailIo("read", file_.Name(), EIO);
+  }
+  file_.WriteAt(at, out.data(), out.size());
+  return k;
+}
+
+void CreateRecordFile(const Context& ctx, std::string_view name, std::span<const uint8_t> records) {
+  DosFile f = DosFile::Open(ctx, name, DosFile::Mode::kCreate);
+  f.Append(records.data(), records.size());
+  f.Close();
+}
+
+}  // namespace zep::cfg

@@ -1,0 +1,45 @@
+// A record file as the editors work on it: record k at k * size, written in
+// place or appended. Bytes behind the last whole record (a record cut short)
+// are never shown as a record and are carried unchanged: an appended record
+// goes in after the last whole one and those bytes move behind it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "files/dos_file.h"
+
+namespace zep {
+struct Context;
+}
+
+namespace zep::cfg {
+
+class EditorFile {
+ public:
+  // An existing file opened for reading and writing; nullopt when it cannot be.
+  static std::optional<EditorFile> TryOpen(const Context& ctx, std::string_view name, size_t record_size);
+  // The same; a failure ends the program with the run-time error report.
+  static EditorFile Open(const Context& ctx, std::string_view name, size_t record_size);
+
+  uint32_t Count();
+  // Record k whole; a record that is not there ends the program with the
+  // run-time error report.
+  void Read(uint32_t k, std::span<uint8_t> record);
+  void Write(uint32_t k, std::span<const uint8_t> record);
+  // The record after the last whole one; its index.
+  uint32_t Append(std::span<const uint8_t> record);
+  void Close() { file_.Close(); }
+
+ private:
+  EditorFile(DosFile file, size_t record_size) : file_(std::move(file)), size_(record_size) {}
+  DosFile file_;
+  size_t size_;
+};
+
+// Creates a record file holding the given records (when it is missing).
+void CreateRecordFile(const Context& ctx, std::string_view name, std::span<const uint8_t> records);
+
+}  // namespace zep::cfg

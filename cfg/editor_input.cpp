@@ -1,0 +1,95 @@
+#include "editor_input.h"
+
+#include <ctime>
+
+#include "console/edit_line.h"
+#include "host/clock.h"
+#include "host/console.h"
+
+namespace zep::cfg {
+
+std::string Ask(CfgSession& s, int max, std::string_view initial, AskOptions options) {
+  std::string result(initial);
+  EditLineOptions o;
+  o.max_len = max;
+  o.mask = options.mask;
+  o.digits = options.digits_only;
+  o.finish_full = options.finish_when_full;
+  EditLine(s.ctx.con, result, o, initial);
+  return result;
+}
+
+std::string ReadPlainLine(Console& con) {
+  std::string line;
+  for (;;) {
+    int key = con.ReadKey();
+    if (key == 0) {
+      con.ReadKey();
+      continue;
+    }
+    if (key == '\r' || key == '\n') break;
+    if (key == '\b') {
+      if (!line.empty()) {
+        line.pop_back();
+        con.Write("\b \b");
+      }
+    } else if (key >= 32 && line.size() < 255) {
+      line.push_back(static_cast<char>(key));
+      con.Write(std::string(1, static_cast<char>(key)));
+    }
+  }
+  con.WriteLn();
+  return line;
+}
+
+std::optional<int32_t> ParseDecimal(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+    if (value > int64_t{1} << 31) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+std::string Masked(std::string_view secret) { return std::string(secret.size(), '*'); }
+
+std::string TodayText(Clock& clock) {
+  std::time_t now = clock.Now();
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%m-%d-%Y", &tm);
+  return buf;
+}
+
+std::string DataFile(const CfgSession& s, std::string_view name) {
+  return s.data_dir + "\\" + std::string(name);
+}
+
+}  // namespace zep::cfg
+
+namespace zep::cfg {
+
+char ReadOneKey(Console& con) {
+  int key = con.ReadKey();
+  if (key == 0) {
+    con.ReadKey();
+    return 0;
+  }
+  return static_cast<char>(key);
+}
+
+bool AnswerSaves(Console& con) {
+  const char key = ReadOneKey(con);
+  return key != 'N' && key != 'n';
+}
+
+}  // namespace zep::cfg
