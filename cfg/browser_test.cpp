@@ -1,0 +1,108 @@
+// The moving keys of the record browsers, one table run over each browser.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "editor_test_util.h"
+#include "editors.h"
+#include "records/gangsta_record.h"
+#include "records/hack_site_record.h"
+
+namespace zep::cfg {
+namespace {
+
+struct KeyCase {
+  const char* keys;        // typed after the browser opened, before Escape
+  std::vector<int> shown;  // the records shown, the first one included
+  const char* message = nullptr;
+};
+
+// Three records: last index 2.
+const KeyCase kMoves[] = {
+    {"NNN", {0, 1, 2, 0}},
+    {"\r\r\r", {0, 1, 2, 0}},
+    {"P", {0, 0}},
+    {"LP", {0, 2, 1}},
+    {"LF", {0, 2, 0}},
+    {"xz?", {0}},  // other keys are ignored
+    {"J2\r", {0, 2}},
+    {"NJ\r", {0, 1, 1}},  // an empty jump changes nothing
+    {"NJ3\r", {0, 1, 0}, "Number too high"},
+    {"NJ-1\r", {0, 1, 0}, "Number too low"},
+    {"NJab\r", {0, 1, 0}},  // no number counts as 0
+};
+
+struct BrowserUnderTest {
+  const char* name;
+  const char* file;
+  const char* header;
+  std::function<std::string()> three_records;
+  void (*editor)(CfgSession&);
+};
+
+void PrintTo(const BrowserUnderTest& b, std::ostream* os) { *os << b.name; }
+
+class BrowserKeys : public EditorTest, public ::testing::WithParamInterface<BrowserUnderTest> {};
+
+TEST_P(BrowserKeys, MoveAsTheTableSays) {
+  const auto& b = GetParam();
+  for (const auto& c : kMoves) {
+    SCOPED_TRACE(c.keys);
+    Write(std::string("data/") + b.file, b.three_records());
+    const std::string text = RunKeys(b.editor, std::string(c.keys) + "\x1b");
+    EXPECT_EQ(ShownIn(text, b.header), c.shown);
+    if (c.message != nullptr) {
+      EXPECT_NE(text.find(c.message), std::string::npos);
+    }
+    EXPECT_EQ(Read(std::string("data/") + b.file), b.three_records()) << "moving changes nothing";
+  }
+}
+
+TEST_P(BrowserKeys, AnEmptyFileReturnsAtOnce) {
+  const auto& b = GetParam();
+  Write(std::string("data/") + b.file, "");
+  b.editor(session);
+  EXPECT_EQ(Shown(b.header), std::vector<int>{});
+}
+
+TEST_P(BrowserKeys, APartialRecordIsNeverShownAndStaysBehindTheLast) {
+  const auto& b = GetParam();
+  const std::string tail = "partial";
+  Write(std::string("data/") + b.file, b.three_records() + tail);
+  con.Type("LN\x1b");
+  b.editor(session);
+  EXPECT_EQ(Shown(b.header), (std::vector<int>{0, 2, 0}));
+  EXPECT_EQ(Read(std::string("data/") + b.file), b.three_records() + tail);
+}
+
+std::string ThreeSites() {
+  std::string out;
+  for (int i = 0; i < 3; ++i) {
+    HackSiteRecord r;
+    r.SetTarget("Site " + std::to_string(i));
+    r.SetInUse(1);
+    out.append(reinterpret_cast<const char*>(r.data()), r.kSize);
+  }
+  return out;
+}
+
+std::string ThreeGangstas() {
+  std::string out;
+  for (int i = 0; i < 3; ++i) {
+    GangstaRecord r;
+    r.SetRealName("Gangsta " + std::to_string(i));
+    r.SetInUse(1);
+    out.append(reinterpret_cast<const char*>(r.data()), r.kSize);
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Editors, BrowserKeys,
+    ::testing::Values(BrowserUnderTest{"hack", "hack.dat", "[The Hacker Sitez]", ThreeSites, EditHackerSites},
+                      BrowserUnderTest{"gangsta", "badboyz.dat", "[The Gangsta's Hangout]", ThreeGangstas,
+                                       EditGangstas}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace zep::cfg
