@@ -6,6 +6,7 @@
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "editor_input.h"
+#include "line_input.h"
 
 namespace zep::cfg {
 
@@ -134,7 +135,7 @@ Step MarkDeleted(Browser& b, std::string_view prompt, size_t in_use_offset) {
   Console& con = b.session().ctx.con;
   con.WriteLn();
   WriteColor(con, prompt);
-  const char key = ReadOneKey(con);  // every key but Y keeps the record
+  const char key = static_cast<char>(ReadOneKey(con));  // every key but Y keeps the record
   if (key != 'Y' && key != 'y') return Step::kShow;
   std::vector<uint8_t> r(b.record().begin(), b.record().end());
   r[in_use_offset] = 0;

@@ -5,6 +5,7 @@
 #include "console/edit_line.h"
 #include "host/clock.h"
 #include "host/console.h"
+#include "line_input.h"
 
 namespace zep::cfg {
 
@@ -17,29 +18,6 @@ std::string Ask(CfgSession& s, int max, std::string_view initial, AskOptions opt
   o.finish_full = options.finish_when_full;
   EditLine(s.ctx.con, result, o, initial);
   return result;
-}
-
-std::string ReadPlainLine(Console& con) {
-  std::string line;
-  for (;;) {
-    int key = con.ReadKey();
-    if (key == 0) {
-      con.ReadKey();
-      continue;
-    }
-    if (key == '\r' || key == '\n') break;
-    if (key == '\b') {
-      if (!line.empty()) {
-        line.pop_back();
-        con.Write("\b \b");
-      }
-    } else if (key >= 32 && line.size() < 255) {
-      line.push_back(static_cast<char>(key));
-      con.Write(std::string(1, static_cast<char>(key)));
-    }
-  }
-  con.WriteLn();
-  return line;
 }
 
 std::optional<int32_t> ParseDecimal(std::string_view text) {
@@ -70,25 +48,12 @@ std::string TodayText(Clock& clock) {
   return buf;
 }
 
-std::string DataFile(const CfgSession& s, std::string_view name) {
-  return s.data_dir + "\\" + std::string(name);
-}
-
 }  // namespace zep::cfg
 
 namespace zep::cfg {
 
-char ReadOneKey(Console& con) {
-  int key = con.ReadKey();
-  if (key == 0) {
-    con.ReadKey();
-    return 0;
-  }
-  return static_cast<char>(key);
-}
-
 bool AnswerSaves(Console& con) {
-  const char key = ReadOneKey(con);
+  const char key = static_cast<char>(ReadOneKey(con));
   return key != 'N' && key != 'n';
 }
 

@@ -27,10 +27,6 @@ struct AskOptions {
 // initial as the answer.
 std::string Ask(CfgSession& s, int max, std::string_view initial = {}, AskOptions options = {});
 
-// One plain line typed with echo up to Enter (Backspace takes back a typed
-// character; other control and extended keys do nothing).
-std::string ReadPlainLine(Console& con);
-
 // The decimal conversion of a typed number: leading blanks skipped, an
 // optional sign, digits to the end of the text, within 32 bits. Anything
 // else, the empty text included, is no number.
@@ -42,15 +38,10 @@ std::string Masked(std::string_view secret);
 // Today's date as the editors store it: MM-DD-YYYY.
 std::string TodayText(Clock& clock);
 
-// The DOS name of a file in the data directory.
-std::string DataFile(const CfgSession& s, std::string_view name);
-
 }  // namespace zep::cfg
 
 namespace zep::cfg {
 
-// One key, whatever it is (an extended key is read whole and gives 0).
-char ReadOneKey(Console& con);
 // One key for a "[Y n]" save question: every key but N saves.
 bool AnswerSaves(Console& con);
 

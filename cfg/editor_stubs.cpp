@@ -20,8 +20,6 @@ void EditSites(CfgSession& s) { NotThereYet(s, "The site editor"); }
 void EditTrivia(CfgSession& s) { NotThereYet(s, "The trivia editor"); }
 void EditScrambledWords(CfgSession& s) { NotThereYet(s, "The scrambled-word editor"); }
 void CreateNewLeague(CfgSession& s) { NotThereYet(s, "The new league"); }
-void EditHackerSites(CfgSession& s) { NotThereYet(s, "The hacker-site editor"); }
-void EditGangstas(CfgSession& s) { NotThereYet(s, "The gangsta editor"); }
 void IgmManager(CfgSession& s) { NotThereYet(s, "The IGM manager"); }
 void MagazineStandSetup(CfgSession& s) { NotThereYet(s, "The text-file set-up"); }
 void SetupContest(CfgSession& s) { NotThereYet(s, "The contest set-up"); }

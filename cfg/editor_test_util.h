@@ -48,7 +48,7 @@ class EditorTest : public TestDir {
   std::string RunKeys(void (*editor)(CfgSession&), const std::string& keys) {
     TestConsole c;
     Context x{.con = c, .clock = clock, .cwd = ctx.cwd, .program_dir = {}, .args = {}, .env = {}};
-    CfgSession s{x, "data"};
+    CfgSession s{.ctx = x, .data_dir = "data"};
     c.Type(keys);
     editor(s);
     EXPECT_EQ(c.KeysLeft(), 0u) << "keys not read";
@@ -57,7 +57,7 @@ class EditorTest : public TestDir {
 
   bool Saw(const std::string& text) const { return con.AllText().find(text) != std::string::npos; }
 
-  CfgSession session{ctx, "data"};
+  CfgSession session{.ctx = ctx, .data_dir = "data"};
 };
 
 }  // namespace zep::cfg

@@ -1,3 +1,20 @@
 # The record editors that the main menu calls (editors.h). A real editor
 # replaces its stub in editor_stubs.cpp.
-target_sources(zep_cfg PRIVATE editor_stubs.cpp)
+target_sources(zep_cfg PRIVATE
+  editor_stubs.cpp
+  browser.cpp
+  editor_file.cpp
+  editor_input.cpp
+  gangstas.cpp
+  hacker_sites.cpp
+  ${CMAKE_SOURCE_DIR}/lib/console/edit_line.cpp
+)
+
+zep_test(cfg_editors_test
+  browser_test.cpp
+  gangstas_test.cpp
+  hacker_sites_test.cpp
+  LIBS zep_cfg)
+if(TARGET cfg_editors_test)
+  target_compile_definitions(cfg_editors_test PRIVATE ZEP_CFG_OVERLAY="${CMAKE_CURRENT_SOURCE_DIR}/data/zepcfg.ovr")
+endif()

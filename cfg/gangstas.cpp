@@ -176,7 +176,7 @@ Step Dialogue(Browser& b, const GangstaDialogue& d) {
 }  // namespace
 
 void EditGangstas(CfgSession& s) {
-  const std::string name = DataFile(s, "badboyz.dat");
+  const std::string name = s.DataFile("badboyz.dat");
   if (!FileExists(s.ctx, name)) CreateRecordFile(s.ctx, name, SampleGangsta().span());
   BrowserSpec spec{
       .record_size = GangstaRecord::kSize,

@@ -137,7 +137,7 @@ Step EditSite(Browser& b) {
 }  // namespace
 
 void EditHackerSites(CfgSession& s) {
-  const std::string name = DataFile(s, "hack.dat");
+  const std::string name = s.DataFile("hack.dat");
   if (!FileExists(s.ctx, name)) CreateRecordFile(s.ctx, name, SampleSite().span());
   BrowserSpec spec{
       .record_size = HackSiteRecord::kSize,
