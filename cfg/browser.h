@@ -92,6 +92,11 @@ class Browser {
     std::copy(rec_.begin(), rec_.end(), r.bytes.begin());
     return r;
   }
+  // Changes the shown record (not the file).
+  template <class R>
+  void Replace(const R& r) {
+    std::copy(r.bytes.begin(), r.bytes.end(), rec_.begin());
+  }
   // Writes a record back at the current index.
   template <class R>
   void WriteCurrent(const R& r) {

@@ -7,34 +7,44 @@
 #include "editors.h"
 #include "records/gangsta_record.h"
 #include "records/hack_site_record.h"
+#include "records/trivia_record.h"
+#include "records/word_record.h"
 
 namespace zep::cfg {
 namespace {
 
+enum : unsigned { kHack = 1, kGangsta = 2, kWords = 4, kTrivia = 8, kAll = 15 };
+
 struct KeyCase {
   const char* keys;        // typed after the browser opened, before Escape
   std::vector<int> shown;  // the records shown, the first one included
+  unsigned browsers = kAll;
   const char* message = nullptr;
 };
 
 // Three records: last index 2.
 const KeyCase kMoves[] = {
     {"NNN", {0, 1, 2, 0}},
-    {"\r\r\r", {0, 1, 2, 0}},
+    {"\r\r\r", {0, 1, 2, 0}, kHack | kGangsta | kWords},
+    {"\r\r\r", {0, 1, 2}, kTrivia},  // Enter on the last question returns
     {"P", {0, 0}},
     {"LP", {0, 2, 1}},
     {"LF", {0, 2, 0}},
     {"xz?", {0}},  // other keys are ignored
     {"J2\r", {0, 2}},
     {"NJ\r", {0, 1, 1}},  // an empty jump changes nothing
-    {"NJ3\r", {0, 1, 0}, "Number too high"},
-    {"NJ-1\r", {0, 1, 0}, "Number too low"},
-    {"NJab\r", {0, 1, 0}},  // no number counts as 0
+    {"NJ3\r", {0, 1, 0}, kAll, "Number too high"},
+    {"NJ-1\r", {0, 1, 0}, kHack | kGangsta, "Number too low"},
+    {"NJab\r", {0, 1, 0}, kHack | kGangsta},  // no number counts as 0
+    // Digits only: the sign and letters are not taken.
+    {"J-1\r", {0, 1}, kWords | kTrivia},
+    {"NJab\r", {0, 1, 1}, kWords | kTrivia},
 };
 
 struct BrowserUnderTest {
   const char* name;
   const char* file;
+  unsigned id;
   const char* header;
   std::function<std::string()> three_records;
   void (*editor)(CfgSession&);
@@ -47,9 +57,11 @@ class BrowserKeys : public EditorTest, public ::testing::WithParamInterface<Brow
 TEST_P(BrowserKeys, MoveAsTheTableSays) {
   const auto& b = GetParam();
   for (const auto& c : kMoves) {
+    if ((c.browsers & b.id) == 0) continue;
     SCOPED_TRACE(c.keys);
     Write(std::string("data/") + b.file, b.three_records());
-    const std::string text = RunKeys(b.editor, std::string(c.keys) + "\x1b");
+    const bool returns = c.browsers == kTrivia;
+    const std::string text = RunKeys(b.editor, std::string(c.keys) + (returns ? "" : "\x1b"));
     EXPECT_EQ(ShownIn(text, b.header), c.shown);
     if (c.message != nullptr) {
       EXPECT_NE(text.find(c.message), std::string::npos);
@@ -75,6 +87,17 @@ TEST_P(BrowserKeys, APartialRecordIsNeverShownAndStaysBehindTheLast) {
   EXPECT_EQ(Read(std::string("data/") + b.file), b.three_records() + tail);
 }
 
+template <class R>
+std::string Three(void (*fill)(R&, int)) {
+  std::string out;
+  for (int i = 0; i < 3; ++i) {
+    R r;
+    fill(r, i);
+    out.append(reinterpret_cast<const char*>(r.data()), r.kSize);
+  }
+  return out;
+}
+
 std::string ThreeSites() {
   std::string out;
   for (int i = 0; i < 3; ++i) {
@@ -97,11 +120,27 @@ std::string ThreeGangstas() {
   return out;
 }
 
+std::string ThreeWords() {
+  return Three<WordRecord>([](WordRecord& r, int i) {
+    r.SetInUse(1);
+    r.SetUnscrambled("WORD" + std::to_string(i));
+  });
+}
+
+std::string ThreeQuestions() {
+  return Three<TriviaRecord>([](TriviaRecord& r, int i) {
+    r.SetInUse(1);
+    r.SetQuestion("Question " + std::to_string(i));
+  });
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Editors, BrowserKeys,
-    ::testing::Values(BrowserUnderTest{"hack", "hack.dat", "[The Hacker Sitez]", ThreeSites, EditHackerSites},
-                      BrowserUnderTest{"gangsta", "badboyz.dat", "[The Gangsta's Hangout]", ThreeGangstas,
-                                       EditGangstas}),
+    ::testing::Values(
+        BrowserUnderTest{"hack", "hack.dat", kHack, "[The Hacker Sitez]", ThreeSites, EditHackerSites},
+        BrowserUnderTest{"gangsta", "badboyz.dat", kGangsta, "[The Gangsta's Hangout]", ThreeGangstas, EditGangstas},
+        BrowserUnderTest{"words", "words.dat", kWords, "Question Number", ThreeWords, EditScrambledWords},
+        BrowserUnderTest{"trivia", "trivia.dat", kTrivia, "Question Number", ThreeQuestions, EditTrivia}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "editor_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -27,6 +28,26 @@ void EditorFile::Read(uint32_t k, std::span<uint8_t> record) {
 
 void EditorFile::Write(uint32_t k, std::span<const uint8_t> record) {
   file_.WriteAt(static_cast<uint64_t>(k) * size_, record.data(), size_);
+}
+
+std::optional<uint32_t> EditorFile::Find(
+    const std::function<bool(uint32_t, std::span<const uint8_t>)>& found) {
+  const uint32_t count = Count();
+  const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, (256 * 1024) / size_));
+  std::vector<uint8_t> block;
+  for (uint32_t first = 0; first < count; first += per_block) {
+    const uint32_t n = std::min(per_block, count - first);
+    block.resize(static_cast<size_t>(n) * size_);
+    if (file_.ReadAt(static_cast<uint64_t>(first) * size_, block.data(), block.size()) != block.size()) {
+      FailIo("read", file_.Name(), EIO);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+      if (found(first + i, std::span<const uint8_t>(block.data() + static_cast<size_t>(i) * size_, size_))) {
+        return first + i;
+      }
+    }
+  }
+  return std::nullopt;
 }
 
 uint32_t EditorFile::Append(std::span<const uint8_t> record) {

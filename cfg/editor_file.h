@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -29,6 +30,9 @@ class EditorFile {
   // run-time error report.
   void Read(uint32_t k, std::span<uint8_t> record);
   void Write(uint32_t k, std::span<const uint8_t> record);
+  // The records from 0 on, read in large blocks, until found says yes: the
+  // index of that record.
+  std::optional<uint32_t> Find(const std::function<bool(uint32_t, std::span<const uint8_t>)>& found);
   // The record after the last whole one; its index.
   uint32_t Append(std::span<const uint8_t> record);
   void Close() { file_.Close(); }

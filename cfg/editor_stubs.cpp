@@ -17,8 +17,6 @@ void NotThereYet(CfgSession& s, const char* what) {
 }  // namespace
 
 void EditSites(CfgSession& s) { NotThereYet(s, "The site editor"); }
-void EditTrivia(CfgSession& s) { NotThereYet(s, "The trivia editor"); }
-void EditScrambledWords(CfgSession& s) { NotThereYet(s, "The scrambled-word editor"); }
 void CreateNewLeague(CfgSession& s) { NotThereYet(s, "The new league"); }
 void IgmManager(CfgSession& s) { NotThereYet(s, "The IGM manager"); }
 void MagazineStandSetup(CfgSession& s) { NotThereYet(s, "The text-file set-up"); }

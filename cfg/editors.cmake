@@ -7,6 +7,8 @@ target_sources(zep_cfg PRIVATE
   editor_input.cpp
   gangstas.cpp
   hacker_sites.cpp
+  scrambled_words.cpp
+  trivia.cpp
   ${CMAKE_SOURCE_DIR}/lib/console/edit_line.cpp
 )
 
