@@ -11,12 +11,8 @@ namespace zep::cfg {
 
 std::string Ask(CfgSession& s, int max, std::string_view initial, AskOptions options) {
   std::string result(initial);
-  EditLineOptions o;
-  o.max_len = max;
-  o.mask = options.mask;
-  o.digits = options.digits_only;
-  o.finish_full = options.finish_when_full;
-  EditLine(s.ctx.con, result, o, initial);
+  EditLine(s.ctx, result, static_cast<uint8_t>(max), 15, 1, options.mask, 0, false, true, false,
+           options.digits_only, options.finish_when_full, initial);
   return result;
 }
 

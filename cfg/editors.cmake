@@ -9,7 +9,6 @@ target_sources(zep_cfg PRIVATE
   hacker_sites.cpp
   scrambled_words.cpp
   trivia.cpp
-  ${CMAKE_SOURCE_DIR}/lib/console/edit_line.cpp
 )
 
 zep_test(cfg_editors_test
