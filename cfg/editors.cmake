@@ -15,6 +15,7 @@ zep_test(cfg_editors_test
   browser_test.cpp
   gangstas_test.cpp
   hacker_sites_test.cpp
+  word_trivia_test.cpp
   LIBS zep_cfg)
 if(TARGET cfg_editors_test)
   target_compile_definitions(cfg_editors_test PRIVATE ZEP_CFG_OVERLAY="${CMAKE_CURRENT_SOURCE_DIR}/data/zepcfg.ovr")
