@@ -120,12 +120,12 @@ TEST_F(MainMenu, AnOtherKeyRedrawsOnlyTheFrame) {
 }
 
 TEST_F(MainMenu, AnEditorThatIsNotThereSaysSoAndTheMenuComesBack) {
-  Down(2);  // entry 3, Edit Sites
+  Down(17);  // entry 18, Setup A Contest
   con.Type("\r");
   EXPECT_FALSE(Run());
   EXPECT_NE(con.RowText(21).find("is not there yet"), std::string::npos) << con.RowText(21);
   con.Type(" ");  // the pause
-  Down(2);
+  Down(17);
   con.Type("\r");
   EXPECT_FALSE(Run());
   EXPECT_EQ(Names("."), (std::set<std::string>{"data"}));
