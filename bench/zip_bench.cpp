@@ -1,0 +1,203 @@
+// The archivers on a board's realistic outgoing set (users0.dat and
+// ghetto0.dat of 1,000 records each, site.dat of 20 boards), each packed and
+// unpacked as a whole process: our pkzip and pkunzip against Info-ZIP's
+// `zip -9` and `unzip` in the same rounds. Reports the median times, the
+// archive sizes and their ratios.
+//
+//   bin/zip_bench [directory]      (ZEP_BENCH_ROUNDS rounds, 21 by default)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "records/fields.h"
+#include "records/gangster_record.h"
+#include "records/player_record.h"
+#include "records/site_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a program (looked up on PATH) with its output thrown away; its
+// wall-clock time in seconds, negative when it failed.
+double Timed(const std::vector<std::string>& argv) {
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -s;
+}
+
+const char* const kFirst[] = {"Vito", "Rosa", "Sal", "Dot", "Mack", "Ida", "Lou", "Vera",
+                              "Tony", "Gina", "Rocco", "Lena", "Nico", "Tess", "Bruno", "Mae"};
+const char* const kLast[] = {"Steel", "Vex", "Marlowe", "Knuckles", "Lupo", "Brick", "Spade",
+                             "Gold", "Razor", "Moon", "Fink", "Crow"};
+
+std::string Name(std::mt19937& rng) {
+  return std::string(kFirst[rng() % 16]) + " " + kLast[rng() % 12];
+}
+
+// Player records as a board's game leaves them: a name, a few dozen numbers
+// in use, the rest zero.
+std::string Players(std::mt19937& rng, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::vector<uint8_t> r(zep::PlayerRecord::kSize, 0);
+    zep::SetString(r.data(), zep::PlayerRecord::kName, 30, Name(rng));
+    r[zep::PlayerRecord::kActive] = 1;
+    zep::SetI16(r.data(), zep::PlayerRecord::kPlayerNo, static_cast<int16_t>(i));
+    for (int k = 0; k < 60; ++k) {
+      size_t at = 40 + (rng() % 3000);
+      zep::SetI32(r.data(), at, static_cast<int32_t>(rng() % 100000));
+    }
+    zep::SetReal48(r.data(), zep::PlayerRecord::kRepairReal, (rng() % 10000000) / 10.0);
+    out.append(r.begin(), r.end());
+  }
+  return out;
+}
+
+std::string Gangsters(std::mt19937& rng, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    zep::GangsterRecord g;
+    uint8_t* p = g.data();
+    zep::SetU8(p, zep::GangsterRecord::kInUse, 1);
+    zep::SetString(p, zep::GangsterRecord::kName, 60, Name(rng));
+    zep::SetString(p, zep::GangsterRecord::kSex, 6, rng() % 2 ? "MALE" : "FEMALE");
+    zep::SetI32(p, zep::GangsterRecord::kKills1, static_cast<int32_t>(rng() % 5000));
+    zep::SetString(p, zep::GangsterRecord::kWeapon, 30, rng() % 2 ? "Tommy Gun" : "Brass Knuckles");
+    zep::SetString(p, zep::GangsterRecord::kArmour, 30, "Pinstripe Vest");
+    zep::SetReal48(p, zep::GangsterRecord::kGold, (rng() % 100000000) / 7.0);
+    zep::SetI32(p, zep::GangsterRecord::kStones, static_cast<int32_t>(rng() % 900));
+    zep::SetU8(p, zep::GangsterRecord::kLevel, static_cast<uint8_t>(1 + rng() % 99));
+    zep::SetString(p, zep::GangsterRecord::kPhrase, 50, "You'll sleep with the fishes!");
+    zep::SetI32(p, zep::GangsterRecord::kRaceWins, static_cast<int32_t>(rng() % 300));
+    zep::SetI32(p, zep::GangsterRecord::kPower, static_cast<int32_t>(rng() % 20000));
+    out.append(reinterpret_cast<const char*>(p), zep::GangsterRecord::kSize);
+  }
+  return out;
+}
+
+std::string Sites(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    zep::SiteRecord s;
+    s.SetBbsName("Board number " + std::to_string(i));
+    s.SetLocation("Somewhere, USA");
+    s.SetNodeNumber("66:100/" + std::to_string(i));
+    s.SetSysopName("Sysop " + std::to_string(i));
+    s.SetInUse(1);
+    out.append(reinterpret_cast<const char*>(s.data()), zep::SiteRecord::kSize);
+  }
+  return out;
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string base = argc > 1 ? argv[1] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  std::string dir = base + "/zep-zip-bench-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  fs::path root = dir;
+  fs::path bin = fs::canonical("/proc/self/exe").parent_path();
+  std::string pkzip = (bin / "pkzip").string(), pkunzip = (bin / "pkunzip").string();
+  fs::create_directories(root / "outfiles");
+  std::mt19937 rng(1994);
+  WriteFile(root / "outfiles/users0.dat", Players(rng, 1000));
+  WriteFile(root / "outfiles/ghetto0.dat", Gangsters(rng, 1000));
+  WriteFile(root / "outfiles/site.dat", Sites(20));
+  uintmax_t input = 0;
+  std::vector<std::string> files;
+  for (const auto& e : fs::directory_iterator(root / "outfiles")) {
+    input += fs::file_size(e.path());
+    files.push_back(e.path().string());
+  }
+  std::sort(files.begin(), files.end());
+
+  const fs::path ours = root / "ours.ZIP", theirs = root / "theirs.zip";
+  std::vector<std::string> zip_argv = {"zip", "-9", "-q", "-j", theirs.string()};
+  zip_argv.insert(zip_argv.end(), files.begin(), files.end());
+
+  const int rounds = std::getenv("ZEP_BENCH_ROUNDS") ? std::atoi(std::getenv("ZEP_BENCH_ROUNDS")) : 21;
+  std::vector<double> pack_ours, pack_theirs, unpack_ours, unpack_theirs;
+  bool failed = false;
+  auto keep = [&](std::vector<double>& v, double s) {
+    if (s < 0) failed = true;
+    v.push_back(std::abs(s));
+  };
+  for (int r = 0; r < rounds; ++r) {
+    // Alternate which goes first, so that neither always meets a warm cache.
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == (r % 2 == 0)) {
+        fs::remove(ours);
+        keep(pack_ours, Timed({pkzip, "-EX", (root / "ours").string(), (root / "outfiles/*.*").string()}));
+      } else {
+        fs::remove(theirs);
+        keep(pack_theirs, Timed(zip_argv));
+      }
+    }
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == (r % 2 == 0)) {
+        fs::remove_all(root / "in-ours");
+        fs::create_directories(root / "in-ours");
+        keep(unpack_ours, Timed({pkunzip, "-E", "-O", ours.string(), (root / "in-ours").string()}));
+      } else {
+        fs::remove_all(root / "in-theirs");
+        fs::create_directories(root / "in-theirs");
+        keep(unpack_theirs, Timed({"unzip", "-q", "-o", theirs.string(), "-d", (root / "in-theirs").string()}));
+      }
+    }
+  }
+  bool same = Timed({"unzip", "-tq", ours.string()}) >= 0;
+  for (const auto& f : files) {
+    std::string name = fs::path(f).filename().string();
+    std::ifstream a(root / "in-ours" / name, std::ios::binary), b(f, std::ios::binary);
+    same = same && std::string(std::istreambuf_iterator<char>(a), {}) ==
+                       std::string(std::istreambuf_iterator<char>(b), {});
+  }
+
+  double size_ours = static_cast<double>(fs::file_size(ours));
+  double size_theirs = static_cast<double>(fs::file_size(theirs));
+  std::printf("outgoing set: %ju bytes in %zu files; %d rounds, medians\n", input, files.size(), rounds);
+  std::printf("%-8s %12s %12s %8s %6s\n", "", "ours", "Info-ZIP", "ratio", "goal");
+  std::printf("%-8s %10.2fms %10.2fms %8.3f %6.2f\n", "pack", Median(pack_ours) * 1e3,
+              Median(pack_theirs) * 1e3, Median(pack_ours) / Median(pack_theirs), 1.2);
+  std::printf("%-8s %10.2fms %10.2fms %8.3f %6.2f\n", "unpack", Median(unpack_ours) * 1e3,
+              Median(unpack_theirs) * 1e3, Median(unpack_ours) / Median(unpack_theirs), 1.2);
+  std::printf("%-8s %12.0f %12.0f %8.4f %6.2f\n", "size", size_ours, size_theirs,
+              size_ours / size_theirs, 1.02);
+  if (failed || !same) std::printf("FAILED: a run failed or the files did not come back whole\n");
+  fs::remove_all(root);
+  return failed || !same ? 1 : 0;
+}
