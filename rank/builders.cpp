@@ -24,17 +24,21 @@ namespace {
 
 constexpr const char* kTitle = "VavAd INTERBBS Rankings Utility";
 
-// Reads a gangster file front to back a block of records at a time, so the
-// memory used stays the same whatever the file's size.
+// Reads a gangster file front to back a block of records at a time into a
+// buffer that the boards share, so the memory used stays the same whatever
+// the files' sizes and number.
 class GangsterStream {
  public:
-  explicit GangsterStream(DosFile file)
-      : file_(std::move(file)), count_(file_.Size() / GangsterRecord::kSize) {}
+  static constexpr size_t kBlock = 64;
+  using Block = std::vector<GangsterRecord>;  // kBlock records
+
+  GangsterStream(DosFile file, Block& block)
+      : file_(std::move(file)), count_(file_.Size() / GangsterRecord::kSize), block_(block) {}
 
   const GangsterRecord* Next() {
     if (pos_ == filled_) {
       if (next_ == count_) return nullptr;
-      uint64_t n = std::min<uint64_t>(count_ - next_, kBlock);
+      uint64_t n = std::min<uint64_t>(count_ - next_, block_.size());
       size_t want = static_cast<size_t>(n) * GangsterRecord::kSize;
       size_t got = file_.ReadAt(next_ * GangsterRecord::kSize, block_.data(), want);
       filled_ = got / GangsterRecord::kSize;
@@ -49,11 +53,10 @@ class GangsterStream {
   }
 
  private:
-  static constexpr size_t kBlock = 64;
   DosFile file_;
   uint64_t count_;
   uint64_t next_ = 0;
-  std::vector<GangsterRecord> block_ = std::vector<GangsterRecord>(kBlock);
+  Block& block_;
   size_t filled_ = 0, pos_ = 0;
 };
 
@@ -103,6 +106,7 @@ void RankLeague(Context& ctx, std::span<const RankingRules> rules) {
   std::vector<std::string> shown;  // the names of the boards read, in order
   const uint32_t boards = sites->Count();
   SiteRecord site;
+  GangsterStream::Block block(GangsterStream::kBlock);
   for (uint32_t n = 0; n < boards; ++n) {
     if (!sites->Read(n, site.span())) break;
     const std::string ghetto = GhettoName(n);
@@ -110,7 +114,7 @@ void RankLeague(Context& ctx, std::span<const RankingRules> rules) {
     const std::string& bbs = shown.emplace_back(site.BbsName());
     const size_t board = shown.size() - 1;
     ScreenLine(ctx.con, rules[0], bbs);
-    GangsterStream stream(DosFile::Open(ctx, ghetto, DosFile::Mode::kRead));
+    GangsterStream stream(DosFile::Open(ctx, ghetto, DosFile::Mode::kRead), block);
     for (RunningBest& b : bests) b.StartBoard();
     while (const GangsterRecord* g = stream.Next()) {
       const GangsterFacts facts = FactsOf(*g);
@@ -133,7 +137,6 @@ void RankLeague(Context& ctx, std::span<const RankingRules> rules) {
       }
     }
   }
-  for (RankFile& f : files) f.Sync();
 }
 
 void RankOne(Context& ctx, size_t k) { RankLeague(ctx, std::span(kRankings).subspan(k, 1)); }

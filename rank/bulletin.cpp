@@ -94,7 +94,8 @@ void WriteBulletin(Context& ctx) {
            "[1;33m" + Line(lines, 0) + ESC "[0;32m] total kills." + kCrLf;
   }
 
-  ReplaceFileContents(ctx, "ansi\\ibtops.ans", "ansi\\ibtops.$$$", out);
+  // Made again from the rank files at every run: the rename is enough.
+  ReplaceFileContents(ctx, "ansi\\ibtops.ans", "ansi\\ibtops.$$$", out, Durability::kRenameOnly);
 }
 
 }  // namespace zep

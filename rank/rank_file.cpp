@@ -22,13 +22,6 @@ void RankFile::Store() {
   ReplaceFileContents(ctx_, target_, work_, *text_, Durability::kRenameOnly);
   stored_ = text_;
   written_at_ = ctx_.clock.Ticks();
-  unsynced_ = true;
-}
-
-void RankFile::Sync() {
-  Store();
-  if (unsynced_) DosFile::Open(ctx_, target_, DosFile::Mode::kRead).Sync();
-  unsynced_ = false;
 }
 
 }  // namespace zep

@@ -1,5 +1,8 @@
 // A rank file in the data directory, replaced whole through a work file and
-// a rename, so it is never left half-written.
+// a rename, so it is never left half-written. The rename is as far as a
+// replacement goes: a rank file is made again from the gangster files by
+// the next run, and a sync per file would cost more than reading the
+// league.
 #pragma once
 
 #include <cstdint>
@@ -21,15 +24,12 @@ class RankFile {
   void Set(std::string text);
   // The latest text to the disk if it is not there yet (the end of a board).
   void Store();
-  // The replaced file to the disk, once the last text is stored.
-  void Sync();
 
  private:
   const Context& ctx_;
   std::string target_, work_;
   std::optional<std::string> text_, stored_;
   uint32_t written_at_;
-  bool unsynced_ = false;
 };
 
 }  // namespace zep
