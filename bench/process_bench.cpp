@@ -1,0 +1,258 @@
+// The installed programs as a sysop runs them, each a whole process with
+// its standard output not a terminal, side by side with cat, cp and cp +
+// sync of the same files in the same rounds (interleaved, the order turned
+// each round), medians of the rounds. The programs get the hidden first
+// argument --bench-free-ticks, so their screen pauses cost nothing and the
+// work is measured on its own; one row keeps the pauses.
+//
+//   process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...]
+//                 [--no-lgrank] [--no-tools] [--no-pauses] [--keep]
+//
+// --bin: where lgrank, dremmick, plyrupg and onnowfix are installed (default:
+// the directory of this program). --work: where the generated game
+// directories go (default $TMPDIR or /tmp; removed at the end unless --keep).
+// Rounds default to 5; sizes (player records) to 10000,100000,300000.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fixtures.h"
+#include "measure.h"
+#include "records/player_record.h"
+
+namespace fs = std::filesystem;
+using zep::bench::Median;
+using zep::bench::RunSteps;
+using zep::bench::Sample;
+using zep::bench::Step;
+
+namespace {
+
+struct Options {
+  std::string bin, work;
+  int rounds = 5;
+  std::vector<long> sizes = {10000, 100000, 300000};
+  bool lgrank = true, tools = true, pauses = true, keep = false;
+};
+
+std::string Thousands(long n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string OwnDirectory() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  return fs::path(std::string(buf, static_cast<size_t>(n))).parent_path().string();
+}
+
+// A job of a round: what is made ready first (not timed), then the timed
+// steps.
+struct Job {
+  std::string name;
+  std::function<void()> prepare;
+  std::function<std::vector<Step>()> steps;
+  std::vector<Sample> samples;
+};
+
+// Runs every job once a round, in an order turned by one each round.
+void RunRounds(std::vector<Job>& jobs, int rounds, const std::string& fs_path) {
+  for (int r = 0; r < rounds; ++r) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      Job& j = jobs[(i + static_cast<size_t>(r)) % jobs.size()];
+      if (j.prepare) j.prepare();
+      zep::bench::SyncFileSystem(fs_path);
+      j.samples.push_back(RunSteps(j.steps()));
+    }
+    std::fprintf(stderr, ".");
+  }
+  std::fprintf(stderr, "\n");
+}
+
+struct Row {
+  std::string job, size;
+  Sample m;
+  std::string base_name;
+  Sample base;
+  double goal;  // 0: none
+};
+
+void PrintHeader() {
+  std::printf("%-34s %-12s %9s  %-26s %9s %7s %5s %8s\n", "program", "size", "median s", "baseline",
+              "median s", "ratio", "goal", "peak MB");
+}
+
+void Print(const Row& r) {
+  std::printf("%-34s %-12s %9.3f  %-26s %9.3f %7.2f %5s %8.1f%s\n", r.job.c_str(), r.size.c_str(), r.m.seconds,
+              r.base_name.c_str(), r.base.seconds, r.m.seconds / r.base.seconds,
+              r.goal > 0 ? (std::ostringstream() << r.goal).str().c_str() : "-", r.m.peak_kb / 1024.0,
+              r.m.ok && r.base.ok ? "" : "  (A RUN FAILED)");
+  std::fflush(stdout);
+}
+
+void Copy(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+}
+
+void Lgrank(const Options& o, int boards, int gangsters) {
+  const std::string game = o.work + "/league-" + std::to_string(boards) + "x" + std::to_string(gangsters);
+  std::fprintf(stderr, "lgrank: generating %d boards x %d gangsters in %s\n", boards, gangsters, game.c_str());
+  std::vector<std::string> files = zep::bench::MakeLeague(game, boards, gangsters);
+  std::vector<std::string> cat = {"cat"};
+  cat.insert(cat.end(), files.begin(), files.end());
+  RunSteps({{cat, game}});  // the page cache warm for both sides
+  std::vector<Job> jobs;
+  jobs.push_back({"cat", nullptr, [&] { return std::vector<Step>{{cat, game}}; }, {}});
+  jobs.push_back({"lgrank", nullptr, [&] {
+                    return std::vector<Step>{{{o.bin + "/lgrank", "--bench-free-ticks"}, game, game + "/screen.txt"}};
+                  }, {}});
+  RunRounds(jobs, o.rounds, game);
+  Print({"lgrank", std::to_string(boards) + " x " + Thousands(gangsters), Median(jobs[1].samples),
+         "one cat of the ghetto files", Median(jobs[0].samples), 1.5});
+  if (!o.keep) fs::remove_all(game);
+}
+
+void Tools(const Options& o, long records) {
+  const std::string game = o.work + "/tools-" + std::to_string(records), data = game + "/data";
+  const std::string current = game + "/current.dat", legacy = game + "/legacy.dat", users = data + "/users.dat";
+  fs::create_directories(data);
+  std::fprintf(stderr, "tools: generating %s player records in %s\n", Thousands(records).c_str(), game.c_str());
+  zep::bench::MakePlayerFile(current, records, zep::PlayerRecord::kSize);
+  zep::bench::MakePlayerFile(legacy, records, zep::PlayerRecord::kLegacySize);
+  // onnowfix on its own: a copy with no dremmick beside it.
+  const std::string alone = o.work + "/onnowfix-alone";
+  fs::create_directories(alone);
+  Copy(o.bin + "/onnowfix", alone + "/onnowfix");
+  // onnowfix with its pack: "dremmick.exe" in the game directory starts the
+  // installed dremmick with the pauses free as well.
+  const std::string wrapper = game + "/dremmick.exe";
+  auto add_wrapper = [&] {
+    std::ofstream(wrapper) << "#!/bin/sh\nexec '" << o.bin << "/dremmick' --bench-free-ticks \"$@\"\n";
+    fs::permissions(wrapper, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+  };
+  auto clean = [&] {
+    for (const auto& e : fs::directory_iterator(data)) fs::remove(e.path());
+    fs::remove(wrapper);
+    fs::remove(game + "/user.dat");
+  };
+  long files = 0;
+  auto players = [&](const std::string& master, bool per_player_files) {
+    clean();
+    Copy(master, users);
+    if (per_player_files) files = zep::bench::MakePlayerFiles(data, records);
+  };
+  auto tool = [&](const std::string& path, bool free_ticks) {
+    std::vector<std::string> argv = {path};
+    if (free_ticks) argv.push_back("--bench-free-ticks");
+    return std::vector<Step>{{argv, game, game + "/screen.txt"}};
+  };
+  const std::string copy1 = data + "/copy1.dat", copy2 = data + "/copy2.dat";
+  std::vector<Job> jobs;
+  jobs.push_back({"cp", clean, [&] { return std::vector<Step>{{{"cp", current, copy1}, game}}; }, {}});
+  jobs.push_back({"cp + sync", clean, [&] {
+                    return std::vector<Step>{{{"cp", current, copy1}, game}, {{"sync", copy1}, game}};
+                  }, {}});
+  jobs.push_back({"cp + sync + cp", clean, [&] {
+                    return std::vector<Step>{
+                        {{"cp", current, copy1}, game}, {{"sync", copy1}, game}, {{"cp", current, copy2}, game}};
+                  }, {}});
+  jobs.push_back({"dremmick", [&] { players(current, false); }, [&] { return tool(o.bin + "/dremmick", true); }, {}});
+  jobs.push_back({"plyrupg", [&] { players(legacy, false); }, [&] { return tool(o.bin + "/plyrupg", true); }, {}});
+  jobs.push_back({"onnowfix alone", [&] { players(current, true); },
+                  [&] { return tool(alone + "/onnowfix", true); }, {}});
+  jobs.push_back({"onnowfix with its pack", [&] {
+                    players(current, true);
+                    add_wrapper();
+                  },
+                  [&] { return tool(o.bin + "/onnowfix", true); }, {}});
+  const bool with_pauses = o.pauses && records == o.sizes.front();
+  if (with_pauses) {
+    jobs.push_back({"dremmick with its pauses", [&] { players(current, false); },
+                    [&] { return tool(o.bin + "/dremmick", false); }, {}});
+  }
+  RunRounds(jobs, o.rounds, game);
+  const std::string size = Thousands(records);
+  const Sample cp = Median(jobs[0].samples), cp_sync = Median(jobs[1].samples), cp_sync_cp = Median(jobs[2].samples);
+  Print({"dremmick", size, Median(jobs[3].samples), "cp + sync + cp", cp_sync_cp, 1.5});
+  Print({"plyrupg", size, Median(jobs[4].samples), "cp + sync + cp", cp_sync_cp, 1.5});
+  const std::string with_files = " (" + Thousands(files) + " player files)";
+  Print({"onnowfix alone" + with_files, size, Median(jobs[5].samples), "cp + sync", cp_sync, 1.5});
+  Print({"onnowfix + pack" + with_files, size, Median(jobs[6].samples), "cp + sync + cp", cp_sync_cp, 0});
+  if (with_pauses) Print({"dremmick with its pauses", size, Median(jobs[7].samples), "cp + sync + cp", cp_sync_cp, 0});
+  Print({"(cp alone)", size, cp, "cp + sync", cp_sync, 0});
+  if (!o.keep) {
+    fs::remove_all(game);
+    fs::remove_all(alone);
+  }
+}
+
+bool Parse(int argc, char** argv, Options* o) {
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+    if (a == "--bin") o->bin = value();
+    else if (a == "--work") o->work = value();
+    else if (a == "--rounds") o->rounds = std::max(1, std::atoi(value().c_str()));
+    else if (a == "--sizes") {
+      o->sizes.clear();
+      std::stringstream ss(value());
+      for (std::string n; std::getline(ss, n, ',');) o->sizes.push_back(std::atol(n.c_str()));
+    } else if (a == "--no-lgrank") o->lgrank = false;
+    else if (a == "--no-tools") o->tools = false;
+    else if (a == "--no-pauses") o->pauses = false;
+    else if (a == "--keep") o->keep = true;
+    else return false;
+  }
+  return !o->sizes.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!Parse(argc, argv, &o)) {
+    std::fprintf(stderr,
+                 "usage: process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...] [--no-lgrank]"
+                 " [--no-tools] [--no-pauses] [--keep]\n");
+    return 2;
+  }
+  if (o.bin.empty()) o.bin = OwnDirectory();
+  for (const char* p : {"lgrank", "dremmick", "plyrupg", "onnowfix"}) {
+    if (access((o.bin + "/" + p).c_str(), X_OK) != 0) {
+      std::fprintf(stderr, "process_bench: no program %s/%s (see --bin)\n", o.bin.c_str(), p);
+      return 2;
+    }
+  }
+  std::string base = o.work.empty() ? (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") : o.work;
+  o.work = base + "/zep-process-bench-XXXXXX";
+  if (mkdtemp(o.work.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  std::printf("programs from %s, %d rounds, medians; ratios within the same rounds\n", o.bin.c_str(), o.rounds);
+  PrintHeader();
+  if (o.lgrank) {
+    Lgrank(o, 100, 1000);
+    Lgrank(o, 1000, 100);
+  }
+  if (o.tools) {
+    for (long n : o.sizes) Tools(o, n);
+  }
+  if (!o.keep) fs::remove_all(o.work);
+  return 0;
+}
