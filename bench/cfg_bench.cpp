@@ -1,0 +1,240 @@
+// zepcfg's key-to-screen time through a pseudo-terminal: from a key written
+// to the terminal until the program's screen update for it has arrived, for
+// Down in the main menu and for N in the profile browser over a users.dat of
+// 1,000 and of 100,000 records. Side by side in the same rounds, the
+// baseline: the same terminal round trip through `cat` in raw mode (a key
+// written, the same key read back). p50 and p99, in ms and as ratios.
+//
+//   bin/cfg_bench [directory] [keys per round] [rounds]
+//
+// The programs are the built ones beside this benchmark (or $ZEP_BIN_DIR).
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "records/player_record.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string BinDir(const char* argv0) {
+  if (const char* d = std::getenv("ZEP_BIN_DIR")) return d;
+  std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  (void)argv0;
+  return self.substr(0, self.rfind('/'));
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A name for record i that differs from the names of i - 1 and i + 1 in
+// every one of its letters, so the terminal gets all of it anew.
+std::string NameOf(long i) {
+  std::string n = "Pl";
+  for (int j = 0; j < 8; ++j) n += static_cast<char>('a' + (i + j * 7 + (i / 26) * 3) % 26);
+  return n;
+}
+
+void MakeGame(const std::string& dir, long records) {
+  for (const char* d : {"", "/data", "/ansi", "/infiles", "/outfiles", "/backup", "/inzip", "/outzip"})
+    std::filesystem::create_directories(dir + d);
+  WriteFile(dir + "/dpath.dat", dir + "/data\r\n");
+  WriteFile(dir + "/IBBS.CFG", "66:100/1\r\n66:100/0\r\nZUZAZOD & IVIVU\r\nNone\r\nNone\r\n" + dir + "/infiles/\r\n" +
+                                   dir + "/outfiles/\r\n" + dir + "/outzip/\r\n" + dir + "/inzip/\r\n");
+  WriteFile(dir + "/zep.ctl", "SYSOPFIRST Bench\r\nSYSOPLAST Mark\r\nBBSNAME Bench Board\r\n");
+  std::ofstream out(dir + "/data/users.dat", std::ios::binary);
+  zep::PlayerRecord r;
+  for (size_t b = 0; b < r.bytes.size(); ++b) r.bytes[b] = static_cast<uint8_t>(b * 13);
+  for (long i = 0; i < records; ++i) {
+    r.SetName(NameOf(i));
+    r.SetActive(i % 10 == 9 ? 0 : 1);
+    r.SetOnNow(i % 20 == 0);
+    r.SetPlayerNo(static_cast<int16_t>(i));
+    out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.bytes.size()));
+  }
+}
+
+// A program on the master side of a pseudo-terminal of 80 x 25.
+class Pty {
+ public:
+  Pty(const std::vector<std::string>& argv, const std::string& cwd) {
+    struct winsize ws {};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      if (chdir(cwd.c_str()) != 0) _exit(126);
+      setenv("TERM", "screen", 1);  // a terminal type without a repeat-character sequence
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execv(args[0], args.data());
+      _exit(127);
+    }
+  }
+  ~Pty() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+  bool Ok() const { return pid_ > 0 && fd_ >= 0; }
+  void Send(const std::string& keys) {
+    if (write(fd_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::perror("write");
+  }
+  // Reads until what arrived since the last call holds the marker; false
+  // after the timeout.
+  bool WaitFor(const std::string& marker, int timeout_ms = 5000) {
+    auto until = Clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      if (size_t at = got_.find(marker); at != std::string::npos) {
+        got_.erase(0, at + marker.size());  // what came after it counts for the next wait
+        return true;
+      }
+      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, std::max(left, 0)) <= 0) {
+        if (left <= 0) return false;
+        continue;
+      }
+      char buf[65536];
+      ssize_t n = read(fd_, buf, sizeof buf);
+      if (n <= 0) return false;
+      got_.append(buf, static_cast<size_t>(n));
+    }
+  }
+  // Takes what is waiting (for up to ms) and forgets it.
+  void Drain(int ms = 100) {
+    WaitFor("\x01\x02never", ms);
+    got_.clear();
+  }
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  std::string got_;
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Series {
+  const char* name;
+  std::vector<double> ms;
+  double P(double q) const {
+    std::vector<double> v = ms;
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
+  }
+};
+
+const char* const kLabels[19] = {"Config Menu", "Del Old Mail", "Edit Sites", "Trivia Editor", "Reset Scores",
+                                 "Scrambled Word Editor", "Edit Profiles", "Create New League", "List Profiles",
+                                 "Fix On_Now Stat", "Edit Hacker Sites", "List/Edit Vault Accts",
+                                 "Edit/Make NPC's [the joint]", "Edit Voter Database", "The IGM Manager",
+                                 "Player Editor [VavAd]", "Magazine Stand Setup", "Setup A Contest",
+                                 "The File Manager"};
+const std::string kDown = "\x1bOB";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string base = argc > 1 ? argv[1] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+  const int keys = argc > 2 ? std::atoi(argv[2]) : 200;
+  const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+  std::string dir = base + "/zep-cfg-bench-XXXXXX";
+  if (mkdtemp(dir.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string bin = BinDir(argv[0]);
+  const std::string small = dir + "/small", large = dir + "/large";
+  std::printf("generating users.dat of 1,000 and 100,000 records in %s\n", dir.c_str());
+  std::fflush(stdout);
+  MakeGame(small, 1000);
+  MakeGame(large, 100000);
+
+  const std::vector<std::string> zepcfg = {bin + "/zepcfg"};
+  Pty menu(zepcfg, small), browse_small(zepcfg, small), browse_large(zepcfg, large);
+  Pty echo({"/bin/sh", "-c", "stty raw -echo; echo ready; exec cat"}, dir);
+  if (!menu.Ok() || !browse_small.Ok() || !browse_large.Ok() || !echo.Ok()) {
+    std::fprintf(stderr, "cannot start the programs on a pseudo-terminal\n");
+    return 1;
+  }
+  for (Pty* p : {&menu, &browse_small, &browse_large}) {
+    if (!p->WaitFor("CONFIG", 10000)) {
+      std::fprintf(stderr, "zepcfg did not show its main menu\n");
+      return 1;
+    }
+    p->Drain();
+  }
+  // Into the profile browser: entry 7.
+  for (Pty* p : {&browse_small, &browse_large}) {
+    for (int i = 0; i < 6; ++i) p->Send(kDown);
+    p->Drain();
+    p->Send("\r");
+    if (!p->WaitFor("You wish to ?")) {
+      std::fprintf(stderr, "the profile browser did not come up\n");
+      return 1;
+    }
+  }
+  if (!echo.WaitFor("ready")) return 1;
+
+  Series s_echo{"pty round trip (cat)", {}}, s_menu{"Down, main menu", {}}, s_small{"N, browser, 1,000", {}},
+      s_large{"N, browser, 100,000", {}};
+  int selected = 0;
+  long rec_small = 0, rec_large = 0;
+  bool failed = false;
+  // The time from the key to the last of the markers, which arrive in order.
+  auto timed = [&](Pty& p, const std::string& key, const std::vector<std::string>& markers, Series& into) {
+    p.Drain(0);
+    auto start = Clock::now();
+    p.Send(key);
+    for (const std::string& m : markers) {
+      if (!p.WaitFor(m)) {
+        failed = true;
+        return;
+      }
+    }
+    into.ms.push_back(Ms(Clock::now() - start));
+  };
+  for (int r = 0; r < rounds && !failed; ++r) {
+    for (int k = 0; k < keys && !failed; ++k) {
+      timed(echo, "x", {"x"}, s_echo);
+      selected = (selected + 1) % 19;
+      timed(menu, kDown, {kLabels[selected]}, s_menu);
+      rec_small = (rec_small + 1) % 1000;
+      // The name comes first, the prompt row last: the update is complete
+      // when the prompt has arrived behind the new name.
+      timed(browse_small, "n", {NameOf(rec_small), "You wish to ?"}, s_small);
+      rec_large = (rec_large + 1) % 100000;
+      timed(browse_large, "n", {NameOf(rec_large), "You wish to ?"}, s_large);
+    }
+  }
+  if (failed) std::fprintf(stderr, "a screen update did not arrive\n");
+
+  std::printf("%-24s %8s %8s %10s %10s\n", "key", "p50 ms", "p99 ms", "p50 x cat", "p99 x cat");
+  for (const Series* s : {&s_echo, &s_menu, &s_small, &s_large}) {
+    std::printf("%-24s %8.3f %8.3f %10.1f %10.1f\n", s->name, s->P(0.5), s->P(0.99), s->P(0.5) / s_echo.P(0.5),
+                s->P(0.99) / s_echo.P(0.99));
+  }
+  std::printf("browser 100,000 / 1,000: p50 %.2f, p99 %.2f (flat is 1)\n", s_large.P(0.5) / s_small.P(0.5),
+              s_large.P(0.99) / s_small.P(0.99));
+  std::filesystem::remove_all(dir);
+  return failed ? 1 : 0;
+}
