@@ -16,7 +16,6 @@ void NotThereYet(CfgSession& s, const char* what) {
 
 }  // namespace
 
-void IgmManager(CfgSession& s) { NotThereYet(s, "The IGM manager"); }
 void MagazineStandSetup(CfgSession& s) { NotThereYet(s, "The text-file set-up"); }
 void SetupContest(CfgSession& s) { NotThereYet(s, "The contest set-up"); }
 

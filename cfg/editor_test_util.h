@@ -48,7 +48,7 @@ class EditorTest : public TestDir {
   std::string RunKeys(void (*editor)(CfgSession&), const std::string& keys) {
     TestConsole c;
     Context x{.con = c, .clock = clock, .cwd = ctx.cwd, .program_dir = {}, .args = {}, .env = {}};
-    CfgSession s{.ctx = x, .data_dir = "data"};
+    CfgSession s{.ctx = x, .data_dir = "data", .overlay = session.overlay};
     c.Type(keys);
     editor(s);
     EXPECT_EQ(c.KeysLeft(), 0u) << "keys not read";

@@ -7,6 +7,7 @@ target_sources(zep_cfg PRIVATE
   editor_input.cpp
   gangstas.cpp
   hacker_sites.cpp
+  igm_manager.cpp
   league_sites.cpp
   scrambled_words.cpp
   trivia.cpp
@@ -16,6 +17,7 @@ zep_test(cfg_editors_test
   browser_test.cpp
   gangstas_test.cpp
   hacker_sites_test.cpp
+  igm_manager_test.cpp
   league_sites_test.cpp
   word_trivia_test.cpp
   LIBS zep_cfg)
