@@ -14,6 +14,7 @@ void Console::Touched() {
 }
 
 void Console::PutGlyph(uint8_t ch) {
+  if (cy_ < emitted_rows_) emitted_rows_ = cy_;  // a changed row goes out again
   cells_[cy_][cx_] = Cell{ch, attr_};
   dirty_.set(static_cast<size_t>(cy_));
   if (cx_ < win_x2_) {
@@ -35,8 +36,16 @@ void Console::LineFeed() {
 void Console::ScrollUp() {
   const bool whole_width = win_x1_ == 0 && win_x2_ == kScreenCols - 1;
   if (whole_width && win_y1_ == 0) {
-    std::string top = RowText(1);
-    LineLeft(top);
+    if (emitted_rows_ > 0) {
+      --emitted_rows_;  // the top row has been handed on already
+    } else {
+      LineLeft(RowText(1));
+    }
+  } else if (whole_width) {
+    // A window below a fixed head scrolls: the head goes out first (once),
+    // then each line that leaves the window, so the record keeps its order.
+    for (; emitted_rows_ < win_y1_; ++emitted_rows_) LineLeft(RowText(emitted_rows_ + 1));
+    LineLeft(RowText(win_y1_ + 1));
   }
   for (int r = win_y1_; r < win_y2_; ++r) {
     std::copy(&cells_[r + 1][win_x1_], &cells_[r + 1][win_x2_ + 1], &cells_[r][win_x1_]);
@@ -170,7 +179,8 @@ void Console::EmitScreen() {
   for (int r = 1; r <= kScreenRows; ++r) {
     if (!RowText(r).empty()) last = r;
   }
-  for (int r = 1; r <= last; ++r) LineLeft(RowText(r));
+  for (int r = emitted_rows_ + 1; r <= last; ++r) LineLeft(RowText(r));
+  emitted_rows_ = 0;
 }
 
 int Console::ReadKey() {

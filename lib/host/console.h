@@ -129,6 +129,7 @@ class Console {
   uint8_t attr_ = 0x07;
   int cursor_start_ = 6, cursor_end_ = 7;
   std::bitset<kScreenRows> dirty_;
+  int emitted_rows_ = 0;  // rows 1..n already handed to LineLeft (window scrolling)
   bool cursor_moved_ = true;
 };
 

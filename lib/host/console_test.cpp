@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "host/console.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,33 @@ TEST(ConsoleModel, WindowRestrictsOutputAndScrolling) {
   EXPECT_EQ(con.RowText(3), "");
   EXPECT_EQ(con.RowText(25), "bottom");
   EXPECT_TRUE(con.Transcript().empty());
+}
+
+TEST(ConsoleModel, LinesScrollingOutOfAWindowReachTheTranscriptInOrder) {
+  TestConsole con;
+  con.WriteLn("head 1");
+  con.WriteLn("head 2");
+  con.Window(1, 3, 80, 25);
+  for (int i = 1; i <= 30; ++i) con.WriteLn("line " + std::to_string(i));
+  con.Window(1, 1, 80, 25);
+  con.ClrScr();
+  std::vector<std::string> expected = {"head 1", "head 2"};
+  for (int i = 1; i <= 30; ++i) expected.push_back("line " + std::to_string(i));
+  EXPECT_EQ(con.Transcript(), expected);
+
+  // A head row written again after it went out goes out again.
+  TestConsole again;
+  again.WriteLn("head");
+  again.Window(1, 2, 80, 25);
+  for (int i = 1; i <= 25; ++i) again.WriteLn("x");
+  again.Window(1, 1, 80, 25);
+  again.Write("new");
+  again.Finish();
+  // Two lines scrolled out of the window behind the head; then the rewritten
+  // head and the 23 lines still in the window.
+  std::vector<std::string> rest = {"head", "x", "x", "newd"};
+  rest.resize(27, "x");
+  EXPECT_EQ(again.Transcript(), rest);
 }
 
 TEST(ConsoleModel, SaveAndRestoreTheFourThousandBytes) {
