@@ -74,7 +74,7 @@ TEST_F(PlayerPasses, ResetWithoutAPlayerFileSaysSoAndChangesNothing) {
   Write("data/vault.dat", "vault");
   con.Type(" ");
   ResetScores(session);
-  EXPECT_EQ(con.RowText(2), "Error! could not access file: " + P("data") + "\\users.dat");
+  EXPECT_EQ(con.RowText(2), "Error! could not access file: " + P("data") + "/users.dat");
   EXPECT_EQ(AttrAt(1, 2) & 0x0F, 12);
   EXPECT_TRUE(Exists("data/vault.dat"));
   EXPECT_FALSE(Exists("redepo.dat"));

@@ -96,7 +96,7 @@ TEST_F(Profiles, AnEditThatIsNotSavedChangesNothing) {
 TEST_F(Profiles, ProfilesWithoutAPlayerFileOrWithNoRecords) {
   con.Type(" ");
   EXPECT_TRUE(Run(EditProfiles));
-  EXPECT_NE(con.AllText().find("Error! could not access file: " + P("data") + "\\users.dat"), std::string::npos);
+  EXPECT_NE(con.AllText().find("Error! could not access file: " + P("data") + "/users.dat"), std::string::npos);
   Write("data/users.dat", "short");
   con.Type("  ");
   EXPECT_TRUE(Run(EditProfiles));
