@@ -33,11 +33,11 @@ int Dremmick(Context& ctx) {
   RecordFile out = BackUpAndOpenWorkFile(ctx, users, "`#Removing `$crap `#and packing file... ");
 
   RecordFile in(DosFile::Open(ctx, users, DosFile::Mode::kRead), PlayerRecord::kSize);
-  const uint32_t n = in.Count();
+  const uint64_t n = in.Count();
   PlayerRecord rec;
-  for (uint32_t j = 0; j < n; ++j) {
+  for (uint64_t j = 0; j < n; ++j) {
     con.GotoXY(73, 2);
-    WriteColor(con, "`@" + std::to_string(uint64_t{j} * 100 / n) + "`%%");
+    WriteColor(con, "`@" + std::to_string(Percent(j, n)) + "`%%");
     if (!in.Read(j, rec.span())) break;  // the file shrank under us: keep what was read
     if (rec.Active() == 0) ++bums;
     con.GotoXY(38, 3);

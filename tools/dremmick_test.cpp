@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include "console/keyboard.h"
 #include "player_tools.h"
@@ -78,6 +83,68 @@ TEST_F(DremmickTest, WorkFileThatCannotBeCreatedEndsWithTheErrorReport) {
   ASSERT_EQ(con.Reports().size(), 1u);
   EXPECT_NE(con.Reports()[0].find("user.dat"), std::string::npos) << con.Reports()[0];
   EXPECT_EQ(Read("data/users.dat"), old);
+}
+
+TEST_F(DremmickTest, CaseTwinsStopThePackBeforeAnythingChanges) {
+  std::string accounts;
+  for (uint8_t i = 0; i < 12; ++i) accounts += Record(i, 1);
+  for (const char* twin : {"data/users.dat", "data/users.old", "data/users.$$$"}) {
+    for (const auto& n : Names("data")) std::remove(P("data/" + n).c_str());
+    Write("data/USERS.DAT", accounts);
+    Write("data/USERS.OLD", "the last backup");
+    Write("data/USERS.$$$", "");
+    Write(twin, "");  // an empty twin of one of them
+    std::set<std::string> before = Names("data");
+    size_t reports = con.Reports().size();
+    EXPECT_EQ(RunTool(ctx, Dremmick), ENOTUNIQ) << twin;
+    ASSERT_EQ(con.Reports().size(), reports + 1) << twin;
+    EXPECT_NE(con.Reports().back().find(std::string("\"") + twin + "\""), std::string::npos)
+        << con.Reports().back();
+    EXPECT_EQ(Names("data"), before) << twin;
+    EXPECT_EQ(Read("data/USERS.DAT"), accounts) << twin;
+    EXPECT_EQ(Read("data/USERS.OLD"), "the last backup") << twin;
+    EXPECT_FALSE(Exists("user.dat")) << twin;
+  }
+}
+
+TEST_F(DremmickTest, ADosBackupInCapitalsIsReplacedNotLeftBeside) {
+  std::string live = Record(1, 1);
+  Write("data/users.dat", live + Record(2, 0));
+  Write("data/USERS.OLD", "the last backup");
+  ASSERT_EQ(RunTool(ctx, Dremmick), 0);
+  EXPECT_EQ(Names("data"), (std::set<std::string>{"users.dat", "users.old"}));
+  EXPECT_EQ(Read("data/users.old"), live + Record(2, 0));
+}
+
+TEST_F(DremmickTest, PlantedLinksAreNeverWrittenThrough) {
+  Mkdir("outside");
+  std::string old = Record(1, 1) + Record(2, 0);
+  Write("data/users.dat", old);
+  const std::pair<const char*, const char*> links[] = {
+      {"user.dat", "outside/a"}, {"data/users.old", "outside/b"}, {"data/users.$$$", "outside/c"}};
+  for (const auto& [link, victim] : links) {
+    Write(victim, "outside file");
+    ASSERT_EQ(symlink(P(victim).c_str(), P(link).c_str()), 0) << link;
+  }
+  ASSERT_EQ(RunTool(ctx, Dremmick), 0) << (con.Reports().empty() ? "" : con.Reports()[0]);
+  for (const char* v : {"outside/a", "outside/b", "outside/c"}) EXPECT_EQ(Read(v), "outside file") << v;
+  EXPECT_EQ(Read("data/users.dat"), Record(1, 1));
+  EXPECT_EQ(Read("data/users.old"), old);
+  EXPECT_FALSE(Exists("user.dat"));
+  EXPECT_EQ(Names("data"), (std::set<std::string>{"users.dat", "users.old"}));
+}
+
+TEST_F(DremmickTest, TheBackupAndTheNewFileKeepTheModeOfUsersDat) {
+  Write("data/users.dat", Record(1, 1));
+  chmod(P("data/users.dat").c_str(), 0600);
+  Write("data/users.old", "older");
+  chmod(P("data/users.old").c_str(), 0644);
+  ASSERT_EQ(RunTool(ctx, Dremmick), 0);
+  struct stat st;
+  ASSERT_EQ(stat(P("data/users.old").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // never a world-readable copy of every account
+  ASSERT_EQ(stat(P("data/users.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 }  // namespace

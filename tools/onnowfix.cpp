@@ -1,9 +1,7 @@
 // onnowfix: runs the pack tool when it finds it, then clears the on-line
 // mark of every player users.dat still shows as on line and deletes the
 // player's newp.<n> and newf.<n>.
-#include <cctype>
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "console/color.h"
@@ -29,20 +27,6 @@ std::string FindPackTool(Context& ctx) {
   if (ctx.program_dir.empty()) return {};
   ProgramLookup beside = LookUpProgram(ctx, ctx.program_dir + "/dremmick.exe");
   return beside.kind == kProgramExecutable ? beside.path : std::string();
-}
-
-// The names of the per-player files present in the data directory, in lower
-// case: looked at once, so the pass only deletes what is there instead of
-// searching the directory twice for every repaired record.
-std::set<std::string> PlayerFilesPresent(const Context& ctx) {
-  std::set<std::string> names;
-  for (const char* pattern : {"newp.*", "newf.*"}) {
-    for (std::string name : ListMatching(GameSubdir(ctx, "data"), pattern)) {
-      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      names.insert(std::move(name));
-    }
-  }
-  return names;
 }
 
 void Repair(Context& ctx) {
@@ -74,21 +58,20 @@ void Repair(Context& ctx) {
   // the kernel; the pass then writes only the records it repairs into it.
   // It is moved over users.dat in one rename once it is complete.
   FileReplacement out(ctx, data + "users.dat", data + "users.$$$");
-  const uint32_t n = in.Count();
-  if (!out.File().AppendFrom(in.File(), uint64_t{n} * PlayerRecord::kSize)) return;
-  const std::set<std::string> present = PlayerFilesPresent(ctx);
+  const uint64_t n = in.Count();
+  if (!out.File().AppendFrom(in.File(), n * PlayerRecord::kSize)) return;
   PlayerRecord rec;
-  for (uint32_t j = 0; j < n; ++j) {
+  for (uint64_t j = 0; j < n; ++j) {
     if (!in.Read(j, rec.span())) return;  // users.dat stays as it was
     if (rec.Active() != 0) WriteColor(con, "`%.");
     if (rec.OnNow() > 0) {
       ++fixed;
       const std::string number = std::to_string(rec.PlayerNo());
-      for (const char* prefix : {"newp.", "newf."}) {
-        if (present.count(prefix + number)) DeleteIfExists(ctx, data + prefix + number);
-      }
+      // The data directory's listing is read once and kept up to date by
+      // these deletions, so each costs no directory scan.
+      for (const char* prefix : {"newp.", "newf."}) DeleteIfExists(ctx, data + prefix + number);
       rec.RepairOnNow();
-      out.File().WriteAt(uint64_t{j} * PlayerRecord::kSize, rec.data(), rec.bytes.size());
+      out.File().WriteAt(j * PlayerRecord::kSize, rec.data(), rec.bytes.size());
     }
   }
   in.File().Close();

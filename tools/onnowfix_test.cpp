@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include "console/keyboard.h"
+#include "files/fault_file_system.h"
+#include "files/file_system.h"
 #include "player_tools.h"
 #include "tools_test_util.h"
 
@@ -100,6 +102,32 @@ TEST_F(OnnowfixTest, WorkFileThatCannotBeCreatedEndsWithTheErrorReport) {
   EXPECT_EQ(RunTool(ctx, Onnowfix), EISDIR);
   EXPECT_EQ(con.Reports().size(), 1u);
   EXPECT_EQ(Read("data/users.dat"), old);
+}
+
+TEST_F(OnnowfixTest, AFifoInPlaceOfUsersDatIsNoDataFileAndNothingWaits) {
+  ASSERT_EQ(mkfifo(P("data/users.dat").c_str(), 0600), 0);
+  EXPECT_EQ(RunTool(ctx, Onnowfix), 0);
+  EXPECT_EQ(con.RowText(3), "Data file Corrupt or misssing");
+  EXPECT_EQ(Names("data"), std::set<std::string>{"users.dat"});
+}
+
+TEST_F(OnnowfixTest, TheDataDirectoryIsReadOnceWhateverTheNumberOfPlayerFiles) {
+  // 300 players on line, each with both files in capitals as a DOS copy
+  // leaves them: every one is found and deleted without a directory scan.
+  std::string users;
+  for (int i = 0; i < 300; ++i) {
+    users += Record(static_cast<uint8_t>(i), 1, static_cast<int16_t>(i), 1);
+    Write("data/NEWP." + std::to_string(i), "p");
+    Write("data/NEWF." + std::to_string(i), "f");
+  }
+  Write("data/users.dat", users);
+  FaultFileSystem fs;
+  ScopedFileSystem use(fs);
+  EXPECT_EQ(RunTool(ctx, Onnowfix), 0);
+  EXPECT_EQ(Names("data"), std::set<std::string>{"users.dat"});
+  EXPECT_NE(con.AllText().find("[300] account(s) fixed"), std::string::npos);
+  EXPECT_LE(fs.Count(FileSystem::Call::kList), 2);
+  EXPECT_LE(fs.Count(FileSystem::Call::kStat), 300 * 2 * 4 + 50);  // a few per file, none per entry
 }
 
 }  // namespace

@@ -1,12 +1,7 @@
 #include "player_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "console/color.h"
 #include "console/keyboard.h"
@@ -20,38 +15,17 @@
 namespace zep {
 
 void MoveOver(Context& ctx, std::string_view work, std::string_view target, std::string_view beside) {
-  DosFile file = DosFile::Open(ctx, work, DosFile::Mode::kReadWrite);
-  std::string dest = PathToCreate(HostPath(ctx, target));
-  struct stat st {};
-  if (stat(dest.c_str(), &st) == 0 && S_ISREG(st.st_mode)) chmod(file.Path().c_str(), st.st_mode & 07777);
-  file.Sync();
-
-  if (rename(file.Path().c_str(), dest.c_str()) == 0) {
-    file.Close();
-    RemoveCaseTwins(dest);
-    SyncDirectoryOf(dest, target);
-    SyncDirectoryOf(file.Path(), work);
-    return;
-  }
-  if (errno != EXDEV) FailIo("rename", work, errno);
-
-  // Another file system: a copy beside the target, renamed over it.
-  FileReplacement copy(ctx, target, beside);
-  std::vector<uint8_t> buf(256 * 1024);
-  uint64_t off = 0;
-  while (size_t n = file.ReadAt(off, buf.data(), buf.size())) {
-    copy.File().Append(buf.data(), n);
-    off += n;
-  }
-  copy.Commit();
-  std::string work_path = file.Path();
-  file.Close();
-  unlink(work_path.c_str());
+  FileReplacement::MoveOver(ctx, work, target, beside);
 }
 
 RecordFile BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::string_view third_step) {
-  CopyFile(ctx, users, std::string(kToolDataDir) + "users.old");
-  DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreate).Close();
+  const std::string data(kToolDataDir);
+  if (std::optional<DosFile> source = DosFile::TryOpen(ctx, users, DosFile::Mode::kRead)) {
+    FileReplacement backup(ctx, data + "users.old", data + "users.$$$", TargetKind::kBackup);
+    backup.CarryModeOf(*source);
+    if (backup.File().AppendFrom(*source, source->Size())) backup.Commit();
+  }
+  DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew).Close();
   RecordFile out(DosFile::Open(ctx, "user.dat", DosFile::Mode::kReadWrite), PlayerRecord::kSize);
 
   Console& con = ctx.con;

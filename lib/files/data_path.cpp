@@ -1,15 +1,10 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "console/color.h"
 #include "console/text.h"
 #include "dos_path.h"
 #include "file_ops.h"
 #include "host/context.h"
 #include "host/exit.h"
-#include "open_file.h"
+#include "dos_file.h"
 
 namespace zep {
 namespace {
@@ -24,9 +19,8 @@ std::string ReadDataPath(Context& ctx) {
     WriteColorLn(ctx.con, kNoDataPath);
     EndProgram(0);
   }
-  std::string opened;
-  int fd = OpenHostFile(HostPath(ctx, "dpath.dat"), DosFile::Mode::kRead, &opened);
-  if (fd < 0) {
+  std::optional<DosFile> file = DosFile::TryOpen(ctx, "dpath.dat", DosFile::Mode::kRead);
+  if (!file) {
     ctx.con.ClrScr();
     WriteColor(ctx.con, std::string(kNoDataPath) + " ");
     EndProgram(0);
@@ -36,16 +30,12 @@ std::string ReadDataPath(Context& ctx) {
   std::string line;
   char buf[512];
   bool done = false;
+  uint64_t off = 0;
   while (!done) {
-    ssize_t r = read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      close(fd);
-      FailIo("read", "dpath.dat", err);
-    }
+    size_t r = file->ReadAt(off, buf, sizeof buf);
     if (r == 0) break;
-    for (ssize_t k = 0; k < r; ++k) {
+    off += r;
+    for (size_t k = 0; k < r; ++k) {
       if (buf[k] == '\n' || buf[k] == '\x1a') {
         done = true;
         break;
@@ -54,7 +44,7 @@ std::string ReadDataPath(Context& ctx) {
     }
     if (line.size() > kMaxText + 1) done = true;
   }
-  close(fd);
+  file->Close();
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ctx.con.ClrScr();
   return ShortText(line);

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dir_listing.h"
 #include "dos_path.h"
+#include "file_system.h"
 #include "host/context.h"
 #include "host/exit.h"
 #include "open_file.h"
@@ -18,63 +20,221 @@ namespace {
 
 constexpr size_t kWriteBuffer = 1024 * 1024;
 
-}  // namespace
-
-int OpenHostFile(const std::string& host_path, DosFile::Mode mode, std::string* opened) {
-  std::string path;
-  int flags = O_CLOEXEC;
-  switch (mode) {
-    case DosFile::Mode::kRead:
-    case DosFile::Mode::kReadWrite:
-      path = FindEntry(host_path).value_or(host_path);
-      flags |= mode == DosFile::Mode::kRead ? O_RDONLY : O_RDWR;
-      break;
-    case DosFile::Mode::kCreate:
-      path = PathToCreate(host_path);
-      flags |= O_RDWR | O_CREAT | O_TRUNC;
-      break;
-  }
-  int fd;
-  do {
-    fd = open(path.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    errno = EISDIR;
-    return -1;
-  }
-  if (mode == DosFile::Mode::kCreate) RemoveCaseTwins(path);
-  *opened = std::move(path);
-  return fd;
+const char* KindOf(mode_t m) {
+  if (S_ISFIFO(m)) return "a FIFO";
+  if (S_ISCHR(m)) return "a character device";
+  if (S_ISBLK(m)) return "a block device";
+  if (S_ISSOCK(m)) return "a socket";
+  return "no regular file";
 }
 
-DosFile::DosFile(int fd, std::string name, std::string path)
-    : fd_(fd), name_(std::move(name)), path_(std::move(path)) {}
+// The descriptor names a regular file; else it is closed and r says why.
+bool KeepRegular(OpenResult& r) {
+  struct stat st;
+  if (Fs().Fstat(r.fd, &st) != 0) {
+    r.error = errno;
+  } else if (S_ISREG(st.st_mode)) {
+    return true;
+  } else if (S_ISDIR(st.st_mode)) {
+    r.error = EISDIR;
+  } else {
+    r.error = EINVAL;
+    r.reason = std::string("not a regular file but ") + KindOf(st.st_mode);
+  }
+  Fs().Close(r.fd);
+  r.fd = -1;
+  return false;
+}
+
+bool RefuseLink(OpenResult& r) {
+  if (LinkMayBeFollowed(r.path)) return false;
+  r.error = EACCES;
+  r.reason = "a symbolic link that neither this user nor the directory's owner made";
+  return true;
+}
+
+void Added(const std::string& path) { ListingAdded(DirOf(path), BaseOf(path)); }
+void Removed(const std::string& path) { ListingRemoved(DirOf(path), BaseOf(path)); }
+
+// The end of a chain of symbolic links (at most 40), as a host path.
+std::optional<std::string> LinkEnd(std::string path) {
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (Fs().Stat(path, &st, false) != 0) return std::nullopt;
+    if (!S_ISLNK(st.st_mode)) return path;
+    std::string to;
+    if (Fs().ReadLink(path, &to) != 0) return std::nullopt;
+    path = (!to.empty() && to[0] == '/') ? to : DirOf(path) + "/" + to;
+  }
+  return std::nullopt;
+}
+
+mode_t CreationMode() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+std::string DirOf(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : host_path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& host_path) {
+  size_t slash = host_path.rfind('/');
+  return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
+}
+
+bool LinkMayBeFollowed(const std::string& path) {
+  struct stat st;
+  if (Fs().Stat(path, &st, false) != 0 || !S_ISLNK(st.st_mode)) return true;
+  if (st.st_uid == geteuid()) return true;
+  struct stat dir;
+  return Fs().Stat(DirOf(path), &dir, true) == 0 && dir.st_uid == st.st_uid;
+}
+
+void FailFile(const Context& ctx, std::string_view operation, const std::string& host_path, int error,
+              std::string_view reason) {
+  if (reason.empty()) FailIo(operation, DiskName(ctx, host_path), error);
+  std::string line = "Run-time error: cannot ";
+  line += operation;
+  line += " \"" + DiskName(ctx, host_path) + "\": ";
+  line += reason;
+  line += " (error " + std::to_string(error) + ")";
+  throw ProgramExit{error, line};
+}
+
+OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFile::Mode mode,
+                        std::string_view operation) {
+  OpenResult r;
+  r.path = host_path;
+  if (host_path.find('\0') != std::string::npos) {
+    r.error = EINVAL;
+    return r;
+  }
+  EntryLookup found = LookUpEntry(host_path);
+  if (found.Twins()) FailCaseTwins(ctx, operation, found.twins);
+  const int common = O_CLOEXEC | O_NOCTTY;
+  switch (mode) {
+    case DosFile::Mode::kRead:
+    case DosFile::Mode::kReadWrite: {
+      if (!found.path) {
+        r.error = ENOENT;
+        return r;
+      }
+      r.path = *found.path;
+      bool write = mode == DosFile::Mode::kReadWrite;
+      if (write && RefuseLink(r)) return r;
+      r.fd = Fs().Open(r.path, (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | common, 0);
+      if (r.fd < 0) {
+        r.error = errno;
+        return r;
+      }
+      KeepRegular(r);
+      return r;
+    }
+    case DosFile::Mode::kCreate: {
+      std::string written = PathToCreate(host_path);
+      if (!found.path) {
+        r.path = written;
+        r.fd = Fs().Open(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | common, 0666);
+        if (r.fd < 0) {
+          r.error = errno;
+          return r;
+        }
+        Added(r.path);
+        return r;
+      }
+      // An existing file is emptied in place (it keeps its owner, its mode
+      // and, for a link of the sysop's, its place), once it is known to be a
+      // regular file.
+      r.path = *found.path;
+      if (RefuseLink(r)) return r;
+      r.fd = Fs().Open(r.path, O_RDWR | O_NONBLOCK | common, 0);
+      if (r.fd < 0) {
+        r.error = errno;
+        return r;
+      }
+      if (!KeepRegular(r)) return r;
+      if (Fs().Truncate(r.fd, 0) != 0) {
+        r.error = errno;
+        Fs().Close(r.fd);
+        r.fd = -1;
+        return r;
+      }
+      // The name in the case written here.
+      if (written != r.path && DirOf(written) == DirOf(r.path) && Fs().Rename(r.path, written) == 0) {
+        Removed(r.path);
+        Added(written);
+        r.path = written;
+      }
+      return r;
+    }
+    case DosFile::Mode::kCreateNew: {
+      if (found.path) {
+        struct stat st;
+        if (Fs().Stat(*found.path, &st, false) == 0 && S_ISDIR(st.st_mode)) {
+          r.path = *found.path;
+          r.error = EISDIR;
+          return r;
+        }
+        if (Fs().Unlink(*found.path) != 0 && errno != ENOENT) {
+          r.path = *found.path;
+          r.error = errno;
+          return r;
+        }
+        Removed(*found.path);
+      }
+      r.path = PathToCreate(host_path);
+      // Work-file registration with WorkFileGuard (lib/host/work_files.h)
+      // belongs here once that header has landed.
+      r.fd = Fs().Open(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | common, 0600);
+      if (r.fd < 0) {
+        r.error = errno;
+        return r;
+      }
+      Added(r.path);
+      return r;
+    }
+  }
+  r.error = EINVAL;
+  return r;
+}
+
+DosFile::DosFile(int fd, std::string name, std::string path, std::string report)
+    : fd_(fd), name_(std::move(name)), path_(std::move(path)), report_(std::move(report)) {}
+
+std::optional<DosFile> DosFile::OpenHost(const Context& ctx, std::string_view name,
+                                         const std::string& host_path, Mode mode, bool fail,
+                                         int* error) {
+  const char* op = (mode == Mode::kCreate || mode == Mode::kCreateNew) ? "create" : "open";
+  OpenResult r = OpenHostFile(ctx, host_path, mode, op);
+  if (r.fd < 0) {
+    if (fail) FailFile(ctx, op, r.path, r.error, r.reason);
+    if (error != nullptr) *error = r.error;
+    return std::nullopt;
+  }
+  std::string report = DiskName(ctx, r.path);
+  return DosFile(r.fd, std::string(name), std::move(r.path), std::move(report));
+}
 
 std::optional<DosFile> DosFile::TryOpen(const Context& ctx, std::string_view name, Mode mode,
                                         int* error) {
-  std::string path;
-  int fd = OpenHostFile(HostPath(ctx, name), mode, &path);
-  if (fd < 0) {
-    if (error != nullptr) *error = errno;
-    return std::nullopt;
-  }
-  return DosFile(fd, std::string(name), std::move(path));
+  return OpenHost(ctx, name, HostPath(ctx, name), mode, false, error);
 }
 
 DosFile DosFile::Open(const Context& ctx, std::string_view name, Mode mode) {
-  int error = 0;
-  auto file = TryOpen(ctx, name, mode, &error);
-  if (!file) FailIo(mode == Mode::kCreate ? "create" : "open", name, error);
-  return std::move(*file);
+  return std::move(*OpenHost(ctx, name, HostPath(ctx, name), mode, true, nullptr));
 }
 
 DosFile::DosFile(DosFile&& other) noexcept
     : fd_(other.fd_),
       name_(std::move(other.name_)),
       path_(std::move(other.path_)),
+      report_(std::move(other.report_)),
       wbuf_(std::move(other.wbuf_)) {
   other.fd_ = -1;
   other.wbuf_.clear();
@@ -86,6 +246,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     fd_ = other.fd_;
     name_ = std::move(other.name_);
     path_ = std::move(other.path_);
+    report_ = std::move(other.report_);
     wbuf_ = std::move(other.wbuf_);
     other.fd_ = -1;
     other.wbuf_.clear();
@@ -97,25 +258,15 @@ DosFile::~DosFile() { CloseQuietly(); }
 
 void DosFile::CloseQuietly() {
   if (fd_ < 0) return;
-  if (!wbuf_.empty() && lseek(fd_, 0, SEEK_END) >= 0) {
-    const uint8_t* p = wbuf_.data();
-    size_t n = wbuf_.size();
-    while (n > 0) {
-      ssize_t w = write(fd_, p, n);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) break;
-      p += w;
-      n -= static_cast<size_t>(w);
-    }
-  }
+  if (!wbuf_.empty()) WriteFully(fd_, wbuf_.data(), wbuf_.size(), -1);
   wbuf_.clear();
-  close(fd_);
+  Fs().Close(fd_);
   fd_ = -1;
 }
 
 uint64_t DosFile::Size() {
   struct stat st;
-  if (fstat(fd_, &st) != 0) FailIo("read", name_, errno);
+  if (Fs().Fstat(fd_, &st) != 0) FailIo("read", report_, errno);
   return static_cast<uint64_t>(st.st_size) + wbuf_.size();
 }
 
@@ -124,11 +275,8 @@ size_t DosFile::ReadAt(uint64_t off, void* buf, size_t n) {
   auto* out = static_cast<uint8_t*>(buf);
   size_t got = 0;
   while (got < n) {
-    ssize_t r = pread(fd_, out + got, n - got, static_cast<off_t>(off + got));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      FailIo("read", name_, errno);
-    }
+    ssize_t r = Fs().Read(fd_, out + got, n - got, static_cast<int64_t>(off + got));
+    if (r < 0) FailIo("read", report_, errno);
     if (r == 0) break;
     got += static_cast<size_t>(r);
   }
@@ -136,17 +284,7 @@ size_t DosFile::ReadAt(uint64_t off, void* buf, size_t n) {
 }
 
 void DosFile::WriteOut(const uint8_t* data, size_t n) {
-  if (lseek(fd_, 0, SEEK_END) < 0) FailIo("write", name_, errno);
-  while (n > 0) {
-    ssize_t w = write(fd_, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      FailIo("write", name_, errno);
-    }
-    if (w == 0) FailIo("write", name_, ENOSPC);
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
+  if (int err = WriteFully(fd_, data, n, -1)) FailIo("write", report_, err);
 }
 
 void DosFile::Append(const void* data, size_t n) {
@@ -163,52 +301,23 @@ void DosFile::Append(const void* data, size_t n) {
 
 void DosFile::WriteAt(uint64_t off, const void* data, size_t n) {
   Flush();
-  const auto* p = static_cast<const uint8_t*>(data);
-  while (n > 0) {
-    ssize_t w = pwrite(fd_, p, n, static_cast<off_t>(off));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      FailIo("write", name_, errno);
-    }
-    if (w == 0) FailIo("write", name_, ENOSPC);
-    p += w;
-    off += static_cast<uint64_t>(w);
-    n -= static_cast<size_t>(w);
-  }
+  if (int err = WriteFully(fd_, data, n, static_cast<int64_t>(off))) FailIo("write", report_, err);
 }
 
 bool DosFile::AppendFrom(DosFile& from, uint64_t n) {
   Flush();
   from.Flush();
-  if (lseek(fd_, 0, SEEK_END) < 0) FailIo("write", name_, errno);
-  off_t src = 0;
-  bool in_kernel = true;
-  while (n > 0 && in_kernel) {
-    ssize_t c = copy_file_range(from.fd_, &src, fd_, nullptr, static_cast<size_t>(std::min<uint64_t>(n, 1 << 30)), 0);
-    if (c > 0) {
-      n -= static_cast<uint64_t>(c);
-      continue;
-    }
-    if (c == 0) return false;  // from ended early
-    if (errno == EINTR) continue;
-    if (src == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP ||
-                     errno == EBADF || errno == EPERM)) {
-      in_kernel = false;
-      break;
-    }
-    if (errno == EIO) FailIo("read", from.name_, errno);
-    FailIo("write", name_, errno);
+  // The length is taken before the copy starts: a file appended to itself
+  // never reads what the copy itself adds.
+  const uint64_t have = from.Size();
+  const uint64_t want = std::min(n, have);
+  uint64_t copied = 0;
+  bool read_failed = false;
+  if (int err = CopyBytes(from.fd_, 0, fd_, want, &copied, &read_failed)) {
+    if (read_failed) FailIo("read", from.report_, err);
+    FailIo("write", report_, err);
   }
-  std::vector<uint8_t> buf(in_kernel ? 0 : kWriteBuffer);
-  while (n > 0) {
-    size_t got = from.ReadAt(static_cast<uint64_t>(src), buf.data(),
-                             static_cast<size_t>(std::min<uint64_t>(n, buf.size())));
-    if (got == 0) return false;
-    WriteOut(buf.data(), got);
-    src += static_cast<off_t>(got);
-    n -= got;
-  }
-  return true;
+  return copied == n;
 }
 
 void DosFile::Flush() {
@@ -224,7 +333,7 @@ void DosFile::Flush() {
 
 void DosFile::Sync() {
   Flush();
-  if (fsync(fd_) != 0) FailIo("sync", name_, errno);
+  if (Fs().Sync(fd_) != 0) FailIo("sync", report_, errno);
 }
 
 void DosFile::Close() {
@@ -232,52 +341,155 @@ void DosFile::Close() {
   Flush();
   int fd = fd_;
   fd_ = -1;
-  if (close(fd) != 0 && errno != EINTR) FailIo("close", name_, errno);
+  if (Fs().Close(fd) != 0) FailIo("close", report_, errno);
 }
 
 void DosFile::Discard() {
   wbuf_.clear();
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) Fs().Close(fd_);
   fd_ = -1;
 }
 
-FileReplacement::FileReplacement(const Context& ctx, std::string_view target, std::string_view work)
-    : target_name_(target),
-      target_path_(HostPath(ctx, target)),
-      file_(DosFile::Open(ctx, work, DosFile::Mode::kCreate)) {}
+// --- FileReplacement ---------------------------------------------------
+
+FileReplacement::FileReplacement(const Context& ctx, std::string_view target, TargetKind kind)
+    : ctx_(&ctx) {
+  Prepare(target, kind);
+}
+
+FileReplacement::FileReplacement(const Context& ctx, std::string_view target, std::string_view work,
+                                 TargetKind kind)
+    : FileReplacement(ctx, target, kind) {
+  std::string work_host = work_dir_ + "/" + BaseOf(HostPath(ctx, work));
+  file_ = std::move(*DosFile::OpenHost(ctx, work, work_host, DosFile::Mode::kCreateNew, true, nullptr));
+}
+
+void FileReplacement::Prepare(std::string_view target, TargetKind kind) {
+  const Context& ctx = *ctx_;
+  kind_ = kind;
+  target_name_ = std::string(target);
+  std::string host = HostPath(ctx, target);
+  if (host.find('\0') != std::string::npos) FailIo("replace", DiskName(ctx, host), EINVAL);
+  EntryLookup found = LookUpEntry(host);
+  if (found.Twins()) FailCaseTwins(ctx, "replace", found.twins);
+  final_ = PathToCreate(host);
+  dest_ = found.path.value_or(final_);
+  struct stat st;
+  if (kind == TargetKind::kDataFile && found.path && Fs().Stat(dest_, &st, false) == 0 &&
+      S_ISLNK(st.st_mode)) {
+    if (!LinkMayBeFollowed(dest_)) {
+      FailFile(ctx, "replace", dest_, EACCES,
+               "a symbolic link that neither this user nor the directory's owner made");
+    }
+    auto end = LinkEnd(dest_);
+    if (!end) FailFile(ctx, "replace", dest_, ENOENT, "a symbolic link that leads nowhere");
+    final_ = dest_;  // the link stays as it is
+    dest_ = *end;
+  }
+  work_dir_ = DirOf(dest_);
+}
 
 FileReplacement::~FileReplacement() {
   if (done_) return;
+  std::string work = file_.Path();
   file_.Discard();
-  unlink(file_.Path().c_str());
+  if (!work.empty() && Fs().Unlink(work) == 0) Removed(work);
+}
+
+void FileReplacement::CarryModeOf(DosFile& source) {
+  has_source_ = Fs().Fstat(source.fd_, &source_) == 0;
+}
+
+void FileReplacement::SetModeAndOwner(DosFile& file) {
+  struct stat old {};
+  bool have = has_source_;
+  if (have) {
+    old = source_;
+  } else {
+    have = Fs().Stat(dest_, &old, kind_ == TargetKind::kDataFile) == 0 && S_ISREG(old.st_mode);
+  }
+  if (!have) {
+    // A new file: what a plain create would have given.
+    if (Fs().Fchmod(file.fd_, CreationMode()) != 0) FailIo("create", file.report_, errno);
+    return;
+  }
+  struct stat mine {};
+  if (Fs().Fstat(file.fd_, &mine) != 0) FailIo("create", file.report_, errno);
+  if (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) {
+    if (Fs().Fchown(file.fd_, old.st_uid, old.st_gid) != 0) {
+      int err = errno;
+      // At least the group, where the process belongs to it.
+      if (mine.st_gid != old.st_gid) Fs().Fchown(file.fd_, static_cast<uid_t>(-1), old.st_gid);
+      ctx_->con.Report("Notice: \"" + DiskName(*ctx_, final_) + "\" is replaced, but its owner " +
+                       std::to_string(old.st_uid) + ":" + std::to_string(old.st_gid) +
+                       " could not be kept: " + std::strerror(err));
+    }
+  }
+  // After the owner: a change of owner clears the set-id bits.
+  if (Fs().Fchmod(file.fd_, old.st_mode & 07777) != 0) FailIo("create", file.report_, errno);
+}
+
+int FileReplacement::Place(const std::string& work, Durability durability) {
+  const Context& ctx = *ctx_;
+  if (Fs().Rename(work, dest_) != 0) return errno;
+  done_ = true;
+  Removed(work);
+  Added(dest_);
+  // One entry of another letter case was replaced: it takes the case
+  // written here, in a second rename that never leaves two files.
+  if (final_ != dest_ && DirOf(final_) == DirOf(dest_) &&
+      SameNameIgnoringCase(BaseOf(final_), BaseOf(dest_)) && Fs().Rename(dest_, final_) == 0) {
+    Removed(dest_);
+    Added(final_);
+    dest_ = final_;
+  }
+  if (durability == Durability::kToDisk) {
+    SyncDirectoryOf(dest_, DiskName(ctx, dest_));
+    if (DirOf(work) != DirOf(dest_)) SyncDirectoryOf(work, DiskName(ctx, work));
+  }
+  return 0;
 }
 
 void FileReplacement::Commit(Durability durability) {
   if (done_) return;
-  std::string dest = PathToCreate(target_path_);
-  std::string old = FindEntry(target_path_).value_or(dest);
-  struct stat st;
-  if (stat(old.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    chmod(file_.Path().c_str(), st.st_mode & 07777);  // best effort
-  }
+  SetModeAndOwner(file_);
   if (durability == Durability::kToDisk) file_.Sync();
+  std::string work = file_.Path();
   file_.Close();
-  if (rename(file_.Path().c_str(), dest.c_str()) != 0) FailIo("rename", target_name_, errno);
-  done_ = true;
-  RemoveCaseTwins(dest);
-  if (durability == Durability::kRenameOnly) return;
+  if (int err = Place(work, durability)) FailFile(*ctx_, "rename", dest_, err, "");
+}
 
-  SyncDirectoryOf(dest, target_name_);
+void FileReplacement::MoveOver(const Context& ctx, std::string_view work, std::string_view target,
+                               std::string_view beside) {
+  FileReplacement r(ctx, target, TargetKind::kDataFile);
+  r.file_ = DosFile::Open(ctx, work, DosFile::Mode::kReadWrite);
+  r.SetModeAndOwner(r.file_);
+  r.file_.Sync();
+  std::string work_path = r.file_.Path();
+  int err = r.Place(work_path, Durability::kToDisk);
+  if (err == 0) {
+    r.file_.Close();
+    return;
+  }
+  if (err != EXDEV) FailFile(ctx, "rename", work_path, err, "");
+
+  // Another file system: a copy beside the target, renamed over it.
+  DosFile finished = std::move(r.file_);
+  r.done_ = true;  // the finished file is not the replacement's to remove
+  FileReplacement copy(ctx, target, beside);
+  if (!copy.File().AppendFrom(finished, finished.Size())) FailIo("read", finished.ReportName(), EIO);
+  copy.Commit();
+  finished.Close();
+  if (Fs().Unlink(work_path) == 0) Removed(work_path);
 }
 
 void SyncDirectoryOf(const std::string& host_path, std::string_view name) {
-  size_t slash = host_path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host_path.substr(0, slash));
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::string dir = DirOf(host_path);
+  int dfd = Fs().Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (dfd < 0) FailIo("sync", name, errno);
-  int rc = fsync(dfd);
+  int rc = Fs().Sync(dfd);
   int err = errno;
-  close(dfd);
+  Fs().Close(dfd);
   if (rc != 0) FailIo("sync", name, err);
 }
 

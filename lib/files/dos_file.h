@@ -2,6 +2,8 @@
 // run-time error report (FailIo) with the operation and the file's name.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,14 +20,24 @@ class DosFile {
     kRead,       // existing file, read only
     kReadWrite,  // existing file
     kCreate,     // created, or emptied when it exists (case twins replaced)
+    // A work file: any stale entry of the name removed first, then created
+    // new and exclusively, never through a symbolic link, owner-only (0600).
+    kCreateNew,
   };
 
   // Opens a DOS name relative to ctx.cwd; on failure nullopt and *error.
-  // A directory is never opened as a file (EISDIR).
+  // Only regular files are opened, without ever blocking on a FIFO or a
+  // device: a directory gives EISDIR, anything else EINVAL. A name held by
+  // case twins (several entries in different letter case) ends the program
+  // with a one-line error naming them, before anything is changed. Writing
+  // modes follow a symbolic link only when it belongs to the running user
+  // or to the owner of its directory (else EACCES). A name holding a NUL
+  // byte is refused (EINVAL).
   static std::optional<DosFile> TryOpen(const Context& ctx, std::string_view name, Mode mode,
                                         int* error = nullptr);
   // The same, but a failure ends the program with the run-time error report
-  // ("create" for kCreate, else "open").
+  // ("create" for kCreate and kCreateNew, else "open"), naming the file as
+  // it is on disk.
   static DosFile Open(const Context& ctx, std::string_view name, Mode mode);
 
   DosFile(DosFile&& other) noexcept;
@@ -36,8 +48,11 @@ class DosFile {
   // that ends early leaves every appended byte it can in the file.
   ~DosFile();
 
-  const std::string& Name() const { return name_; }  // as given, for reports
+  const std::string& Name() const { return name_; }  // as given
   const std::string& Path() const { return path_; }  // host path
+  // The file as reports name it: its path as on disk, relative to the
+  // current directory when it lies under it.
+  const std::string& ReportName() const { return report_; }
   bool IsOpen() const { return fd_ >= 0; }
 
   uint64_t Size();  // buffered bytes included
@@ -48,7 +63,8 @@ class DosFile {
   // Writes n bytes at off (after what is buffered has gone out).
   void WriteAt(uint64_t off, const void* data, size_t n);
   // Appends the first n bytes of another file, copied inside the kernel
-  // where the file system allows it; false when from held fewer bytes.
+  // where the file system allows it; false when from held fewer bytes. A
+  // file appended to itself gets its first n bytes once.
   bool AppendFrom(DosFile& from, uint64_t n);
   void Flush();  // the write buffer to the file
   void Sync();   // Flush, then to the disk (fsync)
@@ -57,40 +73,86 @@ class DosFile {
   void Discard();
 
  private:
-  DosFile(int fd, std::string name, std::string path);
+  friend class FileReplacement;
+  friend uint8_t CopyFile(Context& ctx, std::string_view source, std::string_view dest);
+  DosFile() = default;
+  DosFile(int fd, std::string name, std::string path, std::string report);
+  static std::optional<DosFile> OpenHost(const Context& ctx, std::string_view name,
+                                         const std::string& host_path, Mode mode, bool fail,
+                                         int* error);
   void WriteOut(const uint8_t* data, size_t n);
   void CloseQuietly();
   int fd_ = -1;
-  std::string name_, path_;
+  std::string name_, path_, report_;
   std::vector<uint8_t> wbuf_;
 };
 
 // A whole-file replacement that can never leave the target half-written: the
 // new contents go to a work file beside the target, are synced, and one
-// rename moves them over the target (and its case twins are removed), so
-// the target is always either the complete old or the complete new file.
+// rename moves them over the target, so the target is always either the
+// complete old or the complete new file.
+//
+// A target held by case twins ends the program with a one-line error before
+// anything is written; one entry of the name in another letter case is the
+// one replaced (and then carries the case written here). A target that is a
+// symbolic link of the running user or of its directory's owner is replaced
+// at the end of the link (the work file lies beside that file) and stays a
+// link; any other link is refused with a one-line error. The work file is
+// created new and owner-only; at the commit it gets the mode and, where the
+// process may, the owner and group of the file it replaces (a one-line
+// notice says when the owner could not be kept).
 // How far a replacement goes before it counts as done: to the disk (the
 // new contents survive a power failure), or only as far as the rename (a
 // killed program never leaves the target half-written).
 enum class Durability { kToDisk, kRenameOnly };
 
+// What the target of a replacement is: a data file (which the sysop may keep
+// as a symbolic link), or a backup or copy of ours, which is always a file of
+// its own: a link in its place is replaced, never followed.
+enum class TargetKind { kDataFile, kBackup };
+
 class FileReplacement {
  public:
   // target and work are DOS names relative to ctx.cwd, in the same directory.
-  // The work file is created (emptied when it exists) at once.
-  FileReplacement(const Context& ctx, std::string_view target, std::string_view work);
+  // The work file is created at once (a stale one is removed first).
+  FileReplacement(const Context& ctx, std::string_view target, std::string_view work,
+                  TargetKind kind = TargetKind::kDataFile);
   ~FileReplacement();  // without Commit the work file is removed
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
 
   DosFile& File() { return file_; }
-  // Syncs and closes the work file, renames it over the target (which keeps
-  // its permission bits) and syncs the directory.
+  // The replacement takes the mode and owner of source rather than those of
+  // the target (a backup gets those of the file it copies).
+  void CarryModeOf(DosFile& source);
+  // Syncs and closes the work file, renames it over the target and syncs the
+  // directory.
   void Commit(Durability durability = Durability::kToDisk);
 
+  // Moves a finished file (work, a DOS name, e.g. "user.dat" in the current
+  // directory) over target so that target is at every moment either its
+  // complete old or its complete new contents: renamed over target when
+  // both lie on one file system, else copied to beside (a work file in
+  // target's directory) which is renamed over target; work is then gone.
+  static void MoveOver(const Context& ctx, std::string_view work, std::string_view target,
+                       std::string_view beside);
+
  private:
-  std::string target_name_, target_path_;
+  FileReplacement(const Context& ctx, std::string_view target, TargetKind kind);
+  void Prepare(std::string_view target, TargetKind kind);
+  void SetModeAndOwner(DosFile& file);
+  // Renames the finished work file over the target; 0 or the error number.
+  int Place(const std::string& work, Durability durability);
+
+  const Context* ctx_;
+  std::string target_name_;
+  std::string dest_;     // the file the rename replaces (a link's end for a link)
+  std::string final_;    // the name the target has afterwards
+  std::string work_dir_;  // where work files go: beside dest_
   DosFile file_;
+  TargetKind kind_ = TargetKind::kDataFile;
+  bool has_source_ = false;
+  struct stat source_ {};
   bool done_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <numeric>
 
+#include "fault_file_system.h"
+#include "file_system.h"
 #include "record_file.h"
 #include "test_dir.h"
 
@@ -50,15 +52,36 @@ TEST_F(Files, AppendFromCopiesThePrefixThenWritesInPlace) {
   EXPECT_FALSE(again.AppendFrom(in, records.size() + 100));
 }
 
-TEST_F(Files, AppendFromADeviceFallsBackToReadAndWrite) {
-  // The kernel does not copy from a character device: the bytes travel
+TEST_F(Files, AppendFromFallsBackToReadAndWriteWhereTheKernelCannotCopy) {
+  // Between two file systems the kernel refuses to copy: the bytes travel
   // through the process instead, with the same result.
-  std::optional<DosFile> zero = DosFile::TryOpen(ctx, "/dev/zero", DosFile::Mode::kRead);
-  ASSERT_TRUE(zero.has_value());
-  DosFile out = DosFile::Open(ctx, "zeros.dat", DosFile::Mode::kCreate);
-  ASSERT_TRUE(out.AppendFrom(*zero, 3000000));
+  std::string data(3000000, '\0');
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i % 251);
+  Write("big.dat", data);
+  FaultFileSystem fs;
+  ScopedFileSystem use(fs);
+  DosFile in = DosFile::Open(ctx, "big.dat", DosFile::Mode::kRead);
+  DosFile out = DosFile::Open(ctx, "copy.dat", DosFile::Mode::kCreate);
+  fs.FailNth(FileSystem::Call::kWrite, 1, EXDEV);
+  ASSERT_TRUE(out.AppendFrom(in, data.size()));
   out.Close();
-  EXPECT_EQ(Read("zeros.dat"), std::string(3000000, '\0'));
+  EXPECT_GT(fs.Count(FileSystem::Call::kRead), 1);
+  EXPECT_EQ(Read("copy.dat"), data);
+}
+
+TEST_F(Files, AppendFromItselfCopiesTheOriginalLengthOnce) {
+  Write("self.dat", "abcdef");
+  for (bool in_kernel : {true, false}) {
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    DosFile a = DosFile::Open(ctx, "self.dat", DosFile::Mode::kReadWrite);
+    DosFile b = DosFile::Open(ctx, "self.dat", DosFile::Mode::kRead);
+    if (!in_kernel) fs.FailNth(FileSystem::Call::kWrite, 1, EXDEV);
+    EXPECT_FALSE(a.AppendFrom(b, 100));  // asked for more than it held
+    a.Close();
+    EXPECT_EQ(Read("self.dat"), "abcdefabcdef");
+    Write("self.dat", "abcdef");
+  }
 }
 
 TEST_F(Files, AFileLeftOpenKeepsWhatWasAppended) {
@@ -97,12 +120,14 @@ TEST_F(Files, FailuresEndTheProgramWithTheErrorNumber) {
     DosFile::Mode mode;
     int error;
     const char* op;
+    const char* on_disk;  // the file as the report names it
   } cases[] = {
-      {"missing.dat", DosFile::Mode::kRead, ENOENT, "open"},
-      {"adir", DosFile::Mode::kRead, EISDIR, "open"},
-      {"ADIR", DosFile::Mode::kReadWrite, EISDIR, "open"},
-      {"adir", DosFile::Mode::kCreate, EISDIR, "create"},
-      {"nodir\\new.dat", DosFile::Mode::kCreate, ENOENT, "create"},
+      {"missing.dat", DosFile::Mode::kRead, ENOENT, "open", "missing.dat"},
+      {"adir", DosFile::Mode::kRead, EISDIR, "open", "adir"},
+      {"ADIR", DosFile::Mode::kReadWrite, EISDIR, "open", "adir"},
+      {"adir", DosFile::Mode::kCreate, EISDIR, "create", "adir"},
+      {"adir", DosFile::Mode::kCreateNew, EISDIR, "create", "adir"},
+      {"nodir\\new.dat", DosFile::Mode::kCreate, ENOENT, "create", "nodir/new.dat"},
   };
   for (const auto& c : cases) {
     int error = 0;
@@ -110,7 +135,7 @@ TEST_F(Files, FailuresEndTheProgramWithTheErrorNumber) {
     EXPECT_EQ(error, c.error) << c.name;
     std::string report;
     EXPECT_EQ(ExitCode([&] { DosFile::Open(ctx, c.name, c.mode); }, &report), c.error);
-    EXPECT_EQ(report, IoErrorReport(c.op, c.name, c.error));
+    EXPECT_EQ(report, IoErrorReport(c.op, c.on_disk, c.error));
   }
   // Writing to a file opened for reading.
   DosFile r = DosFile::Open(ctx, "ro", DosFile::Mode::kRead);
@@ -122,19 +147,25 @@ TEST_F(Files, FailuresEndTheProgramWithTheErrorNumber) {
 }
 
 TEST_F(Files, CreateInAReadOnlyDirectoryFails) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root writes anywhere";
   Mkdir("locked");
   std::filesystem::permissions(
       P("locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  FaultFileSystem fs;  // the kernel's answer to an unprivileged user, root included
+  ScopedFileSystem use(fs);
+  fs.FailAll(FileSystem::Call::kOpen, EACCES);
   EXPECT_EQ(ExitCode([&] { DosFile::Open(ctx, "locked\\new.dat", DosFile::Mode::kCreate); }),
             EACCES);
 }
 
 TEST_F(Files, AFullDiskEndsTheProgram) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP();
-  DosFile f = DosFile::Open(ctx, "/dev/full", DosFile::Mode::kReadWrite);
+  FaultFileSystem fs;
+  ScopedFileSystem use(fs);
+  DosFile f = DosFile::Open(ctx, "full.dat", DosFile::Mode::kCreate);
   f.Append("data", 4);
-  EXPECT_EQ(ExitCode([&] { f.Close(); }), ENOSPC);
+  fs.FailAll(FileSystem::Call::kWrite, ENOSPC);
+  std::string report;
+  EXPECT_EQ(ExitCode([&] { f.Close(); }, &report), ENOSPC);
+  EXPECT_EQ(report, IoErrorReport("write", "full.dat", ENOSPC));
 }
 
 TEST_F(Files, ReplacementCommittedOrAbandoned) {

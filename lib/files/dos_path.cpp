@@ -1,12 +1,14 @@
 #include "dos_path.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
+#include "dir_listing.h"
+#include "file_system.h"
 #include "host/context.h"
+#include "host/exit.h"
 
 namespace zep {
 namespace {
@@ -15,7 +17,7 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 bool Exists(const std::string& path) {
   struct stat st;
-  return lstat(path.c_str(), &st) == 0;
+  return Fs().Stat(path, &st, false) == 0;
 }
 
 std::string Join(const std::string& dir, std::string_view name) {
@@ -34,31 +36,82 @@ std::pair<std::string, std::string> SplitLast(std::string_view path) {
   return {dir, std::string(path.substr(slash + 1))};
 }
 
-// Every name in dir other than "." and "..".
-std::vector<std::string> ReadNames(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n == "." || n == "..") continue;
-    names.emplace_back(n);
-  }
-  closedir(d);
-  return names;
+std::string Trimmed(std::string_view host_path) {
+  std::string path(host_path);
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
-// The entry of dir named name, exact first, then in any letter case.
-std::optional<std::string> FindChild(const std::string& dir, std::string_view name) {
+// The entry of dir named name: the exact name when it exists, else the one
+// entry of that name in another letter case; with several, all of them
+// (sorted) when strict, else the first in byte order.
+EntryLookup FindChild(const std::string& dir, std::string_view name, bool strict, bool count_exact) {
+  EntryLookup out;
   std::string exact = Join(dir, name);
-  if (Exists(exact)) return exact;
-  if (name == "." || name == "..") return std::nullopt;
-  std::optional<std::string> best;
-  for (auto& n : ReadNames(dir)) {
-    if (SameNameIgnoringCase(n, name) && (!best || n < *best)) best = std::move(n);
+  if (name == "." || name == "..") {
+    if (Exists(exact)) out.path = exact;
+    return out;
   }
-  if (!best) return std::nullopt;
-  return Join(dir, *best);
+  std::vector<std::string> matches = CaseMatchesIn(dir, name);
+  if (matches.empty()) {
+    // A directory we may search but not read: only the exact name can be found.
+    if (Exists(exact)) out.path = exact;
+    return out;
+  }
+  bool has_exact = std::find(matches.begin(), matches.end(), name) != matches.end();
+  if (has_exact && !(strict && count_exact && matches.size() > 1)) {
+    out.path = exact;
+    return out;
+  }
+  if (matches.size() == 1 || !strict) {
+    out.path = Join(dir, matches.front());
+    return out;
+  }
+  for (const auto& m : matches) out.twins.push_back(Join(dir, m));
+  return out;
+}
+
+// The walk of FindEntry and LookUpEntry.
+EntryLookup Walk(std::string_view host_path, bool strict) {
+  EntryLookup out;
+  std::string path = Trimmed(host_path);
+  if (path.empty()) return out;
+  if (path == "/") {
+    out.path = path;
+    return out;
+  }
+  auto [dir, name] = SplitLast(path);
+  std::string cur;
+  if (Exists(dir)) {
+    cur = dir;
+  } else {
+    cur = path[0] == '/' ? "/" : ".";
+    size_t i = 0;
+    while (i < dir.size()) {
+      size_t j = dir.find('/', i);
+      if (j == std::string::npos) j = dir.size();
+      std::string_view part = std::string_view(dir).substr(i, j - i);
+      if (!part.empty() && !(part == "." && i == 0)) {
+        EntryLookup next = FindChild(cur, part, strict, false);
+        if (!next.path) return next;
+        cur = std::move(*next.path);
+      }
+      i = j + 1;
+    }
+  }
+  if (!strict && Exists(Join(cur, name))) {
+    out.path = Join(cur, name);
+  } else {
+    out = FindChild(cur, name, strict, true);
+  }
+  if (path[0] != '/') {
+    auto relative = [](std::string& p) {
+      if (p.rfind("./", 0) == 0) p.erase(0, 2);
+    };
+    if (out.path) relative(*out.path);
+    for (auto& t : out.twins) relative(t);
+  }
+  return out;
 }
 
 bool HasWildcard(std::string_view name) {
@@ -69,12 +122,12 @@ bool Glob(std::string_view p, std::string_view n) {
   size_t pi = 0, ni = 0;
   size_t star = std::string_view::npos, mark = 0;
   while (ni < n.size()) {
-    if (pi < p.size() && (p[pi] == '?' || LowerAscii(p[pi]) == LowerAscii(n[ni]))) {
-      ++pi;
-      ++ni;
-    } else if (pi < p.size() && p[pi] == '*') {
+    if (pi < p.size() && p[pi] == '*') {
       star = pi++;
       mark = ni;
+    } else if (pi < p.size() && (p[pi] == '?' || LowerAscii(p[pi]) == LowerAscii(n[ni]))) {
+      ++pi;
+      ++ni;
     } else if (star != std::string_view::npos) {
       pi = star + 1;
       ni = ++mark;
@@ -94,6 +147,12 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   }
   return true;
+}
+
+std::string FoldCase(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = LowerAscii(c);
+  return out;
 }
 
 std::string HostPath(const Context& ctx, std::string_view dos_name) {
@@ -124,31 +183,38 @@ std::string HostPath(const Context& ctx, std::string_view dos_name) {
 }
 
 std::optional<std::string> FindEntry(std::string_view host_path) {
-  std::string path(host_path);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path.empty()) return std::nullopt;
-  if (Exists(path)) return path;
+  std::string path = Trimmed(host_path);
+  if (!path.empty() && Exists(path)) return path;
+  return Walk(path, false).path;
+}
 
-  std::string cur = path[0] == '/' ? "/" : ".";
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string_view part = std::string_view(path).substr(i, j - i);
-    if (!part.empty()) {
-      auto next = FindChild(cur, part);
-      if (!next) return std::nullopt;
-      cur = std::move(*next);
-    }
-    i = j + 1;
+EntryLookup LookUpEntry(std::string_view host_path) { return Walk(host_path, true); }
+
+std::string DiskName(const Context& ctx, std::string_view host_path) {
+  std::string cwd = ctx.cwd;
+  while (cwd.size() > 1 && cwd.back() == '/') cwd.pop_back();
+  if (host_path.size() > cwd.size() + 1 && host_path.substr(0, cwd.size()) == cwd &&
+      host_path[cwd.size()] == '/') {
+    return std::string(host_path.substr(cwd.size() + 1));
   }
-  if (path[0] != '/' && cur.rfind("./", 0) == 0) cur.erase(0, 2);
-  return cur;
+  return std::string(host_path);
+}
+
+void FailCaseTwins(const Context& ctx, std::string_view operation, const std::vector<std::string>& twins) {
+  std::string line = "Run-time error: cannot ";
+  line += operation;
+  line += ' ';
+  for (size_t i = 0; i < twins.size(); ++i) {
+    if (i > 0) line += i + 1 == twins.size() ? " and " : ", ";
+    line += '"' + DiskName(ctx, twins[i]) + '"';
+  }
+  line += ": one name held by " + std::to_string(twins.size()) +
+          " files in different letter case; nothing changed (error " + std::to_string(ENOTUNIQ) + ")";
+  throw ProgramExit{ENOTUNIQ, line};
 }
 
 std::string PathToCreate(std::string_view host_path) {
-  std::string path(host_path);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::string path = Trimmed(host_path);
   auto [dir, name] = SplitLast(path);
   if (name.empty()) return path;
   auto found = FindEntry(dir);
@@ -162,11 +228,13 @@ void RemoveCaseTwins(std::string_view host_path) {
   if (name.empty()) return;
   auto found = FindEntry(dir);
   if (!found) return;
-  for (const auto& n : ReadNames(*found)) {
-    if (n == name || !SameNameIgnoringCase(n, name)) continue;
+  for (const auto& n : CaseMatchesIn(*found, name)) {
+    if (n == name) continue;
     std::string twin = Join(*found, n);
     struct stat st;
-    if (lstat(twin.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(twin.c_str());
+    if (Fs().Stat(twin, &st, false) == 0 && !S_ISDIR(st.st_mode) && Fs().Unlink(twin) == 0) {
+      ListingRemoved(*found, n);
+    }
   }
 }
 
@@ -183,7 +251,9 @@ std::vector<std::string> ListMatching(std::string_view host_dir, std::string_vie
   std::vector<std::string> out;
   auto dir = FindEntry(host_dir);
   if (!dir) return out;
-  for (auto& n : ReadNames(*dir)) {
+  std::vector<std::string> names;
+  NamesIn(*dir, &names);
+  for (auto& n : names) {
     if (MatchesWildcard(pattern, n)) out.push_back(std::move(n));
   }
   std::sort(out.begin(), out.end());
@@ -207,10 +277,10 @@ std::vector<std::string> ListPattern(const Context& ctx, std::string_view dos_pa
 
 std::string GameSubdir(const Context& ctx, std::string_view name) {
   std::string dir = HostPath(ctx, ".");
-  auto found = FindChild(dir, name);
+  auto found = FindChild(dir, name, false, false).path;
   struct stat st;
   std::string path =
-      (found && stat(found->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ? *found : Join(dir, name);
+      (found && Fs().Stat(*found, &st, true) == 0 && S_ISDIR(st.st_mode)) ? *found : Join(dir, name);
   return path + "/";
 }
 

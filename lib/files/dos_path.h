@@ -25,10 +25,35 @@ std::string HostPath(const Context& ctx, std::string_view dos_name);
 
 // Whether two names are equal when ASCII letter case is ignored.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+// The name with ASCII letters in lower case: equal for names that
+// SameNameIgnoringCase takes as the same.
+std::string FoldCase(std::string_view name);
+
+// What a look-up of a host path finds: the one entry it names, or, where a
+// component of the path has several entries in different letter case (case
+// twins) and none of them is the exact name of an inner directory, all of
+// them. The last component counts its exact name among its twins.
+struct EntryLookup {
+  std::optional<std::string> path;   // the one entry, when there is exactly one
+  std::vector<std::string> twins;    // the host paths of the twins, sorted
+  bool Twins() const { return twins.size() > 1; }
+};
+EntryLookup LookUpEntry(std::string_view host_path);
+
+// The one-line error of a look-up that found case twins: the operation,
+// the name and the entries, as they are on disk; nothing was changed.
+// Ends the program with exit code ENOTUNIQ.
+[[noreturn]] void FailCaseTwins(const Context& ctx, std::string_view operation,
+                                const std::vector<std::string>& twins);
+
+// A host path as a message names it: relative to the current directory
+// when it lies under it, else absolute; '/' separated, as on disk.
+std::string DiskName(const Context& ctx, std::string_view host_path);
 
 // The path of the existing entry (file, directory, anything) that a host
 // path names: exact first, else the same name in any case, per component.
-// Among several twins of one component the first in byte order is taken.
+// Among several twins of one component the first in byte order is taken
+// (LookUpEntry tells about twins).
 std::optional<std::string> FindEntry(std::string_view host_path);
 
 // The path under which to create a file: its directory found as FindEntry
@@ -41,12 +66,14 @@ std::string PathToCreate(std::string_view host_path);
 void RemoveCaseTwins(std::string_view host_path);
 
 // DOS wildcard match, case-insensitive: "*.*" matches every name (with or
-// without a point), "*.MSG", "?".
+// without a point), "*.MSG", "?". A '*' of the pattern matches any run of
+// characters, '*' included.
 bool MatchesWildcard(std::string_view pattern, std::string_view name);
 
 // The names (not paths) of the entries of a directory matching a DOS
 // pattern, sorted; hidden entries (a leading point) included, "." and ".."
-// never. A directory that cannot be found or read gives none.
+// never. A directory that cannot be found or read gives none. Listings are
+// kept (dir_listing.h), so repeated look-ups do not read the directory again.
 std::vector<std::string> ListMatching(std::string_view host_dir, std::string_view pattern);
 
 // The host paths of the entries matching a DOS pattern with its directory

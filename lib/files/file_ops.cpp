@@ -1,6 +1,5 @@
 #include "file_ops.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +7,12 @@
 #include <limits>
 
 #include "console/text.h"
+#include "dir_listing.h"
 #include "dos_path.h"
+#include "file_system.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "open_file.h"
 
 namespace zep {
 namespace {
@@ -18,8 +20,18 @@ namespace {
 // The stat of the entry a DOS name finds, following a final symbolic link.
 bool StatOf(const Context& ctx, std::string_view name, struct stat* st, std::string* found_path) {
   auto found = FindEntry(HostPath(ctx, name));
-  if (!found || stat(found->c_str(), st) != 0) return false;
+  if (!found || Fs().Stat(*found, st, true) != 0) return false;
   if (found_path != nullptr) *found_path = *found;
+  return true;
+}
+
+// The same for a look-up that reads: case twins end the program.
+bool StatOfOne(const Context& ctx, std::string_view name, std::string_view operation, struct stat* st,
+               std::string* found_path) {
+  EntryLookup found = LookUpEntry(HostPath(ctx, name));
+  if (found.Twins()) FailCaseTwins(ctx, operation, found.twins);
+  if (!found.path || Fs().Stat(*found.path, st, true) != 0) return false;
+  if (found_path != nullptr) *found_path = *found.path;
   return true;
 }
 
@@ -29,29 +41,29 @@ bool HasWildcard(std::string_view name) {
 
 bool IsDirPath(const std::string& host) {
   struct stat st;
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return Fs().Stat(host, &st, true) == 0 && S_ISDIR(st.st_mode);
 }
 
-void DeleteTreeAt(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) FailIo("list", dir, errno);
+// Deeper than any tree the system makes: a loop of directories (through a
+// bind mount, say) ends with ELOOP instead of running out of stack.
+constexpr int kMaxTreeDepth = 64;
+
+void DeleteTreeAt(const Context& ctx, const std::string& dir, int depth) {
+  if (depth > kMaxTreeDepth) FailIo("remove", DiskName(ctx, dir), ELOOP);
   std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n != "." && n != "..") names.emplace_back(n);
-  }
-  closedir(d);
+  if (Fs().List(dir, &names) != 0) FailIo("list", DiskName(ctx, dir), errno);
   for (const auto& n : names) {
     std::string path = dir + "/" + n;
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) continue;  // gone meanwhile
+    if (Fs().Stat(path, &st, false) != 0) continue;  // gone meanwhile
     if (S_ISDIR(st.st_mode)) {
-      DeleteTreeAt(path);
-    } else if (unlink(path.c_str()) != 0) {
-      FailIo("delete", path, errno);
+      DeleteTreeAt(ctx, path, depth + 1);
+    } else if (Fs().Unlink(path) != 0) {
+      FailIo("delete", DiskName(ctx, path), errno);
     }
   }
-  if (rmdir(dir.c_str()) != 0) FailIo("remove", dir, errno);
+  if (Fs().Rmdir(dir) != 0) FailIo("remove", DiskName(ctx, dir), errno);
+  ForgetDirectoryListings();
 }
 
 }  // namespace
@@ -75,7 +87,7 @@ bool DirExists(const Context& ctx, std::string_view path) {
   struct stat st;
   std::string found;
   return StatOf(ctx, CleanPath(path), &st, &found) && S_ISDIR(st.st_mode) &&
-         access(found.c_str(), X_OK) == 0;
+         found.find('\0') == std::string::npos && access(found.c_str(), X_OK) == 0;
 }
 
 void EnsureDir(Context& ctx, std::string_view path) {
@@ -83,7 +95,8 @@ void EnsureDir(Context& ctx, std::string_view path) {
   // the case the caller wrote.
   std::string clean = CleanPath(path);
   if (DirExists(ctx, clean)) return;
-  mkdir(PathToCreate(HostPath(ctx, clean)).c_str(), 0777);
+  std::string made = PathToCreate(HostPath(ctx, clean));
+  if (Fs().Mkdir(made, 0777) == 0) ListingAdded(DirOf(made), BaseOf(made));
 }
 
 void MakeDirChain(Context& ctx, std::string_view path) {
@@ -100,7 +113,8 @@ void MakeDirChain(Context& ctx, std::string_view path) {
       if (found && IsDirPath(*found)) {
         level = *found;
         made = true;
-      } else if (mkdir(level.c_str(), 0777) == 0) {
+      } else if (Fs().Mkdir(level, 0777) == 0) {
+        ListingAdded(DirOf(level), BaseOf(level));
         made = true;
       }
     }
@@ -111,28 +125,28 @@ void MakeDirChain(Context& ctx, std::string_view path) {
 }
 
 void DeleteIfExists(Context& ctx, std::string_view name) {
-  if (!FileExists(ctx, name)) return;
-  auto found = FindEntry(HostPath(ctx, name));
-  if (!found) return;
-  unlink(found->c_str());
-  RemoveCaseTwins(*found);
+  struct stat st;
+  std::string found;
+  if (!StatOfOne(ctx, name, "delete", &st, &found) || !S_ISREG(st.st_mode)) return;
+  if (Fs().Unlink(found) == 0) ListingRemoved(DirOf(found), BaseOf(found));
 }
 
 void DeleteTree(Context& ctx, std::string_view dir) {
   if (dir.empty()) return;
   std::string host = HostPath(ctx, dir);
   if (host == "/") return;
-  auto found = FindEntry(host);
+  EntryLookup found = LookUpEntry(host);
+  if (found.Twins()) FailCaseTwins(ctx, "remove", found.twins);
   struct stat st;
-  if (!found || lstat(found->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-  DeleteTreeAt(*found);
+  if (!found.path || Fs().Stat(*found.path, &st, false) != 0 || !S_ISDIR(st.st_mode)) return;
+  DeleteTreeAt(ctx, *found.path, 0);
 }
 
 FileSize FileSizeOf(const Context& ctx, std::string_view name) {
   struct stat st;
   std::string found;
   uint32_t size = 0;
-  if (StatOf(ctx, name, &st, &found) && S_ISREG(st.st_mode) &&
+  if (StatOfOne(ctx, name, "read", &st, &found) && S_ISREG(st.st_mode) &&
       found.substr(found.rfind('/') + 1).rfind('.', 0) != 0) {
     uint64_t bytes = static_cast<uint64_t>(st.st_size);
     size = bytes > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()

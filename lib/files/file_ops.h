@@ -10,6 +10,10 @@ namespace zep {
 
 struct Context;
 
+// The game's data directory under its main directory, as DOS names are
+// written: file names are appended to it ("data\\users.dat").
+inline constexpr std::string_view kDataDir = "data\\";
+
 // The first line of dpath.dat, or the program ends (exit code 0) with
 // "`$ERROR `%I CAN'T LOCATE THE PATH TO THE DATA FILES.".
 std::string ReadDataPath(Context& ctx);

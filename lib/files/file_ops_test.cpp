@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_file_system.h"
+#include "file_system.h"
 #include "host/context.h"
 #include "test_dir.h"
 
@@ -78,7 +80,6 @@ TEST_F(FileOps, EnsureDirCreatesOneLevelInTheCaseWritten) {
 
 TEST_F(FileOps, DeleteIfExistsRemovesTheFileInAnyCase) {
   Write("USERS.$$$", "a");
-  Write("users.$$$", "b");
   Mkdir("lounge.dat");
   DeleteIfExists(ctx, "Users.$$$");
   EXPECT_FALSE(FileExists(ctx, "users.$$$"));
@@ -107,13 +108,17 @@ TEST_F(FileOps, DeleteTreeRemovesEverythingBeneathAndItself) {
 }
 
 TEST_F(FileOps, DeleteTreeThatCannotRemoveEndsTheProgram) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root may remove anything";
   Mkdir("work/locked");
   Write("work/locked/f", "");
   std::filesystem::permissions(
       P("work/locked"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  // What the kernel answers an unprivileged user, root included.
+  FaultFileSystem fs;
+  ScopedFileSystem use(fs);
+  fs.FailAll(FileSystem::Call::kUnlink, EACCES);
   std::string report;
   EXPECT_EQ(ExitCode([&] { DeleteTree(ctx, "work"); }, &report), EACCES);
+  EXPECT_TRUE(Exists("work/locked/f"));
   EXPECT_NE(report.find("work/locked/f"), std::string::npos) << report;
   std::filesystem::permissions(P("work/locked"), std::filesystem::perms::owner_all);
 }
@@ -153,9 +158,19 @@ TEST_F(FileOps, CopyFileReplacesACaseTwin) {
 }
 
 TEST_F(FileOps, CopyFileOnAFullDiskGivesShort) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP();
   Write("src", std::string(5000, 'x'));
-  EXPECT_EQ(CopyFile(ctx, "src", "/dev/full"), kCopyShort);
+  for (bool in_kernel : {true, false}) {
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    if (in_kernel) {
+      fs.FailAll(FileSystem::Call::kWrite, ENOSPC);
+    } else {
+      fs.FailNth(FileSystem::Call::kWrite, 1, EXDEV);
+      fs.FailNth(FileSystem::Call::kWrite, 2, ENOSPC);
+    }
+    EXPECT_EQ(CopyFile(ctx, "src", "dest"), kCopyShort) << in_kernel;
+    std::remove(P("dest").c_str());
+  }
 }
 
 TEST_F(FileOps, FileSizeOf) {
@@ -243,9 +258,11 @@ TEST_F(FileOps, ReadDataPathMissingEndsTheProgramWithCodeZero) {
 }
 
 TEST_F(FileOps, ReadDataPathUnreadableEndsTheProgramWithCodeZero) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root reads anything";
   Write("dpath.dat", "/data\r\n");
   chmod(P("dpath.dat").c_str(), 0);
+  FaultFileSystem fs;  // the kernel's answer to an unprivileged user, root included
+  ScopedFileSystem use(fs);
+  fs.FailAll(FileSystem::Call::kOpen, EACCES);
   EXPECT_EQ(ExitCode([&] { ReadDataPath(ctx); }), 0);
   const std::string shown = "ERROR I CAN'T LOCATE THE PATH TO THE DATA FILES.";
   EXPECT_EQ(con.RowText(1), shown);

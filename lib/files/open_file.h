@@ -1,16 +1,38 @@
-// Opening a DOS name as a file descriptor, shared by DosFile and CopyFile.
+// How lib/files opens and names files: the rules every open follows, and
+// the one-line errors of the look-ups that refuse.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "dos_file.h"
 
 namespace zep {
 
-// Opens host_path for mode (O_CLOEXEC): an existing file is found in any
-// letter case; a created one gets the case written and replaces its case
-// twins. A directory is never opened as a file (EISDIR). Returns the
-// descriptor and sets *opened to the path used, or returns -1 with errno.
-int OpenHostFile(const std::string& host_path, DosFile::Mode mode, std::string* opened);
+// The result of opening a host path under the rules of DosFile::TryOpen:
+// a descriptor and the path used, or -1 with the error number and, for the
+// refusals that are no system error, a reason for the report.
+struct OpenResult {
+  int fd = -1;
+  std::string path;
+  int error = 0;
+  std::string reason;
+};
+OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFile::Mode mode,
+                        std::string_view operation);
+
+// Whether a symbolic link may be written through: it belongs to the running
+// user or to the owner of the directory holding it. Anything that is not a
+// link may.
+bool LinkMayBeFollowed(const std::string& path);
+
+// The one-line report of a refusal ("not a regular file"...), or of a system
+// error when reason is empty; ends the program with exit code error.
+[[noreturn]] void FailFile(const Context& ctx, std::string_view operation, const std::string& host_path,
+                           int error, std::string_view reason);
+
+// The directory part and the last component of a host path.
+std::string DirOf(const std::string& host_path);
+std::string BaseOf(const std::string& host_path);
 
 }  // namespace zep

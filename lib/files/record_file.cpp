@@ -11,10 +11,10 @@ constexpr size_t kReadAhead = 1024 * 1024;
 
 }  // namespace
 
-bool RecordFile::Fill(uint32_t k) {
+bool RecordFile::Fill(uint64_t k) {
   held_ = 0;
   first_ = k;
-  const uint64_t off = static_cast<uint64_t>(k) * size_;
+  const uint64_t off = k * size_;
   const uint64_t size = file_.Size();
   if (off + size_ > size) return false;
   const size_t per_block = std::max<size_t>(1, kReadAhead / size_);
@@ -22,11 +22,11 @@ bool RecordFile::Fill(uint32_t k) {
   const size_t want = static_cast<size_t>(std::min<uint64_t>(per_block, left)) * size_;
   block_.resize(want);
   size_t got = file_.ReadAt(off, block_.data(), want);
-  held_ = static_cast<uint32_t>(got / size_);
+  held_ = got / size_;
   return held_ > 0;
 }
 
-bool RecordFile::Read(uint32_t k, std::span<uint8_t> record) {
+bool RecordFile::Read(uint64_t k, std::span<uint8_t> record) {
   if (record.size() < size_) throw std::logic_error("record buffer smaller than the record");
   if (k < first_ || k >= first_ + held_) {
     if (!Fill(k)) return false;

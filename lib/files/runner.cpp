@@ -8,6 +8,7 @@
 #include <climits>
 #include <optional>
 
+#include "files/dir_listing.h"
 #include "files/dos_path.h"
 #include "files/file_ops.h"
 #include "host/context.h"
@@ -318,6 +319,7 @@ Outcome StartAndWait(Context& ctx, ProcessSpec child) {
     ctx.children.last_exit_code = o.status;
   }
   ctx.con.Resume();
+  ForgetDirectoryListings();  // the child may have written anywhere
   return o;
 }
 
