@@ -2,7 +2,11 @@
 // ghetto0.dat of 1,000 records each, site.dat of 20 boards), each packed and
 // unpacked as a whole process: our pkzip and pkunzip against Info-ZIP's
 // `zip -9` and `unzip` in the same rounds. Reports the median times, the
-// archive sizes and their ratios.
+// archive sizes and their ratios. pkzip and pkunzip put what they wrote on
+// the disk before they report success (zepibbs then empties the outgoing
+// directory or deletes the archive); Info-ZIP does not, so each is also
+// set beside Info-ZIP followed by `sync` of the same files, the like-for-like
+// figure.
 //
 //   bin/zip_bench [directory]      (ZEP_BENCH_ROUNDS rounds, 21 by default)
 #include <fcntl.h>
@@ -150,7 +154,10 @@ int main(int argc, char** argv) {
   zip_argv.insert(zip_argv.end(), files.begin(), files.end());
 
   const int rounds = std::getenv("ZEP_BENCH_ROUNDS") ? std::atoi(std::getenv("ZEP_BENCH_ROUNDS")) : 21;
-  std::vector<double> pack_ours, pack_theirs, unpack_ours, unpack_theirs;
+  std::vector<double> pack_ours, pack_theirs, unpack_ours, unpack_theirs, pack_synced, unpack_synced;
+  std::vector<std::string> unpacked;
+  for (const auto& f : files) unpacked.push_back((root / "in-theirs" / fs::path(f).filename()).string());
+  unpacked.push_back((root / "in-theirs").string());
   bool failed = false;
   auto keep = [&](std::vector<double>& v, double s) {
     if (s < 0) failed = true;
@@ -164,7 +171,9 @@ int main(int argc, char** argv) {
         keep(pack_ours, Timed({pkzip, "-EX", (root / "ours").string(), (root / "outfiles/*.*").string()}));
       } else {
         fs::remove(theirs);
-        keep(pack_theirs, Timed(zip_argv));
+        double zip_s = Timed(zip_argv);
+        keep(pack_theirs, zip_s);
+        keep(pack_synced, std::abs(zip_s) + Timed({"sync", theirs.string(), root.string()}));
       }
     }
     for (int turn = 0; turn < 2; ++turn) {
@@ -175,7 +184,12 @@ int main(int argc, char** argv) {
       } else {
         fs::remove_all(root / "in-theirs");
         fs::create_directories(root / "in-theirs");
-        keep(unpack_theirs, Timed({"unzip", "-q", "-o", theirs.string(), "-d", (root / "in-theirs").string()}));
+        double unzip_s =
+            Timed({"unzip", "-q", "-o", theirs.string(), "-d", (root / "in-theirs").string()});
+        keep(unpack_theirs, unzip_s);
+        std::vector<std::string> sync_argv = {"sync"};
+        sync_argv.insert(sync_argv.end(), unpacked.begin(), unpacked.end());
+        keep(unpack_synced, std::abs(unzip_s) + Timed(sync_argv));
       }
     }
   }
@@ -190,13 +204,17 @@ int main(int argc, char** argv) {
   double size_ours = static_cast<double>(fs::file_size(ours));
   double size_theirs = static_cast<double>(fs::file_size(theirs));
   std::printf("outgoing set: %ju bytes in %zu files; %d rounds, medians\n", input, files.size(), rounds);
-  std::printf("%-8s %12s %12s %8s %6s\n", "", "ours", "Info-ZIP", "ratio", "goal");
-  std::printf("%-8s %10.2fms %10.2fms %8.3f %6.2f\n", "pack", Median(pack_ours) * 1e3,
-              Median(pack_theirs) * 1e3, Median(pack_ours) / Median(pack_theirs), 1.2);
-  std::printf("%-8s %10.2fms %10.2fms %8.3f %6.2f\n", "unpack", Median(unpack_ours) * 1e3,
-              Median(unpack_theirs) * 1e3, Median(unpack_ours) / Median(unpack_theirs), 1.2);
-  std::printf("%-8s %12.0f %12.0f %8.4f %6.2f\n", "size", size_ours, size_theirs,
-              size_ours / size_theirs, 1.02);
+  std::printf("%-8s %12s %12s %8s %14s %8s %6s\n", "", "ours", "Info-ZIP", "ratio",
+              "Info-ZIP+sync", "ratio", "goal");
+  auto row = [](const char* what, const std::vector<double>& o, const std::vector<double>& t,
+                const std::vector<double>& ts) {
+    std::printf("%-8s %10.2fms %10.2fms %8.3f %12.2fms %8.3f %6.2f\n", what, Median(o) * 1e3,
+                Median(t) * 1e3, Median(o) / Median(t), Median(ts) * 1e3, Median(o) / Median(ts), 1.2);
+  };
+  row("pack", pack_ours, pack_theirs, pack_synced);
+  row("unpack", unpack_ours, unpack_theirs, unpack_synced);
+  std::printf("%-8s %12.0f %12.0f %8.4f %14s %8s %6.2f\n", "size", size_ours, size_theirs,
+              size_ours / size_theirs, "", "", 1.02);
   if (failed || !same) std::printf("FAILED: a run failed or the files did not come back whole\n");
   fs::remove_all(root);
   return failed || !same ? 1 : 0;

@@ -98,6 +98,30 @@ class Unpacker {
     file_mode_ = 0666 & ~mask;
   }
 
+  // Every file written, and its name, on the disk before pkunzip reports
+  // success: zepibbs then deletes the archive, so a power cut must not
+  // leave an empty file where it had one. (Until then the archive is there
+  // to unpack again.) One pass at the end costs one journal commit, not
+  // one per file.
+  bool Sync() {
+    bool ok = true;
+    for (const auto& path : written_) {
+      int fd = open(path.c_str(), O_RDONLY);
+      if (fd < 0 || fsync(fd) != 0) {
+        Line("  Cannot write " + path + ": " + std::strerror(errno));
+        ok = false;
+      }
+      if (fd >= 0) close(fd);
+    }
+    int fd = open(target_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd >= 0) {
+      fsync(fd);
+      close(fd);
+    }
+    if (!ok) Worst(kUnzipWriteFailed);
+    return ok;
+  }
+
   int Run() {
     zip_int64_t count = zip_get_num_entries(za_, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -110,6 +134,7 @@ class Unpacker {
       Entry(static_cast<zip_uint64_t>(i));
       if (stop_) break;
     }
+    if (!written_.empty()) Sync();
     return code_;
   }
 
@@ -241,6 +266,8 @@ class Unpacker {
       struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
       futimens(fd, times);
     }
+    // Its writing to the disk starts now, behind the next entries (see Sync).
+    if (read && write_error == 0) sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (close(fd) != 0 && write_error == 0 && read) write_error = errno;
     if (write_error != 0) {
       Line("  Cannot write " + final_path + ": " + std::strerror(write_error));
@@ -258,6 +285,7 @@ class Unpacker {
       return;
     }
     RemoveCaseTwins(final_path);
+    written_.push_back(final_path);
     Line(std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +
          name);
   }
@@ -271,6 +299,7 @@ class Unpacker {
   uint64_t unpacked_ = 0;
   int code_ = kZipOk;
   bool stop_ = false;
+  std::vector<std::string> written_;
 };
 
 // The archive as named, else with ".ZIP" added to a name without an

@@ -9,10 +9,13 @@
 // Patterns are DOS patterns ("outfiles\*.*" is every file of outfiles),
 // expanded here, in any letter case. Only regular files are packed, under
 // their names as on disk, without directories.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 #include <string_view>
@@ -152,6 +155,22 @@ class Packer {
   bool warning_ = false;
 };
 
+// The archive and its name on the disk: zepibbs empties the outgoing
+// directory once pkzip has succeeded.
+bool SyncArchive(const std::string& archive) {
+  int fd = open(archive.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  close(fd);
+  std::string dir = DirectoryOf(archive);
+  fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+  return ok;
+}
+
 // Takes away an archive of that name left from an earlier run, so that
 // nothing stale is sent when no new one could be built.
 void RemoveStale(const std::string& archive) {
@@ -192,6 +211,10 @@ int WriteArchive(Packer& packer, const std::string& archive, int level) {
     packer.Line(std::string("PKZIP: cannot write ") + archive + ": " + zip_strerror(za));
     zip_discard(za);
     return code == ZIP_ER_READ || code == ZIP_ER_OPEN ? kZipCannotRead : kZipWriteFailed;
+  }
+  if (!SyncArchive(archive)) {
+    packer.Line("PKZIP: cannot write " + archive + ": " + std::strerror(errno));
+    return kZipWriteFailed;
   }
   return kZipOk;
 }
