@@ -61,13 +61,15 @@ std::string OwnDirectory() {
   return fs::path(std::string(buf, static_cast<size_t>(n))).parent_path().string();
 }
 
-// A job of a round: what is made ready first (not timed), then the timed
-// steps.
+// A job of a round: what is made ready first (not timed), the timed steps,
+// then a look at what they left (not timed): a sample whose result is wrong
+// counts as failed.
 struct Job {
   std::string name;
   std::function<void()> prepare;
   std::function<std::vector<Step>()> steps;
   std::vector<Sample> samples;
+  std::function<bool()> check = nullptr;
 };
 
 // Runs every job once a round, in an order turned by one each round.
@@ -77,7 +79,12 @@ void RunRounds(std::vector<Job>& jobs, int rounds, const std::string& fs_path) {
       Job& j = jobs[(i + static_cast<size_t>(r)) % jobs.size()];
       if (j.prepare) j.prepare();
       zep::bench::SyncFileSystem(fs_path);
-      j.samples.push_back(RunSteps(j.steps()));
+      Sample sample = RunSteps(j.steps());
+      if (sample.ok && j.check && !j.check()) {
+        std::fprintf(stderr, "\n%s: wrong result\n", j.name.c_str());
+        sample.ok = false;
+      }
+      j.samples.push_back(sample);
     }
     std::fprintf(stderr, ".");
   }
@@ -162,6 +169,21 @@ void Tools(const Options& o, long records) {
     return std::vector<Step>{{argv, game, game + "/screen.txt"}};
   };
   const std::string copy1 = data + "/copy1.dat", copy2 = data + "/copy2.dat";
+  // What the runs must leave: the live records (one in ten is dead), and no
+  // per-player file after a repair.
+  const uintmax_t all = static_cast<uintmax_t>(records) * zep::PlayerRecord::kSize;
+  const uintmax_t live = static_cast<uintmax_t>(records - records / 10) * zep::PlayerRecord::kSize;
+  auto size_is = [&](uintmax_t want) { return [&, want] { return fs::file_size(users) == want; }; };
+  auto repaired = [&](uintmax_t want) {
+    return [&, want] {
+      if (fs::file_size(users) != want) return false;
+      for (const auto& e : fs::directory_iterator(data)) {
+        const std::string n = e.path().filename().string();
+        if (n.rfind("newp.", 0) == 0 || n.rfind("newf.", 0) == 0) return false;
+      }
+      return true;
+    };
+  };
   std::vector<Job> jobs;
   jobs.push_back({"cp", clean, [&] { return std::vector<Step>{{{"cp", current, copy1}, game}}; }, {}});
   jobs.push_back({"cp + sync", clean, [&] {
@@ -171,19 +193,21 @@ void Tools(const Options& o, long records) {
                     return std::vector<Step>{
                         {{"cp", current, copy1}, game}, {{"sync", copy1}, game}, {{"cp", current, copy2}, game}};
                   }, {}});
-  jobs.push_back({"dremmick", [&] { players(current, false); }, [&] { return tool(o.bin + "/dremmick", true); }, {}});
-  jobs.push_back({"plyrupg", [&] { players(legacy, false); }, [&] { return tool(o.bin + "/plyrupg", true); }, {}});
+  jobs.push_back({"dremmick", [&] { players(current, false); }, [&] { return tool(o.bin + "/dremmick", true); }, {},
+                  size_is(live)});
+  jobs.push_back({"plyrupg", [&] { players(legacy, false); }, [&] { return tool(o.bin + "/plyrupg", true); }, {},
+                  size_is(live)});
   jobs.push_back({"onnowfix alone", [&] { players(current, true); },
-                  [&] { return tool(alone + "/onnowfix", true); }, {}});
+                  [&] { return tool(alone + "/onnowfix", true); }, {}, repaired(all)});
   jobs.push_back({"onnowfix with its pack", [&] {
                     players(current, true);
                     add_wrapper();
                   },
-                  [&] { return tool(o.bin + "/onnowfix", true); }, {}});
+                  [&] { return tool(o.bin + "/onnowfix", true); }, {}, repaired(live)});
   const bool with_pauses = o.pauses && records == o.sizes.front();
   if (with_pauses) {
     jobs.push_back({"dremmick with its pauses", [&] { players(current, false); },
-                    [&] { return tool(o.bin + "/dremmick", false); }, {}});
+                    [&] { return tool(o.bin + "/dremmick", false); }, {}, size_is(live)});
   }
   RunRounds(jobs, o.rounds, game);
   const std::string size = Thousands(records);
