@@ -118,8 +118,10 @@ void RankLeague(Context& ctx, std::span<const RankingRules> rules) {
     for (RunningBest& b : bests) b.StartBoard();
     while (const GangsterRecord* g = stream.Next()) {
       const GangsterFacts facts = FactsOf(*g);
-      if (bests[0].Offer(facts, bbs, board)) first.Set(bests[0].Text());
-      for (size_t k = 1; k < bests.size(); ++k) bests[k].Offer(facts, bbs, board);
+      if (bests[0].Meets(facts) && bests[0].Offer(facts, bbs, board)) first.Set(bests[0].Text());
+      for (size_t k = 1; k < bests.size(); ++k) {
+        if (bests[k].Meets(facts)) bests[k].Offer(facts, bbs, board);
+      }
     }
     first.Store();
   }

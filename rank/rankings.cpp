@@ -53,7 +53,6 @@ bool RunningBest::Offer(const GangsterFacts& g, const std::string& board_name, s
     if (g.candidate && (g.kills2 > 0 || g.kills1 > 0)) board_total_ += g.total_kills;
     changed |= Improve(board_total_, g, board_name);
   } else {
-    if (!g.candidate || (rules_->sex != Sex::kAny && g.sex != rules_->sex)) return false;
     if (!rules_->bosses_only || g.boss) {
       double value = 0;
       switch (rules_->measure) {

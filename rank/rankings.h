@@ -49,8 +49,15 @@ class RunningBest {
   const RankingRules& Rules() const { return *rules_; }
   // A new board: the board ranking's total starts again at 0.
   void StartBoard() { board_total_ = 0; }
-  // One record of the board with the given name, which is the board-th one
-  // shown; true when the rank file text changed (or is the first one).
+  // Whether the record takes part in this ranking at all (the boards'
+  // ranking looks at every record); only those are offered.
+  bool Meets(const GangsterFacts& g) const {
+    return rules_->measure == Measure::kBoardKills ||
+           (g.candidate && (rules_->sex == Sex::kAny || g.sex == rules_->sex));
+  }
+  // One record that Meets the ranking, of the board with the given name,
+  // which is the board-th one shown; true when the rank file text changed
+  // (or is the first one).
   bool Offer(const GangsterFacts& g, const std::string& board_name, size_t board);
 
   bool HasText() const { return first_board_.has_value(); }
