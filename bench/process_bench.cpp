@@ -125,9 +125,17 @@ void Lgrank(const Options& o, int boards, int gangsters) {
   RunSteps({{cat, game}});  // the page cache warm for both sides
   std::vector<Job> jobs;
   jobs.push_back({"cat", nullptr, [&] { return std::vector<Step>{{cat, game}}; }, {}});
+  // A run must leave all nine rank files and the bulletin (each board has
+  // competitors for every ranking).
+  auto ranked = [game] {
+    for (const char* f : {"ibfem", "ibmal", "ibmonf", "ibmonm", "ibpowerf", "ibpowerm", "ibboss", "ibrace", "topbbs"}) {
+      if (!fs::exists(game + "/data/" + f + ".dat")) return false;
+    }
+    return fs::exists(game + "/ansi/ibtops.ans");
+  };
   jobs.push_back({"lgrank", nullptr, [&] {
                     return std::vector<Step>{{{o.bin + "/lgrank", "--bench-free-ticks"}, game, game + "/screen.txt"}};
-                  }, {}});
+                  }, {}, ranked});
   RunRounds(jobs, o.rounds, game);
   Print({"lgrank", std::to_string(boards) + " x " + Thousands(gangsters), Median(jobs[1].samples),
          "one cat of the ghetto files", Median(jobs[0].samples), 1.5});
