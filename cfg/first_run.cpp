@@ -1,12 +1,11 @@
 #include "first_run.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "files/file_ops.h"
+#include "files/file_system.h"
 #include "game_files.h"
 #include "host/exit.h"
 #include "zep_ctl.h"
@@ -18,7 +17,7 @@ namespace {
 // was there already. A failure ends the program with the run-time error report.
 bool MakeIfMissing(CfgSession& s, const std::string& path) {
   if (IsDirectory(s.ctx, path)) return false;
-  if (mkdir(path.c_str(), 0777) != 0) FailIo("create directory", path, errno);
+  if (Fs().Mkdir(path, 0777) != 0) FailIo("create directory", path, errno);
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+#include "files/file_system.h"
+
 namespace zep::cfg {
 namespace {
 
@@ -117,28 +119,28 @@ bool ParseOverlay(std::string_view contents, OverlayResources* out) {
 
 OverlayLoad LoadOverlay(const std::string& host_path) {
   OverlayLoad load;
+  FileSystem& fs = Fs();
   struct stat st {};
-  if (stat(host_path.c_str(), &st) != 0) {
+  if (fs.Stat(host_path, &st, true) != 0) {
     load.outcome = errno == ENOENT || errno == ENOTDIR ? OverlayOutcome::kMissing : OverlayOutcome::kUnusable;
     return load;
   }
   load.outcome = OverlayOutcome::kUnusable;
   if (!S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return load;
-  int fd = open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = fs.Open(host_path, O_RDONLY | O_CLOEXEC, 0);
   if (fd < 0) return load;
   std::string contents;
   char buf[8192];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = fs.Read(fd, buf, sizeof buf, -1);
     if (n < 0) {
-      close(fd);
+      fs.Close(fd);
       return load;
     }
     if (n == 0) break;
     contents.append(buf, static_cast<size_t>(n));
   }
-  close(fd);
+  fs.Close(fd);
   if (ParseOverlay(contents, &load.resources)) load.outcome = OverlayOutcome::kLoaded;
   return load;
 }

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "cfg_test_util.h"
+#include "files/fault_file_system.h"
+#include "host/exit.h"
 #include "records/fields.h"
 #include "records/player_record.h"
 
@@ -117,6 +119,52 @@ TEST_F(PlayerPasses, RepairWithoutAPlayerFileSaysTheFileIsCorrupt) {
   EXPECT_EQ(con.RowText(3), "Data file Corrupt");
   EXPECT_EQ(clock.TicksWaited(), 18u);
   EXPECT_FALSE(Exists("data/users.dat"));
+}
+
+// Stopped at any one of its file calls, as a kill or a crash stops it, and
+// with a power failure on top, each pass leaves users.dat as the old or the
+// new file.
+TEST_F(PlayerPasses, ACrashAtAnyFileCallLeavesTheOldOrTheNewPlayerFile) {
+  const std::string users = Player(1, 1, "A", 1) + Player(2, 0, "B") + Player(3, 1, "C", 1);
+  struct Pass {
+    const char* name;
+    void (*run)(CfgSession&);
+  };
+  for (const Pass& pass : {Pass{"reset", ResetScores}, Pass{"repair", FixOnNow}}) {
+    SCOPED_TRACE(pass.name);
+    Write("data/users.dat", users);
+    int calls = 0;
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      con.Type(" ");
+      pass.run(session);
+      calls = fs.ChangingCalls();
+    }
+    const std::string want = Read("data/users.dat");
+    ASSERT_FALSE(want == users);
+    ASSERT_GT(calls, 3);
+    for (int at = 1; at <= calls; ++at) {
+      for (bool power_failure : {false, true}) {
+        SCOPED_TRACE(at);
+        Write("data/users.dat", users);
+        std::filesystem::remove(P("data/users.$$$"));
+        {
+          FaultFileSystem fs;
+          ScopedFileSystem use(fs);
+          fs.CrashAt(at);
+          con.Type(" ");
+          try {
+            pass.run(session);
+          } catch (const ProgramExit&) {
+          }
+          if (power_failure) fs.DropUnsyncedData();
+        }
+        const std::string got = Read("data/users.dat");
+        EXPECT_TRUE(got == users || got == want) << "size " << got.size();
+      }
+    }
+  }
 }
 
 }  // namespace

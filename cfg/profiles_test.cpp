@@ -5,6 +5,8 @@
 #include <string>
 
 #include "cfg_test_util.h"
+#include "files/fault_file_system.h"
+#include "host/exit.h"
 #include "host/console.h"
 
 namespace zep::cfg {
@@ -119,6 +121,40 @@ TEST_F(Profiles, ProfileListPagesThroughTheFile) {
   EXPECT_EQ(con.RowText(8), "");
   con.Type("\x1b");
   EXPECT_TRUE(Run(ListProfiles));
+}
+
+TEST_F(Profiles, ACrashWhileAProfileIsSavedLeavesTheOldOrTheNewFile) {
+  Users(3);
+  const std::string before = Read("data/users.dat");
+  const std::string keys = "E\b\bBob\rnyy\x1b";
+  int calls = 0;
+  {
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    con.Type(keys);
+    EditProfiles(session);
+    calls = fs.ChangingCalls();
+  }
+  const std::string saved = Read("data/users.dat");
+  ASSERT_FALSE(saved == before);
+  for (int at = 1; at <= calls; ++at) {
+    SCOPED_TRACE(at);
+    Write("data/users.dat", before);
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(at);
+      con.Type(keys);
+      try {
+        EditProfiles(session);
+      } catch (const ProgramExit&) {
+      }
+      fs.DropUnsyncedData();
+    }
+    while (con.KeysLeft() > 0) con.ReadKey();
+    const std::string got = Read("data/users.dat");
+    EXPECT_TRUE(got == before || got == saved);
+  }
 }
 
 }  // namespace
