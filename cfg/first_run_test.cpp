@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cfg_test_util.h"
+#include "files/fault_file_system.h"
 
 namespace zep::cfg {
 namespace {
@@ -67,8 +68,9 @@ TEST_F(FirstRun, ScriptsQuoteAPathWithBlanksForTheShell) {
 }
 
 TEST_F(FirstRun, ADirectoryThatCannotBeMadeEndsWithTheRunTimeErrorReport) {
-  if (RunningAsRoot()) GTEST_SKIP() << "root may write anywhere";
-  chmod(ctx.cwd.c_str(), 0555);
+  FaultFileSystem fs;
+  ScopedFileSystem use(fs);
+  fs.FailAll(FileSystem::Call::kMkdir, EACCES);
   std::string report;
   EXPECT_EQ(Check(&report), EACCES);
   EXPECT_NE(report.find(ctx.cwd + "/data"), std::string::npos) << report;
