@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "host/context.h"
 #include "host/exit.h"
 #include "host/process.h"
+#include "host/work_files.h"
 
 namespace zep {
 namespace {
@@ -304,23 +306,24 @@ std::vector<std::string> ChildEnvironment(const Context& ctx, bool pass_env) {
 }
 
 // Starts the child with the terminal handed over, waits, and gives the
-// screen back. The result: the child's status, or the spawn failure.
-struct Outcome {
-  SpawnResult spawn;
-  int status = 0;
-};
-
-Outcome StartAndWait(Context& ctx, ProcessSpec child) {
-  Outcome o;
+// screen back. A child that died of an interrupt or a termination signal,
+// or a termination signal that reached us while it ran, ends the caller the
+// same way, after the caller's unfinished work files are removed.
+ChildRun StartAndWait(Context& ctx, const ProcessSpec& child) {
   ctx.con.Suspend();
-  o.spawn = SpawnProcess(child);
-  if (o.spawn.failure == SpawnResult::Failure::kNone) {
-    o.status = WaitProcess(o.spawn.pid);
-    ctx.children.last_exit_code = o.status;
-  }
+  ChildRun run = ctx.processes.StartAndWait(child);
+  if (run.spawn.failure == SpawnResult::Failure::kNone) ctx.children.last_exit_code = run.status;
   ctx.con.Resume();
   ForgetDirectoryListings();  // the child may have written anywhere
-  return o;
+  int sig = run.termination;
+  if (sig == 0 && run.spawn.failure == SpawnResult::Failure::kNone &&
+      (run.status == kSignalled + SIGINT || run.status == kSignalled + SIGTERM))
+    sig = run.status - kSignalled;
+  if (sig != 0) {
+    RemoveWorkFiles();
+    throw ProgramExit{128 + sig, {}, sig};
+  }
+  return run;
 }
 
 }  // namespace
@@ -394,7 +397,7 @@ uint16_t RunProgram(Context& ctx, std::string_view program, std::string_view par
   child.out = redir.out;
   child.err = redir.err;
 
-  Outcome o = StartAndWait(ctx, std::move(child));
+  ChildRun o = StartAndWait(ctx, child);
   switch (o.spawn.failure) {
     case SpawnResult::Failure::kRedirection:
       return static_cast<uint16_t>(kRunBadRedirection + (o.spawn.error & 0xFF));
@@ -470,7 +473,7 @@ uint16_t RunDirect(Context& ctx, std::string_view name, std::string_view params)
   }
   child.env = ChildEnvironment(ctx, true);
   child.cwd = ctx.cwd;
-  Outcome o = StartAndWait(ctx, std::move(child));
+  ChildRun o = StartAndWait(ctx, child);
   if (o.spawn.failure != SpawnResult::Failure::kNone) return static_cast<uint16_t>(o.spawn.error);
   return 0;
 }

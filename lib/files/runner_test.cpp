@@ -1,12 +1,21 @@
 #include "files/runner.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "files/test_dir.h"
 #include "host/console.h"
+#include "host/fake_processes.h"
+#include "host/signals.h"
+#include "host/work_files.h"
 
 namespace zep {
 namespace {
@@ -243,6 +252,115 @@ TEST_F(RunnerTest, RunFoundStartsAProgramFoundOnPath) {
   RunFound(ctx, "packer.exe", "");
   EXPECT_EQ(Read("where.txt"), ctx.cwd + "\n");  // in the caller's directory
   RunFound(ctx, "nothere.exe", "");              // nothing runs, nothing fails
+}
+
+// The child-program seam: what is started, with which arguments, directory
+// and environment, without starting anything.
+TEST_F(RunnerTest, TheProcessRunnerSeesProgramArgumentsDirectoryAndEnvironment) {
+  FakeProcesses fake;
+  Context c{.con = con, .clock = clock, .cwd = ctx.cwd, .env = ctx.env, .processes = fake};
+  Tagger("bin/packer");
+  Script("job.bat", "exit 0", 0644);
+  fake.on_start = [](const ProcessSpec&) { return ChildEnded(5); };
+  EXPECT_EQ(RunProgram(c, "packer", "-a \"b c\" >out.txt", kSwapAll, kAlwaysSwap, true), 5);
+  EXPECT_EQ(SetChildVariable(c, "zip=fast"), c.env.Entries().size() + 1);
+  RunProgram(c, "job.bat", "one", kSwapAll, kAlwaysSwap, true);
+  RunProgram(c, "packer", "x", kSwapAll, kAlwaysSwap, false);
+
+  ASSERT_EQ(fake.started.size(), 3u);
+  const ProcessSpec& first = fake.started[0];
+  EXPECT_EQ(first.program, P("bin/packer"));
+  EXPECT_THAT(first.argv, ::testing::ElementsAre(P("bin/packer"), "-a", "b c"));
+  EXPECT_EQ(first.cwd, ctx.cwd);
+  ASSERT_TRUE(first.env.has_value());
+  EXPECT_EQ(*first.env, ctx.env.Entries());
+  ASSERT_TRUE(first.out.has_value());
+  EXPECT_EQ(first.out->path, P("out.txt"));
+  EXPECT_FALSE(Exists("out.txt"));  // nothing ran, so nothing opened it
+
+  const ProcessSpec& batch = fake.started[1];
+  EXPECT_EQ(batch.program, "/bin/sh");
+  ASSERT_EQ(batch.argv.size(), 3u);
+  EXPECT_EQ(batch.argv[1], "-c");
+  EXPECT_THAT(batch.argv[2], ::testing::HasSubstr(P("job.bat")));
+  EXPECT_THAT(*batch.env, ::testing::Contains("ZIP=fast"));
+  // Without the pass-environment flag the child gets the program's own.
+  EXPECT_THAT(*fake.started[2].env, ::testing::Not(::testing::Contains("ZIP=fast")));
+  EXPECT_EQ(LastChildExitCode(c), 5);
+}
+
+// A child that died of an interrupt or a termination ends the caller the
+// same way, after the caller's own unfinished work files are removed; other
+// signals are only the child's result code.
+TEST_F(RunnerTest, AChildKilledByAnInterruptOrATerminationEndsTheCaller) {
+  Script("bin/packer", "exit 0");
+  struct Case {
+    ChildRun run;
+    int ends_by;  // 0: the caller goes on
+  } cases[] = {
+      {ChildEnded(kSignalled + SIGINT), SIGINT},
+      {ChildEnded(kSignalled + SIGTERM), SIGTERM},
+      {[] { ChildRun r = ChildEnded(0); r.termination = SIGHUP; return r; }(), SIGHUP},
+      {ChildEnded(kSignalled + SIGKILL), 0},
+      {ChildEnded(kSignalled + SIGSEGV), 0},
+      {ChildEnded(130), 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.run.status);
+    Write("users.$$$", "half");
+    WorkFileGuard guard(P("users.$$$"));
+    FakeProcesses fake;
+    fake.on_start = [&](const ProcessSpec&) { return k.run; };
+    Context c{.con = con, .clock = clock, .cwd = ctx.cwd, .env = ctx.env, .processes = fake};
+    int signal = 0;
+    int code = RunTool(
+        c, [](Context& cc) { return static_cast<int>(RunProgram(cc, "packer", "", kSwapAll, kAlwaysSwap, true)); },
+        &signal);
+    EXPECT_EQ(signal, k.ends_by);
+    if (k.ends_by != 0) {
+      EXPECT_EQ(code, 128 + k.ends_by);
+      EXPECT_FALSE(Exists("users.$$$"));
+    } else {
+      EXPECT_EQ(code, k.run.status);  // the result code of RunProgram
+      EXPECT_TRUE(Exists("users.$$$"));
+    }
+    guard.Release();
+  }
+}
+
+// The real runner in a process of its own with the real signal rules: a
+// termination sent to the caller by its process id reaches the child too,
+// and the caller ends by it once the child has, leaving no work file and no
+// child behind.
+TEST_F(RunnerTest, ATerminationSentToTheCallerIsPassedToTheChild) {
+  Script("bin/waiter", "echo $$ > \"" + P("child.pid") + "\"; exec sleep 30");
+  pid_t pid = fork();
+  if (pid == 0) {
+    InstallSignalHandling();
+    Write("users.$$$", "half");
+    WorkFileGuard guard(P("users.$$$"));
+    int signal = 0;
+    RunTool(
+        ctx, [](Context& c) { return static_cast<int>(RunProgram(c, "waiter", "", kSwapAll, kAlwaysSwap, true)); },
+        &signal);
+    if (signal != 0) EndBySignal(signal);
+    _exit(0);  // reached only when the child ended on its own
+  }
+  std::string child;
+  for (int i = 0; i < 500 && child.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    child = Read("child.pid");
+  }
+  ASSERT_FALSE(child.empty());
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_FALSE(Exists("users.$$$"));
+  pid_t grandchild = static_cast<pid_t>(std::stol(child));
+  EXPECT_NE(kill(grandchild, 0), 0) << "the child still runs";
+  if (kill(grandchild, 0) == 0) kill(grandchild, SIGKILL);
 }
 
 }  // namespace

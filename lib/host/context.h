@@ -1,7 +1,9 @@
 // What a program gets from the host: its console, its clock, the current
 // directory, where its own program file lies, its arguments and environment.
 // Every program is a function of a Context, so tests run it in-process with a
-// scripted console and a virtual clock.
+// scripted console, a virtual clock and a fake process runner. Tests build it
+// by field name (designated initializers); every field after `clock` has a
+// default.
 #pragma once
 
 #include <string>
@@ -17,21 +19,36 @@ namespace zep {
 struct Context {
   Console& con;
   Clock& clock;
-  std::string cwd;          // the current directory: absolute host path, no trailing '/'
-  std::string program_dir;  // the directory holding the running program's file
-  std::vector<std::string> args;  // command-line arguments, without the program name
-  Environment env;
+  std::string cwd{};          // the current directory: absolute host path, no trailing '/'
+  std::string program_dir{};  // the directory holding the running program's file
+  std::vector<std::string> args{};  // command-line arguments, without the program name
+  Environment env{};
   ChildState children{};  // the child-program runner's state (lib/files/runner.h)
+  ProcessRunner& processes = RealProcesses();  // starts and waits for child programs
 };
 
 using ProgramFn = int (*)(Context&);
 
 // Runs a program to its end: its return value, or the code of a ProgramExit,
 // is the exit code. The console is finished and a report line, if any, shown.
-int RunTool(Context& ctx, ProgramFn program);
+// When the program must end by a signal (ProgramExit::signal), the code is
+// 128 + the signal and *end_signal, if given, gets the signal.
+int RunTool(Context& ctx, ProgramFn program, int* end_signal = nullptr);
+
+// What --help and --version show.
+struct ProgramInfo {
+  const char* name;     // the program's name as the sysop types it
+  const char* version;  // the version, as --version shows it after the name
+  // A few lines: what the program does, where it must run, its exit codes.
+  const char* usage;
+};
 
 // main() of a real program: host console (terminal or plain text), real clock,
-// the process's current directory and environment.
-int ToolMain(int argc, char** argv, ProgramFn program);
+// the process's current directory and environment, the signal rules of
+// host/signals.h. An argument "--help" prints the usage, "--version" the name
+// and version; both end with 0 and nothing else happens. Every other argument
+// reaches the program. A first argument "--bench-free-ticks" (benchmarks
+// only) runs the program on a virtual clock, so that its pauses cost nothing.
+int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info);
 
 }  // namespace zep

@@ -16,6 +16,9 @@ inline constexpr int kExitInputEnded = 254;
 struct ProgramExit {
   int code = 0;
   std::string report;  // one line shown after the last screen; empty for a normal end
+  // Not 0: the program ends by this signal once the console was given back
+  // (a child it waited for died of it); code is then 128 + the signal.
+  int signal = 0;
 };
 
 // Ends the program now with this exit code.

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "signals.h"
+
 extern char** environ;
 
 namespace zep {
@@ -68,13 +70,26 @@ SpawnResult SpawnProcess(const ProcessSpec& child) {
   }
   if (!child.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, child.cwd.c_str());
 
+  // The child starts with the default action for every signal we ignore or
+  // catch, and with nothing blocked.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults, empty;
+  sigemptyset(&defaults);
+  for (int sig : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&defaults, sig);
+  sigemptyset(&empty);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &empty);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
   std::vector<char*> argv = Pointers(child.argv);
   std::vector<char*> envp;
   if (child.env) envp = Pointers(*child.env);
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, child.program.c_str(), &actions, nullptr, argv.data(),
+  int rc = posix_spawn(&pid, child.program.c_str(), &actions, &attr, argv.data(),
                        child.env ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     result.failure = SpawnResult::Failure::kStart;
     result.error = rc;
@@ -85,23 +100,47 @@ SpawnResult SpawnProcess(const ProcessSpec& child) {
 }
 
 int WaitProcess(pid_t pid) {
-  // As while system() waits: the keyboard's interrupt and quit signals are
-  // meant for the child that has the terminal, not for us.
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  // As while system() waits: the keyboard's quit signal is meant for the
+  // child that has the terminal, not for us. (Interrupts are the business of
+  // the termination handler, signals.h.)
+  struct sigaction ignore {}, old_quit {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
   int status = 0;
   pid_t r;
   do {
     r = waitpid(pid, &status, 0);
   } while (r < 0 && errno == EINTR);
-  sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
   if (r < 0) return kSignalled;  // no such child: treat as ended abnormally
   if (WIFSIGNALED(status)) return kSignalled + WTERMSIG(status);
   return WEXITSTATUS(status) & 0xFF;
+}
+
+namespace {
+
+class RealProcessRunner final : public ProcessRunner {
+ public:
+  ChildRun StartAndWait(const ProcessSpec& child) override {
+    ChildRun run;
+    BlockTerminationSignals(true);
+    run.spawn = SpawnProcess(child);
+    if (run.spawn.failure == SpawnResult::Failure::kNone) SetForegroundChild(run.spawn.pid);
+    BlockTerminationSignals(false);
+    if (run.spawn.failure != SpawnResult::Failure::kNone) return run;
+    run.status = WaitProcess(run.spawn.pid);
+    SetForegroundChild(0);
+    run.termination = TakeTermination();
+    return run;
+  }
+};
+
+}  // namespace
+
+ProcessRunner& RealProcesses() {
+  static RealProcessRunner real;
+  return real;
 }
 
 }  // namespace zep

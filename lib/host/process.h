@@ -60,4 +60,26 @@ struct ChildState {
 // Exit status encoding shared by WaitProcess and its users.
 inline constexpr int kSignalled = 0x0100;
 
+// One child started and waited for.
+struct ChildRun {
+  SpawnResult spawn;  // pid is meaningless once the child has ended
+  int status = 0;     // as WaitProcess gives it, when the child started
+  // A termination signal that reached this process while the child ran and
+  // was passed on to it (0: none): the caller must end by it too.
+  int termination = 0;
+};
+
+// Starts child programs and waits for them. The real one is the default of
+// every Context; tests put a fake in its place (host/fake_processes.h) to
+// see what is started, with which arguments, directory and environment.
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  virtual ChildRun StartAndWait(const ProcessSpec& child) = 0;
+};
+
+// SpawnProcess and WaitProcess, with termination signals passed on to the
+// child while it runs (signals.h).
+ProcessRunner& RealProcesses();
+
 }  // namespace zep

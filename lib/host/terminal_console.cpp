@@ -18,6 +18,7 @@
 #include "cp437.h"
 #include "exit.h"
 #include "plain_console.h"
+#include "signals.h"
 
 // term.h defines these as macros over the terminal description.
 #undef lines
@@ -27,13 +28,11 @@ namespace zep {
 namespace {
 
 TerminalConsole* g_active = nullptr;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-struct sigaction g_old_actions[3];
 
-void OnFatalSignal(int sig) {
+// Called by the termination handler (host/signals.h) before the process
+// ends by a signal.
+void RestoreActiveTerminal() {
   if (g_active != nullptr) g_active->RestoreTerminal();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
 }
 
 // Ctrl+Z: the shell gets its terminal while the program is stopped, and the
@@ -191,10 +190,9 @@ bool TerminalConsole::Start() {
   clearok(curscr, TRUE);
 
   g_active = this;
+  SetTerminalRestore(RestoreActiveTerminal);
   struct sigaction sa {};
-  sa.sa_handler = OnFatalSignal;
   sigemptyset(&sa.sa_mask);
-  for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &sa, &g_old_actions[i]);
   sa.sa_handler = OnStop;
   sigaction(SIGTSTP, &sa, &g_old_stop);
   return true;
@@ -330,7 +328,7 @@ void TerminalConsole::Finish() {
   RestoreTerminal();
   finished_ = true;
   if (g_active == this) {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_old_actions[i], nullptr);
+    SetTerminalRestore(nullptr);
     sigaction(SIGTSTP, &g_old_stop, nullptr);
     g_active = nullptr;
   }

@@ -11,7 +11,7 @@
 // The screen is drawn on the terminal's normal screen, not the alternate one,
 // so the program's last screen stays visible after it ends, as on the DOS
 // console. The terminal is given back on Finish, on Suspend (a child program
-// runs) and on SIGINT, SIGTERM and SIGHUP.
+// runs) and before the process ends by SIGINT, SIGTERM or SIGHUP.
 #pragma once
 
 #include <deque>

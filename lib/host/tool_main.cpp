@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "context.h"
 #include "exit.h"
 #include "host_console.h"
+#include "signals.h"
 
 namespace zep {
 namespace {
@@ -31,20 +33,53 @@ std::string ProgramDirectory(const char* argv0) {
 
 }  // namespace
 
-int ToolMain(int argc, char** argv, ProgramFn program) {
+int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  bool free_ticks = false;
+  if (!args.empty() && args.front() == "--bench-free-ticks") {
+    free_ticks = true;
+    args.erase(args.begin());
+  }
+  for (const auto& a : args) {
+    if (a == "--help") {
+      std::fputs(info.usage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (a == "--version") {
+      std::printf("%s %s\n", info.name, info.version);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+  }
+
+  InstallSignalHandling();
   std::unique_ptr<Console> con = MakeHostConsole();
-  RealClock clock;
-  Context ctx{*con, clock, CurrentDirectory(), ProgramDirectory(argc > 0 ? argv[0] : nullptr),
-              std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc),
-              Environment::FromProcess()};
+  RealClock real_clock;
+  VirtualClock free_clock(real_clock.Ticks(), real_clock.Now());
+  Clock& clock = free_ticks ? static_cast<Clock&>(free_clock) : real_clock;
+  Context ctx{.con = *con,
+              .clock = clock,
+              .cwd = CurrentDirectory(),
+              .program_dir = ProgramDirectory(argc > 0 ? argv[0] : nullptr),
+              .args = std::move(args),
+              .env = Environment::FromProcess()};
+  int end_signal = 0;
+  int code = 0;
   try {
-    return RunTool(ctx, program);
+    code = RunTool(ctx, program, &end_signal);
   } catch (const std::exception& e) {
     // Nothing the programs expect: still give the terminal back and say why.
     con->Finish();
     con->Report(std::string("Run-time error: ") + e.what());
     return 255;
   }
+  if (end_signal != 0) {
+    // A child we waited for died of an interrupt or a termination (or one
+    // reached us while it ran): end the same way, as a shell would.
+    con.reset();
+    std::fflush(nullptr);
+    EndBySignal(end_signal);
+  }
+  return code;
 }
 
 }  // namespace zep

@@ -1,0 +1,95 @@
+// The built programs' --help and --version, and the clock switch of the
+// benchmarks, run as whole processes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/run_piped.h"
+
+namespace zep {
+namespace {
+
+using e2e::BinaryPath;
+using e2e::RunPiped;
+using e2e::TempDir;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+// Every file under dir with its bytes.
+std::map<std::string, std::string> Snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) {
+    std::string rel = std::filesystem::relative(e.path(), dir.Path()).string();
+    files[rel] = e.is_regular_file() ? dir.Read(rel) : std::string("<dir>");
+  }
+  return files;
+}
+
+// A game directory every tool would change: a player file in the current
+// record size (3374 bytes, the first byte after the name marks it in use)
+// with a deleted account, the NPC lists, a site list.
+void FillGameDir(const TempDir& dir) {
+  std::string users(2 * 3374, 'x');
+  dir.Write("data/users.dat", users);
+  dir.Write("names.txt", "a\r\n");
+  dir.Write("weapons.txt", "b\r\n");
+  dir.Write("phrases.txt", "c\r\n");
+  dir.Write("site.dat", std::string(376, '\0'));
+  std::filesystem::create_directories(dir.File("ansi"));
+}
+
+TEST(ToolMain, HelpAndVersionTouchNothingAndEndWithZero) {
+  for (const char* tool : {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen", "zepsmoke"}) {
+    SCOPED_TRACE(tool);
+    TempDir dir;
+    FillGameDir(dir);
+    const auto before = Snapshot(dir);
+    e2e::RunOptions options;
+    options.cwd = dir.Path();
+
+    auto help = RunPiped({BinaryPath(tool), "--help"}, options);
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_THAT(help.out, StartsWith(std::string("Usage: ") + tool));
+    EXPECT_THAT(help.out, HasSubstr("Exit codes: 0"));
+    EXPECT_EQ(help.err, "");
+
+    auto version = RunPiped({BinaryPath(tool), "--version"}, options);
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, std::string(tool) + " 1.0.0\n");
+
+    // Anywhere on the line: the job never runs.
+    auto late = RunPiped({BinaryPath(tool), "x", "--help"}, options);
+    EXPECT_EQ(late.exit_code, 0);
+    EXPECT_THAT(late.out, StartsWith("Usage: "));
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+}
+
+// onnowfix without a player file shows its message and pauses 1.5 seconds;
+// on the benchmarks' free clock the pause costs nothing. The switch is only
+// ever a first argument, never read from the environment.
+TEST(ToolMain, TheBenchmarkClockSwitchMakesPausesFree) {
+  TempDir dir;
+  e2e::RunOptions options;
+  options.cwd = dir.Path();
+  auto t0 = std::chrono::steady_clock::now();
+  auto free_run = RunPiped({BinaryPath("onnowfix"), "--bench-free-ticks"}, options);
+  auto free_time = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(free_run.exit_code, 0);
+  EXPECT_THAT(free_run.out, HasSubstr("Data file Corrupt or misssing"));
+  EXPECT_LT(free_time, std::chrono::milliseconds(1200));
+
+  options.env = {"ZEP_BENCH_FREE_TICKS=1", "BENCH_FREE_TICKS=1"};
+  t0 = std::chrono::steady_clock::now();
+  auto real_run = RunPiped({BinaryPath("onnowfix")}, options);
+  auto real_time = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(real_run.out, free_run.out);
+  EXPECT_GE(real_time, std::chrono::milliseconds(1400));
+}
+
+}  // namespace
+}  // namespace zep

@@ -1,0 +1,135 @@
+#include "host/work_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "host/signals.h"
+
+namespace zep {
+namespace {
+
+class WorkFiles : public ::testing::Test {
+ protected:
+  WorkFiles() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "zep-work-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    dir_ = tmpl;
+  }
+  ~WorkFiles() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string Make(const std::string& name) {
+    std::string p = dir_ + "/" + name;
+    int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) close(fd);
+    return p;
+  }
+  static bool Exists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+  }
+  std::string dir_;
+};
+
+TEST_F(WorkFiles, OnlyHeldGuardsAreRemoved) {
+  std::string held = Make("users.$$$"), released = Make("user.dat"), dropped = Make("ibfem.$$$"),
+              moved = Make("ibmal.$$$");
+  WorkFileGuard a(held);
+  WorkFileGuard b(released);
+  b.Release();
+  EXPECT_FALSE(b.Held());
+  { WorkFileGuard c(dropped); }  // going out of scope forgets the file, leaves it
+  WorkFileGuard d;
+  {
+    WorkFileGuard e(moved);
+    d = std::move(e);
+  }
+  RemoveWorkFiles();
+  EXPECT_FALSE(Exists(held));
+  EXPECT_TRUE(Exists(released));
+  EXPECT_TRUE(Exists(dropped));
+  EXPECT_FALSE(Exists(moved));
+  // Removed once: a file made again under the same name is not touched.
+  Make("users.$$$");
+  RemoveWorkFiles();
+  EXPECT_TRUE(Exists(held));
+}
+
+// A forked process with the real signal rules: makes work files, reports
+// ready through a pipe and waits to be signalled.
+pid_t StartWaiter(const std::string& held, const std::string& released, int ready_fd) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    InstallSignalHandling();
+    int fd = open(held.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) close(fd);
+    fd = open(released.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) close(fd);
+    WorkFileGuard g1(held);
+    WorkFileGuard g2(released);
+    g2.Release();
+    if (write(ready_fd, "r", 1) != 1) _exit(3);
+    for (;;) pause();
+  }
+  return pid;
+}
+
+TEST_F(WorkFiles, ATerminationSignalRemovesUnfinishedWorkFilesAndEndsByThatSignal) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    std::string held = dir_ + "/users.$$$", released = dir_ + "/users.old";
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    pid_t pid = StartWaiter(held, released, p[1]);
+    char c;
+    ASSERT_EQ(read(p[0], &c, 1), 1);
+    close(p[0]);
+    close(p[1]);
+    ASSERT_EQ(kill(pid, sig), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_FALSE(Exists(held));
+    EXPECT_TRUE(Exists(released));
+    unlink(released.c_str());
+  }
+}
+
+TEST(Signals, AClosedPipeAndTheFileSizeLimitGiveErrorsInsteadOfEndingTheProcess) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    InstallSignalHandling();
+    int p[2];
+    if (pipe(p) != 0) _exit(10);
+    close(p[0]);
+    if (write(p[1], "x", 1) != -1 || errno != EPIPE) _exit(11);
+    std::string file = (std::filesystem::temp_directory_path() / "zep-xfsz-XXXXXX").string();
+    int fd = mkstemp(file.data());
+    if (fd < 0) _exit(12);
+    unlink(file.c_str());
+    struct rlimit rl {4, 4};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    if (write(fd, "12345678", 8) != 4) _exit(13);
+    if (write(fd, "9", 1) != -1 || errno != EFBIG) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace zep
