@@ -1,4 +1,21 @@
 #include "host/context.h"
+#include "host/version.h"
 #include "lgrank.h"
 
-int main(int argc, char** argv) { return zep::ToolMain(argc, argv, zep::Lgrank); }
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: lgrank\n"
+    "Ranks the gangsters of every league board listed in site.dat from the\n"
+    "boards' data/ghetto<N>.dat files, writes the nine rank files into data/\n"
+    "and the top-players bulletin ansi/ibtops.ans.\n"
+    "Run it from the game's main directory (the one holding site.dat, data/ and\n"
+    "ansi/), after the InterBBS import. It takes no arguments and asks nothing.\n"
+    "Exit codes: 0 done; the system's error number after a one-line run-time\n"
+    "error report on standard error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return zep::ToolMain(argc, argv, zep::Lgrank, {"lgrank", zep::kToolsVersion, kUsage});
+}
