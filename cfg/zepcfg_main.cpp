@@ -1,4 +1,22 @@
 #include "host/context.h"
+#include "host/version.h"
 #include "zepcfg.h"
 
-int main(int argc, char** argv) { return zep::ToolMain(argc, argv, zep::Zepcfg); }
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: zepcfg\n"
+    "The game's configuration editor: sets up the game's directories and path\n"
+    "files and edits its data files (league sites, hacker sites, gangstas,\n"
+    "scrambled words, trivia, IGMs, contests), from a full-screen menu.\n"
+    "Run it from the game's main directory; its overlay file zepcfg.ovr must lie\n"
+    "beside the program. It takes no arguments.\n"
+    "Exit codes: 0 done; 2 the overlay file is missing; 3 the overlay file is\n"
+    "unusable; the system's error number after a one-line run-time error report\n"
+    "on standard error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return zep::ToolMain(argc, argv, zep::Zepcfg, {"zepcfg", zep::kToolsVersion, kUsage});
+}

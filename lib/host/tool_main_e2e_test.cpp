@@ -43,7 +43,7 @@ void FillGameDir(const TempDir& dir) {
 }
 
 TEST(ToolMain, HelpAndVersionTouchNothingAndEndWithZero) {
-  for (const char* tool : {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen", "zepsmoke"}) {
+  for (const char* tool : {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen", "zepsmoke", "zepcfg"}) {
     SCOPED_TRACE(tool);
     TempDir dir;
     FillGameDir(dir);
