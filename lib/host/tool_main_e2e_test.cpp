@@ -43,7 +43,8 @@ void FillGameDir(const TempDir& dir) {
 }
 
 TEST(ToolMain, HelpAndVersionTouchNothingAndEndWithZero) {
-  for (const char* tool : {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen", "zepsmoke", "zepcfg"}) {
+  for (const char* tool : {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen", "zepsmoke", "zepcfg",
+                           "viewer", "ddsetup", "pkzip", "pkunzip"}) {
     SCOPED_TRACE(tool);
     TempDir dir;
     FillGameDir(dir);
