@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
 #include <numeric>
@@ -237,6 +240,24 @@ TEST_F(Files, RecordFileReadsWholeRecordsOnly) {
   EXPECT_THROW(out.Append(wrong), std::logic_error);
   out.File().Close();
   EXPECT_EQ(Read("out.dat"), data.substr(0, 12));
+}
+
+TEST_F(Files, RecordCountsGoPastThirtyTwoBits) {
+  // A sparse file of 2^32 + 3 records of 4 bytes: no count or offset wraps.
+  const uint64_t n = (uint64_t{1} << 32) + 3;
+  {
+    int fd = open(P("huge.dat").c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(n * 4)), 0);
+    ASSERT_EQ(pwrite(fd, "WXYZ", 4, static_cast<off_t>((n - 1) * 4)), 4);
+    close(fd);
+  }
+  RecordFile rf(DosFile::Open(ctx, "huge.dat", DosFile::Mode::kRead), 4);
+  EXPECT_EQ(rf.Count(), n);
+  std::array<uint8_t, 4> rec{};
+  ASSERT_TRUE(rf.Read(n - 1, rec));
+  EXPECT_EQ(std::string(rec.begin(), rec.end()), "WXYZ");
+  EXPECT_FALSE(rf.Read(n, rec));
 }
 
 }  // namespace

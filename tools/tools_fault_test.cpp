@@ -1,0 +1,119 @@
+// Every crash point and every failed call of the player-file tools' file
+// replacements leaves users.dat as the complete old or the complete new file,
+// and users.old as the previous backup or the complete copy of users.dat.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
+#include "files/dir_listing.h"
+#include "files/fault_file_system.h"
+#include "files/file_system.h"
+#include "player_tools.h"
+#include "tools_test_util.h"
+
+namespace zep {
+namespace {
+
+class ToolsFaultTable : public GameDir {
+ protected:
+  struct Tool {
+    const char* name;
+    ProgramFn fn;
+    std::string users;  // users.dat before the run
+  };
+
+  void Reset(const Tool& t) {
+    std::filesystem::remove_all(P("data"));
+    std::filesystem::remove(P("user.dat"));
+    Mkdir("data");
+    Write("data/users.dat", t.users);
+    Write("data/users.old", "the previous backup");
+    Write("data/lounge.dat", "chat");
+    ForgetDirectoryListings();  // a new process would know nothing either
+  }
+
+  // users.dat and users.old are each one of the two allowed states.
+  void ExpectOldOrNew(const Tool& t, const std::string& new_users, const std::string& new_old,
+                      const std::string& where) {
+    std::string users = Read("data/users.dat");
+    EXPECT_TRUE(users == t.users || users == new_users)
+        << t.name << " " << where << ": users.dat of " << users.size() << " bytes";
+    std::string old = Read("data/users.old");
+    EXPECT_TRUE(old == "the previous backup" || old == new_old)
+        << t.name << " " << where << ": users.old of " << old.size() << " bytes";
+  }
+
+  std::vector<Tool> Tools() const {
+    std::string players = Record(1, 1, 1, 1) + Record(2, 0, 2, 0) + Record(3, 1, 3, 1) + Record(4, 2);
+    std::string legacy = Record(1, 1, 1, 0, PlayerRecord::kLegacySize) +
+                         Record(2, 0, 2, 0, PlayerRecord::kLegacySize);
+    return {{"dremmick", Dremmick, players}, {"plyrupg", Plyrupg, legacy}, {"onnowfix", Onnowfix, players}};
+  }
+};
+
+TEST_F(ToolsFaultTable, ACrashAtAnyCallLeavesTheOldOrTheNewFiles) {
+  for (const Tool& t : Tools()) {
+    Reset(t);
+    int calls = 0;
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      ASSERT_EQ(RunTool(ctx, t.fn), 0) << t.name;
+      calls = fs.ChangingCalls();
+    }
+    const std::string new_users = Read("data/users.dat");
+    const std::string new_old = Read("data/users.old");
+    ASSERT_NE(new_users, t.users) << t.name << ": the run must change users.dat";
+    for (int n = 1; n <= calls + 1; ++n) {
+      Reset(t);
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(n);
+      RunTool(ctx, t.fn);
+      ExpectOldOrNew(t, new_users, new_old, "killed at call " + std::to_string(n));
+      // A power failure at that moment loses what was not synced as well.
+      fs.DropUnsyncedData();
+      ExpectOldOrNew(t, new_users, new_old, "power lost at call " + std::to_string(n));
+    }
+  }
+}
+
+TEST_F(ToolsFaultTable, AFailedCallOfAnyKindLeavesTheOldOrTheNewFiles) {
+  using Call = FileSystem::Call;
+  const Call kinds[] = {Call::kOpen,   Call::kRead,   Call::kWrite, Call::kSync,  Call::kClose, Call::kStat,
+                        Call::kRename, Call::kUnlink, Call::kMkdir, Call::kChmod, Call::kChown, Call::kList};
+  for (const Tool& t : Tools()) {
+    Reset(t);
+    std::array<int, FileSystem::kCallKinds> counts{};
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      ASSERT_EQ(RunTool(ctx, t.fn), 0) << t.name;
+      for (Call k : kinds) counts[static_cast<size_t>(k)] = fs.Count(k);
+    }
+    const std::string new_users = Read("data/users.dat");
+    const std::string new_old = Read("data/users.old");
+    for (Call k : kinds) {
+      // At most about 25 calls of a kind, spread over the run.
+      const int count = counts[static_cast<size_t>(k)];
+      const int step = std::max(1, count / 25);
+      for (int n = 1; n <= count; n += step) {
+        Reset(t);
+        FaultFileSystem fs;
+        ScopedFileSystem use(fs);
+        fs.FailNth(k, n, EIO);
+        size_t reports = con.Reports().size();
+        int code = RunTool(ctx, t.fn);
+        const std::string where = "call " + std::to_string(n) + " of kind " + std::to_string(static_cast<int>(k));
+        EXPECT_TRUE(code == 0 || code == EIO) << t.name << " " << where << ": exit " << code;
+        EXPECT_LE(con.Reports().size(), reports + 1) << t.name << " " << where;
+        ExpectOldOrNew(t, new_users, new_old, where);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zep
