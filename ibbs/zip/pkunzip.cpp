@@ -29,6 +29,7 @@
 #include "files/dos_path.h"
 #include "host/console.h"
 #include "host/context.h"
+#include "host/work_files.h"
 
 namespace zep {
 namespace {
@@ -247,6 +248,7 @@ class Unpacker {
       stop_ = true;
       return;
     }
+    WorkFileGuard guard(work);
     int write_error = 0;
     bool read = ReadData(index, shown, declared, [&](const char* p, size_t n) {
       while (n > 0) {
@@ -284,6 +286,7 @@ class Unpacker {
       Worst(kUnzipRefused);
       return;
     }
+    guard.Release();
     RemoveCaseTwins(final_path);
     written_.push_back(final_path);
     Line(std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +

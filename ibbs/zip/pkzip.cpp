@@ -5,7 +5,8 @@
 // The archive (".ZIP" is added to a name without an extension) is always
 // built new: an archive of that name from an earlier run is replaced whole,
 // never updated, so a mailer that keeps sent attachments never sends stale
-// files again. It is written beside its final name and renamed into place.
+// files again. It is built in memory (a league's archive is a few MB), then
+// written beside its final name and renamed into place.
 // Patterns are DOS patterns ("outfiles\*.*" is every file of outfiles),
 // expanded here, in any letter case. Only regular files are packed, under
 // their names as on disk, without directories.
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@
 #include "files/dos_path.h"
 #include "host/console.h"
 #include "host/context.h"
+#include "host/work_files.h"
 
 namespace zep {
 namespace {
@@ -155,22 +158,6 @@ class Packer {
   bool warning_ = false;
 };
 
-// The archive and its name on the disk: zepibbs empties the outgoing
-// directory once pkzip has succeeded.
-bool SyncArchive(const std::string& archive) {
-  int fd = open(archive.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
-  close(fd);
-  std::string dir = DirectoryOf(archive);
-  fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-  return ok;
-}
-
 // Takes away an archive of that name left from an earlier run, so that
 // nothing stale is sent when no new one could be built.
 void RemoveStale(const std::string& archive) {
@@ -179,16 +166,22 @@ void RemoveStale(const std::string& archive) {
   RemoveCaseTwins(archive);
 }
 
-int WriteArchive(Packer& packer, const std::string& archive, int level) {
-  int error = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+// The archive as libzip built it in memory, or empty after a line saying why.
+std::optional<std::string> BuildArchive(Packer& packer, const std::string& archive, int level,
+                                        int& code) {
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+  zip_t* za = buffer == nullptr ? nullptr : zip_open_from_source(buffer, ZIP_TRUNCATE, &ze);
   if (za == nullptr) {
-    zip_error_t ze;
-    zip_error_init_with_code(&ze, error);
     packer.Line("PKZIP: cannot create " + archive + ": " + zip_error_strerror(&ze));
     zip_error_fini(&ze);
-    return kZipWriteFailed;
+    if (buffer != nullptr) zip_source_free(buffer);
+    code = kZipWriteFailed;
+    return std::nullopt;
   }
+  zip_error_fini(&ze);
+  zip_source_keep(buffer);
   for (const auto& f : packer.Files()) {
     zip_source_t* src = zip_source_file(za, f.path.c_str(), 0, -1);
     zip_int64_t idx = src == nullptr ? -1 : zip_file_add(za, f.name.c_str(), src, ZIP_FL_ENC_CP437);
@@ -196,7 +189,9 @@ int WriteArchive(Packer& packer, const std::string& archive, int level) {
       if (src != nullptr) zip_source_free(src);
       packer.Line("PKZIP: cannot add " + f.path + ": " + zip_strerror(za));
       zip_discard(za);
-      return kZipCannotRead;
+      zip_source_free(buffer);
+      code = kZipCannotRead;
+      return std::nullopt;
     }
     auto i = static_cast<zip_uint64_t>(idx);
     zip_set_file_compression(za, i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
@@ -207,14 +202,69 @@ int WriteArchive(Packer& packer, const std::string& archive, int level) {
     packer.Line("  Adding: " + f.name);
   }
   if (zip_close(za) != 0) {
-    int code = zip_error_code_zip(zip_get_error(za));
-    packer.Line(std::string("PKZIP: cannot write ") + archive + ": " + zip_strerror(za));
+    int zcode = zip_error_code_zip(zip_get_error(za));
+    packer.Line(std::string("PKZIP: cannot pack for ") + archive + ": " + zip_strerror(za));
     zip_discard(za);
-    return code == ZIP_ER_READ || code == ZIP_ER_OPEN ? kZipCannotRead : kZipWriteFailed;
+    zip_source_free(buffer);
+    code = zcode == ZIP_ER_READ || zcode == ZIP_ER_OPEN ? kZipCannotRead : kZipWriteFailed;
+    return std::nullopt;
   }
-  if (!SyncArchive(archive)) {
-    packer.Line("PKZIP: cannot write " + archive + ": " + std::strerror(errno));
+  std::string bytes;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
+    bytes.resize(static_cast<size_t>(st.size));
+    zip_int64_t n = zip_source_read(buffer, bytes.data(), bytes.size());
+    zip_source_close(buffer);
+    if (n != static_cast<zip_int64_t>(bytes.size())) bytes.clear();
+  }
+  zip_source_free(buffer);
+  if (bytes.empty()) {
+    packer.Line("PKZIP: cannot pack for " + archive);
+    code = kZipWriteFailed;
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+// Writes the archive beside its final name, on the disk, then renames it
+// into place (the name on the disk too: zepibbs empties the outgoing
+// directory once pkzip has succeeded). A termination on the way leaves no
+// work file.
+int WriteArchive(Packer& packer, const std::string& archive, int level) {
+  int code = kZipOk;
+  auto bytes = BuildArchive(packer, archive, level, code);
+  if (!bytes) return code;
+  std::string work = archive + ".XXXXXX";
+  int fd = mkstemp(work.data());
+  if (fd < 0) {
+    packer.Line("PKZIP: cannot create " + archive + ": " + std::strerror(errno));
     return kZipWriteFailed;
+  }
+  WorkFileGuard guard(work);
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  int error = 0;
+  for (size_t at = 0; at < bytes->size() && error == 0;) {
+    ssize_t w = write(fd, bytes->data() + at, bytes->size() - at);
+    if (w < 0 && errno != EINTR) error = errno;
+    if (w > 0) at += static_cast<size_t>(w);
+  }
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(work.c_str(), archive.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(work.c_str());
+    guard.Release();
+    packer.Line("PKZIP: cannot write " + archive + ": " + std::strerror(error));
+    return kZipWriteFailed;
+  }
+  guard.Release();
+  int dir = open(DirectoryOf(archive).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
   }
   return kZipOk;
 }
