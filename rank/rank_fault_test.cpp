@@ -65,8 +65,7 @@ class RankFaultTable : public TestDir {
   // made from the rank files as the run left them (a board or rank file that
   // failed keeps its old ranking, and the bulletin shows it).
   // Where a look-up failed, a rank file counts as missing for the bulletin,
-  // which is then still a whole bulletin (its head and its end), of fewer
-  // rankings.
+  // which is then still a whole bulletin, of fewer rankings.
   void ExpectOldOrNew(const std::map<std::string, std::string>& fresh, const std::string& where,
                       bool lookup_failed = false) {
     const std::string bulletin = "ansi/ibtops.ans";
@@ -85,8 +84,13 @@ class RankFaultTable : public TestDir {
     for (const char* f : kOutputs) {
       const std::string now = f == bulletin ? left : (Exists(f) ? Read(f) : "(missing)");
       const std::string& full = fresh.at(f);
-      const bool whole = now.size() >= 16 && now.compare(0, 8, full, 0, 8) == 0 &&
-                         now.compare(now.size() - 8, 8, full, full.size() - 8, 8) == 0;
+      // Whole: the head, then only lines of the full bulletin, ended.
+      bool whole = now.size() >= 16 && now.compare(0, 8, full, 0, 8) == 0 && now.ends_with("\r\n");
+      for (size_t at = 0; whole && at < now.size();) {
+        size_t end = now.find("\r\n", at) + 2;
+        whole = full.find(now.substr(at, end - at)) != std::string::npos;
+        at = end;
+      }
       EXPECT_TRUE(now == std::string("the old ") + f + "\r\n" || now == full ||
                   (f == bulletin && (now == rebuilt || (lookup_failed && whole))))
           << where << ": " << f << " holds \"" << now << "\"";

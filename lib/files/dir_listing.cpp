@@ -88,8 +88,9 @@ void Update(const std::string& dir, std::string_view name, bool added) {
 
 }  // namespace
 
-std::vector<std::string> CaseMatchesIn(const std::string& dir, std::string_view name) {
+std::vector<std::string> CaseMatchesIn(const std::string& dir, std::string_view name, bool* listed) {
   Listing* l = Get(dir);
+  if (listed != nullptr) *listed = l != nullptr;
   if (l == nullptr) return {};
   auto it = l->by_folded.find(FoldCase(name));
   if (it == l->by_folded.end()) return {};

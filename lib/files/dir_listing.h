@@ -7,6 +7,7 @@
 // listing is dropped (ForgetDirectoryListings).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +16,9 @@ namespace zep {
 
 // The entries of dir named name in any letter case (the exact name
 // included when it exists), sorted in byte order; none when the directory
-// cannot be read.
-std::vector<std::string> CaseMatchesIn(const std::string& dir, std::string_view name);
+// cannot be read (and then *listed, when given, is false).
+std::vector<std::string> CaseMatchesIn(const std::string& dir, std::string_view name,
+                                       bool* listed = nullptr);
 
 // Every name in dir ("." and ".." never), sorted; false when it cannot be read.
 bool NamesIn(const std::string& dir, std::vector<std::string>* names);

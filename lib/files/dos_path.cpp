@@ -44,18 +44,23 @@ std::string Trimmed(std::string_view host_path) {
 
 // The entry of dir named name: the exact name when it exists, else the one
 // entry of that name in another letter case; with several, all of them
-// (sorted) when strict, else the first in byte order.
-EntryLookup FindChild(const std::string& dir, std::string_view name, bool strict, bool count_exact) {
+// (sorted) when strict, else the first in byte order. *listed tells whether
+// dir could be read (a missing directory cannot).
+EntryLookup FindChild(const std::string& dir, std::string_view name, bool strict, bool count_exact,
+                      bool* listed = nullptr) {
   EntryLookup out;
   std::string exact = Join(dir, name);
   if (name == "." || name == "..") {
     if (Exists(exact)) out.path = exact;
+    if (listed != nullptr) *listed = out.path.has_value();
     return out;
   }
-  std::vector<std::string> matches = CaseMatchesIn(dir, name);
+  bool read = false;
+  std::vector<std::string> matches = CaseMatchesIn(dir, name, &read);
+  if (listed != nullptr) *listed = read;
   if (matches.empty()) {
     // A directory we may search but not read: only the exact name can be found.
-    if (Exists(exact)) out.path = exact;
+    if (!read && Exists(exact)) out.path = exact;
     return out;
   }
   bool has_exact = std::find(matches.begin(), matches.end(), name) != matches.end();
@@ -71,7 +76,9 @@ EntryLookup FindChild(const std::string& dir, std::string_view name, bool strict
   return out;
 }
 
-// The walk of FindEntry and LookUpEntry.
+// The walk of FindEntry and LookUpEntry: the directory part as written when
+// it exists (its kept listing answers for the last component), else
+// component by component in any letter case.
 EntryLookup Walk(std::string_view host_path, bool strict) {
   EntryLookup out;
   std::string path = Trimmed(host_path);
@@ -81,11 +88,10 @@ EntryLookup Walk(std::string_view host_path, bool strict) {
     return out;
   }
   auto [dir, name] = SplitLast(path);
-  std::string cur;
-  if (Exists(dir)) {
-    cur = dir;
-  } else {
-    cur = path[0] == '/' ? "/" : ".";
+  bool listed = false;
+  out = FindChild(dir, name, strict, true, &listed);
+  if (!out.path && out.twins.empty() && !listed && !Exists(dir)) {
+    std::string cur = path[0] == '/' ? "/" : ".";
     size_t i = 0;
     while (i < dir.size()) {
       size_t j = dir.find('/', i);
@@ -98,10 +104,6 @@ EntryLookup Walk(std::string_view host_path, bool strict) {
       }
       i = j + 1;
     }
-  }
-  if (!strict && Exists(Join(cur, name))) {
-    out.path = Join(cur, name);
-  } else {
     out = FindChild(cur, name, strict, true);
   }
   if (path[0] != '/') {
