@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cfg_test_util.h"
+#include "host/fake_processes.h"
 
 namespace zep::cfg {
 namespace {
@@ -14,12 +15,6 @@ class ConfigMenuTest : public CfgDir {
  protected:
   bool Run() {
     return RunUntilKeysEnd([&] { ConfigMenu(session); });
-  }
-  // A program for the runner to start: a shell script that notes its
-  // arguments in ran.txt.
-  void Script(const std::string& name) {
-    Write(name, "#!/bin/sh\necho \"$@\" > \"" + P("ran.txt") + "\"\n");
-    chmod(P(name).c_str(), 0755);
   }
   std::string G() const { return ctx.cwd; }
 };
@@ -131,16 +126,37 @@ TEST_F(ConfigMenuTest, AnsiPromptAddsOneSeparatorEvenBehindOneTyped) {
   EXPECT_EQ(Read("apath.dat"), "c:\\zep\\scr\\\\\r\n");
 }
 
-TEST_F(ConfigMenuTest, DdsetupAndTheViewerAreStartedWithTheirParameters) {
-  Script("ddsetup.exe");
-  con.Type("A");
-  EXPECT_FALSE(Run());
-  EXPECT_EQ(Read("ran.txt"), "\n");  // no parameters
+// What the runner is asked to start, through the child-program seam.
+TEST_F(ConfigMenuTest, DdsetupAndTheViewerStartFromTheGameDirectoryOrBesideZepcfg) {
+  for (const char* helper : {"ddsetup", "viewer"}) {
+    WriteProgramFile(helper, "#!/bin/sh\n");
+    chmod(Prog(helper).c_str(), 0755);
+  }
+  Mkdir("game dir");
+  FakeProcesses fake;
+  Environment env;
+  env.Set("PATH", P("nowhere"));
+  Context c{.con = con, .clock = clock, .cwd = P("game dir"), .program_dir = ctx.program_dir, .env = env,
+            .processes = fake};
+  CfgSession cs{.ctx = c, .overlay = session.overlay};
+  con.Type("AJ");
+  EXPECT_FALSE(RunUntilKeysEnd([&] { ConfigMenu(cs); }));
+  ASSERT_EQ(fake.started.size(), 2u);
+  EXPECT_EQ(fake.started[0].program, Prog("ddsetup"));
+  EXPECT_EQ(fake.started[0].argv.size(), 1u);  // no parameters
+  EXPECT_EQ(fake.started[1].program, Prog("viewer"));
+  // The document's path is one argument, blank and all.
+  ASSERT_EQ(fake.started[1].argv.size(), 2u);
+  EXPECT_EQ(fake.started[1].argv[1], P("game dir") + "/docs/sysop.doc");
   EXPECT_EQ(con.RowText(13), "  Your choice (Q for main) :");
-  Script("viewer.exe");
-  con.Type("J");
-  EXPECT_FALSE(Run());
-  EXPECT_EQ(Read("ran.txt"), G() + "/docs/sysop.doc\n");
+
+  // A ddsetup.exe in the game directory comes first.
+  Write("game dir/ddsetup.exe", "#!/bin/sh\n");
+  chmod(P("game dir/ddsetup.exe").c_str(), 0755);
+  con.Type("A");
+  EXPECT_FALSE(RunUntilKeysEnd([&] { ConfigMenu(cs); }));
+  ASSERT_EQ(fake.started.size(), 3u);
+  EXPECT_EQ(fake.started[2].program, P("game dir/ddsetup.exe"));
 }
 
 TEST_F(ConfigMenuTest, AMissingHelperProgramOnlyRedrawsTheMenu) {
