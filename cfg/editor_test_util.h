@@ -55,6 +55,12 @@ class EditorTest : public TestDir {
     return c.AllText();
   }
 
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
   bool Saw(const std::string& text) const { return con.AllText().find(text) != std::string::npos; }
 
   CfgSession session{.ctx = ctx, .data_dir = "data"};

@@ -1,20 +1,21 @@
-# The record editors that the main menu calls (editors.h). A real editor
-# replaces its stub in editor_stubs.cpp.
+# The record editors that the main menu calls (editors.h).
 target_sources(zep_cfg PRIVATE
-  editor_stubs.cpp
   browser.cpp
+  contest.cpp
   editor_file.cpp
   editor_input.cpp
   gangstas.cpp
   hacker_sites.cpp
   igm_manager.cpp
   league_sites.cpp
+  magazine_stand.cpp
   scrambled_words.cpp
   trivia.cpp
 )
 
 zep_test(cfg_editors_test
   browser_test.cpp
+  contest_magazine_test.cpp
   gangstas_test.cpp
   hacker_sites_test.cpp
   igm_manager_test.cpp

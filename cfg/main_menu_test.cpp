@@ -119,16 +119,12 @@ TEST_F(MainMenu, AnOtherKeyRedrawsOnlyTheFrame) {
   EXPECT_EQ(Highlighted(), 3);
 }
 
-TEST_F(MainMenu, AnEditorThatIsNotThereSaysSoAndTheMenuComesBack) {
+TEST_F(MainMenu, AfterAnEditorTheMenuComesBackWithEntryOneSelected) {
   Down(17);  // entry 18, Setup A Contest
-  con.Type("\r");
+  con.Type("\r\b\bx\r ");  // a length that is no number, then the pause
   EXPECT_FALSE(Run());
-  EXPECT_NE(con.RowText(21).find("is not there yet"), std::string::npos) << con.RowText(21);
-  con.Type(" ");  // the pause
-  Down(17);
-  con.Type("\r");
-  EXPECT_FALSE(Run());
-  EXPECT_EQ(Names("."), (std::set<std::string>{"data"}));
+  EXPECT_EQ(Highlighted(), 1);
+  EXPECT_EQ(Count(Transcript(), "That is not a number ya dolt."), 1u);
 }
 
 struct MailCase {

@@ -1,0 +1,110 @@
+// The contest set-up, the text-file menu and the password editor.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "cfg_test_util.h"
+#include "editor_test_util.h"
+#include "editors.h"
+
+namespace zep::cfg {
+namespace {
+
+class Contest : public EditorTest {};
+
+TEST_F(Contest, TheLengthAndThePrize) {
+  struct Case {
+    const char* keys;
+    bool exists;
+    std::string contents;
+    const char* message;
+  } cases[] = {
+      {"\rA new car\r ", true, std::string("\0\0\x09" "A new car", 12) + std::string(66, '\0') + std::string("\x1e\0", 2),
+       "Contest Setup, we start counting down tomorrow.."},
+      {"\b\b7\rfame\r ", true, std::string("\0\0\x04" "fame", 7) + std::string(71, '\0') + std::string("\x07\0", 2),
+       nullptr},
+      {"\b\bxx\r ", true, "", "That is not a number ya dolt."},  // emptied, not removed
+      {"\b\b0\r ", true, "", "That is not a number ya dolt."},
+      {"\b\b-5\r ", true, "", "That is not a number ya dolt."},
+      {"\r\r", false, "", "Nothing Done.."},  // no prize: no contest
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Write("data/contest.dat", std::string(80, 'x'));  // an earlier contest
+    const std::string text = RunKeys(SetupContest, c.keys);
+    EXPECT_EQ(Exists("data/contest.dat"), c.exists);
+    if (c.exists) {
+      EXPECT_EQ(Read("data/contest.dat"), c.contents);
+    }
+    if (c.message != nullptr) {
+      EXPECT_NE(text.find(c.message), std::string::npos);
+    }
+  }
+}
+
+class MagazineStand : public EditorTest {
+ protected:
+  MagazineStand() { ParseOverlay(ShippedOverlay(), &session.overlay); }
+  int Mode(const std::string& rel) const {
+    struct stat st;
+    return stat(P(rel).c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+  }
+};
+
+TEST_F(MagazineStand, TheMenuRepeatsUntilD) {
+  con.Type("xeD");
+  MagazineStandSetup(session);
+  EXPECT_EQ(con.RowText(2), "                   \xB3         Text Filez Setup      \xB3");
+  EXPECT_EQ(con.RowText(14), "                    You  Wish To : D");
+  EXPECT_EQ(Count(con.AllText(), "install general text files"), 2u);  // drawn again after E
+}
+
+TEST_F(MagazineStand, WithoutPassDatEnterSetsTheDefaultPassword) {
+  con.Type("c\rd");
+  MagazineStandSetup(session);
+  EXPECT_EQ(Read("pass.dat"), "TOVEK");
+  EXPECT_EQ(Mode("pass.dat"), 0600);
+  EXPECT_TRUE(Saw("Password set to [*****]"));
+  EXPECT_FALSE(Saw("TOVEK"));
+}
+
+TEST_F(MagazineStand, ANewPasswordIsStoredUpperCasedAndNeverShown) {
+  con.Type("csecret\rd");
+  MagazineStandSetup(session);
+  EXPECT_EQ(Read("pass.dat"), "SECRET");
+  EXPECT_EQ(Mode("pass.dat"), 0600);
+  EXPECT_TRUE(Saw("Password set to [******]"));
+
+  Write("pass.dat", "OLDPASS");
+  chmod(P("pass.dat").c_str(), 0644);
+  const std::string nothing = RunKeys(MagazineStandSetup, "c\rd");
+  EXPECT_NE(nothing.find("The Current Password [*******]"), std::string::npos);
+  EXPECT_NE(nothing.find("Nothing Done."), std::string::npos);
+  EXPECT_EQ(Read("pass.dat"), "OLDPASS");
+
+  const std::string changed = RunKeys(MagazineStandSetup, "cnew one\rd");
+  EXPECT_EQ(Read("pass.dat"), "NEW ONE");
+  EXPECT_EQ(Mode("pass.dat"), 0600);
+  EXPECT_NE(changed.find("Password Changed to [*******]"), std::string::npos);
+  for (const char* secret : {"OLDPASS", "NEW ONE", "new one"}) EXPECT_EQ(changed.find(secret), std::string::npos);
+}
+
+TEST_F(MagazineStand, TextFilesAreCopiedFromTheDirectoryGiven) {
+  Mkdir("new");
+  Write("new/a.txt", "general a");
+  Write("new/B.TXT", "general b");
+  Write("new/c.doc", "not a text file");
+  Mkdir("data/text");
+  Write("data/text/a.txt", "old a");
+  // a.txt is there already: N keeps it.
+  RunKeys(MagazineStandSetup, "a" + P("new") + "\rn d");
+  EXPECT_EQ(Read("data/text/a.txt"), "old a");
+  EXPECT_EQ(Read("data/text/B.TXT"), "general b");
+  EXPECT_FALSE(Exists("data/text/c.doc"));
+
+  RunKeys(MagazineStandSetup, "b" + P("new") + "\r d");
+  EXPECT_EQ(Read("data/xtext/a.txt"), "general a");
+  EXPECT_NE(RunKeys(MagazineStandSetup, "b" + P("nowhere") + "\r d").find("is not a directory"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zep::cfg
