@@ -41,13 +41,14 @@ void DrawMenu(Console& con) {
   WriteColor(con, "`2You  Wish To `0:`% ");
 }
 
-// pass.dat holds the password in clear, since the game reads it that way:
-// it is written through a work file that only its owner may read, and an
-// older pass.dat is made owner-only before it is replaced.
+// pass.dat holds the password in clear, since the game reads it that way,
+// so only its owner may read it: the file (created empty when missing) is
+// made owner-only before the password is written, and the replacement
+// keeps that mode.
 void WritePassword(CfgSession& s, const std::string& password) {
+  if (!FileExists(s.ctx, kPassFile)) DosFile::Open(s.ctx, kPassFile, DosFile::Mode::kCreate).Close();
   if (auto old = FindEntry(HostPath(s.ctx, kPassFile))) chmod(old->c_str(), S_IRUSR | S_IWUSR);
   FileReplacement out(s.ctx, kPassFile, "pass.$$$");
-  chmod(out.File().Path().c_str(), S_IRUSR | S_IWUSR);
   out.File().Append(password.data(), password.size());
   out.Commit();
 }
