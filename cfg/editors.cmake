@@ -25,3 +25,10 @@ zep_test(cfg_editors_test
 if(TARGET cfg_editors_test)
   target_compile_definitions(cfg_editors_test PRIVATE ZEP_CFG_OVERLAY="${CMAKE_CURRENT_SOURCE_DIR}/data/zepcfg.ovr")
 endif()
+
+if(TARGET zep_e2e)
+  zep_test(cfg_editors_e2e_test editors_e2e_test.cpp LIBS zep_e2e)
+  if(TARGET cfg_editors_e2e_test)
+    add_dependencies(cfg_editors_e2e_test zepcfg)
+  endif()
+endif()
