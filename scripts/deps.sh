@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs that this machine lacks.
 set -euo pipefail
-packages=(cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev tmux
-  libzip-dev zip unzip binkd crashmail)
+packages=(cmake g++ clang libclang-rt-14-dev ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  libncurses-dev tmux libzip-dev zip unzip binkd crashmail)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

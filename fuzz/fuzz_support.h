@@ -1,0 +1,92 @@
+// What the fuzz targets share: a check that stops the run with a message
+// (libFuzzer then keeps the input as a crash), and a game directory on disk
+// for the readers that take a file.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "host/clock.h"
+#include "host/context.h"
+#include "host/test_console.h"
+
+namespace zep::fuzz {
+
+inline std::string Printable(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c >= 32 && c < 127 && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  return out;
+}
+
+[[noreturn]] inline void Fail(const char* what, std::string_view got, std::string_view want) {
+  std::fprintf(stderr, "MODEL MISMATCH: %s\n  got:  \"%s\"\n  want: \"%s\"\n", what,
+               Printable(got).c_str(), Printable(want).c_str());
+  std::abort();
+}
+
+inline void Expect(bool ok, const char* what) {
+  if (!ok) Fail(what, "false", "true");
+}
+
+inline void ExpectEq(std::string_view got, std::string_view want, const char* what) {
+  if (got != want) Fail(what, got, want);
+}
+
+inline void ExpectEq(long long got, long long want, const char* what) {
+  if (got != want) Fail(what, std::to_string(got), std::to_string(want));
+}
+
+// One game directory for the whole run (in /dev/shm when there is one, so
+// that a write per input costs little), with a context whose current
+// directory it is.
+class GameDir {
+ public:
+  GameDir() : ctx_{con_, clock_, MakeTemp(), {}, {}, {}} {}
+  ~GameDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(ctx_.cwd, ec);
+  }
+  Context& ctx() { return ctx_; }
+  TestConsole& con() { return con_; }
+  std::string Path(std::string_view rel) const { return ctx_.cwd + "/" + std::string(rel); }
+  // Writes a whole file; aborts if it cannot.
+  void Put(std::string_view rel, const uint8_t* data, size_t size) {
+    std::string p = Path(rel);
+    FILE* f = std::fopen(p.c_str(), "wb");
+    if (f == nullptr || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+      std::perror(p.c_str());
+      std::abort();
+    }
+  }
+
+ private:
+  static std::string MakeTemp() {
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    std::string tmpl = base + "/zep-fuzz-XXXXXX";
+    if (mkdtemp(tmpl.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    return tmpl;
+  }
+
+  TestConsole con_;
+  VirtualClock clock_;
+  Context ctx_;
+};
+
+}  // namespace zep::fuzz
