@@ -25,8 +25,9 @@ RecordFile BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::stri
     backup.CarryModeOf(*source);
     if (backup.File().AppendFrom(*source, source->Size())) backup.Commit();
   }
-  DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew).Close();
-  RecordFile out(DosFile::Open(ctx, "user.dat", DosFile::Mode::kReadWrite), PlayerRecord::kSize);
+  // Created and kept open for the pass (one open instead of a create, a
+  // close and an open again): the file's guard lasts until it is moved.
+  RecordFile out(DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew), PlayerRecord::kSize);
 
   Console& con = ctx.con;
   con.GotoXY(38, 1);

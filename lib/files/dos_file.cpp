@@ -13,6 +13,7 @@
 #include "file_system.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "host/work_files.h"
 #include "open_file.h"
 
 namespace zep {
@@ -189,8 +190,6 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
         Removed(*found.path);
       }
       r.path = PathToCreate(host_path);
-      // Work-file registration with WorkFileGuard (lib/host/work_files.h)
-      // belongs here once that header has landed.
       r.fd = Fs().Open(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | common, 0600);
       if (r.fd < 0) {
         r.error = errno;
@@ -218,7 +217,11 @@ std::optional<DosFile> DosFile::OpenHost(const Context& ctx, std::string_view na
     return std::nullopt;
   }
   std::string report = DiskName(ctx, r.path);
-  return DosFile(r.fd, std::string(name), std::move(r.path), std::move(report));
+  DosFile file(r.fd, std::string(name), std::move(r.path), std::move(report));
+  // A work file is removed if a termination signal ends the program before
+  // it was moved into place.
+  if (mode == Mode::kCreateNew) file.guard_ = WorkFileGuard(file.path_);
+  return file;
 }
 
 std::optional<DosFile> DosFile::TryOpen(const Context& ctx, std::string_view name, Mode mode,
@@ -235,7 +238,8 @@ DosFile::DosFile(DosFile&& other) noexcept
       name_(std::move(other.name_)),
       path_(std::move(other.path_)),
       report_(std::move(other.report_)),
-      wbuf_(std::move(other.wbuf_)) {
+      wbuf_(std::move(other.wbuf_)),
+      guard_(std::move(other.guard_)) {
   other.fd_ = -1;
   other.wbuf_.clear();
 }
@@ -248,6 +252,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     path_ = std::move(other.path_);
     report_ = std::move(other.report_);
     wbuf_ = std::move(other.wbuf_);
+    guard_ = std::move(other.guard_);
     other.fd_ = -1;
     other.wbuf_.clear();
   }
@@ -394,6 +399,7 @@ FileReplacement::~FileReplacement() {
   std::string work = file_.Path();
   file_.Discard();
   if (!work.empty() && Fs().Unlink(work) == 0) Removed(work);
+  file_.guard_.Release();
 }
 
 void FileReplacement::CarryModeOf(DosFile& source) {
@@ -433,6 +439,7 @@ int FileReplacement::Place(const std::string& work, Durability durability) {
   const Context& ctx = *ctx_;
   if (Fs().Rename(work, dest_) != 0) return errno;
   done_ = true;
+  file_.guard_.Release();
   Removed(work);
   Added(dest_);
   // One entry of another letter case was replaced: it takes the case

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/work_files.h"
+
 namespace zep {
 
 struct Context;
@@ -21,7 +23,8 @@ class DosFile {
     kReadWrite,  // existing file
     kCreate,     // created, or emptied when it exists (case twins replaced)
     // A work file: any stale entry of the name removed first, then created
-    // new and exclusively, never through a symbolic link, owner-only (0600).
+    // new and exclusively, never through a symbolic link, owner-only (0600);
+    // a termination signal removes it while this object holds it.
     kCreateNew,
   };
 
@@ -85,6 +88,9 @@ class DosFile {
   int fd_ = -1;
   std::string name_, path_, report_;
   std::vector<uint8_t> wbuf_;
+  // Held for a work file (kCreateNew) until it is moved into place, deleted
+  // or this object goes.
+  WorkFileGuard guard_;
 };
 
 // A whole-file replacement that can never leave the target half-written: the

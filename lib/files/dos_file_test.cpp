@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "fault_file_system.h"
+#include "host/work_files.h"
 #include "file_system.h"
 #include "record_file.h"
 #include "test_dir.h"
@@ -240,6 +241,19 @@ TEST_F(Files, RecordFileReadsWholeRecordsOnly) {
   EXPECT_THROW(out.Append(wrong), std::logic_error);
   out.File().Close();
   EXPECT_EQ(Read("out.dat"), data.substr(0, 12));
+}
+
+TEST_F(Files, ATerminationRemovesTheUnfinishedWorkFilesOnly) {
+  Write("users.dat", "old");
+  FileReplacement pending(ctx, "users.dat", "users.$$$");
+  pending.File().Append("half", 4);
+  DosFile work = DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew);
+  ReplaceFileContents(ctx, "done.dat", "done.$$$", "finished");
+  DosFile data = DosFile::Open(ctx, "data.dat", DosFile::Mode::kCreate);
+  RemoveWorkFiles();  // what the termination handler does
+  EXPECT_EQ(Names(), (std::set<std::string>{"data.dat", "done.dat", "users.dat"}));
+  EXPECT_EQ(Read("users.dat"), "old");
+  EXPECT_EQ(Read("done.dat"), "finished");
 }
 
 TEST_F(Files, RecordCountsGoPastThirtyTwoBits) {
