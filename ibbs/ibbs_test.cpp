@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include "console/keyboard.h"
+#include "console/text.h"
+#include "host/exit.h"
+#include "ibbs/ibbs_test_util.h"
+#include "ibbs/inbound.h"
+#include "ibbs/outbound.h"
+#include "ibbs/zepibbs.h"
+
+namespace zep {
+namespace {
+
+// The screen record without line breaks and blanks: long paths wrap at
+// column 80 (and a blank there is lost at the end of its row).
+std::string Flat(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\n' && c != ' ') out += c;
+  }
+  return out;
+}
+
+// --- Inbound -------------------------------------------------------------
+
+class InboundTest : public IbbsBoard {
+ protected:
+  // An archive made by Info-ZIP in the mailer's inbound directory.
+  void Received(const std::string& archive, const std::map<std::string, std::string>& files) {
+    Mkdir("pack");
+    std::string names;
+    for (const auto& [name, data] : files) {
+      Write("pack/" + name, data);
+      names += " '" + name + "'";
+    }
+    ASSERT_EQ(std::system(("cd '" + P("pack") + "' && zip -qX '" + P("in/" + archive) + "'" + names).c_str()), 0);
+    std::filesystem::remove_all(P("pack"));
+  }
+};
+
+TEST_F(InboundTest, AMessageFromTheHubIsFetchedUnpackedAndKilled) {
+  Received("661000.ZIP", {{"users3.dat", "U3"}, {"GHETTO3.DAT", "G3"}});
+  GameMessage("5.msg", "66:100/0", "C:\\OUT\\661000.ZIP");
+  ScanNetmail(ctx, cfg);
+
+  EXPECT_FALSE(Exists("net/5.msg"));
+  EXPECT_TRUE(Exists("in/661000.ZIP"));  // the mailer's copy stays
+  EXPECT_EQ(Names("inzip"), std::set<std::string>{});  // unpacked, then deleted
+  EXPECT_EQ(Read("infiles/users3.dat"), "U3");
+  EXPECT_EQ(Read("infiles/GHETTO3.DAT"), "G3");
+  const std::string t = Flat(con.AllText());
+  const std::string up = UpperCaseCp437(ctx.cwd);
+  EXPECT_NE(t.find(Flat("Message: 5.msg[Dadiviz] Running IBBS InboundCopying " + up + "/IN/661000.ZIP to " +
+                        up + "/INZIP/661000.ZIPReturn Code: 0Killing: " + up + "/NET/5.MSG")),
+            std::string::npos)
+      << t;
+}
+
+TEST_F(InboundTest, OnlyGameMessagesForThisBoardFromTheLeague) {
+  Sites({"66:100/0", "  66:100/7  "});
+  Received("x.zip", {{"a.dat", "A"}});
+  struct Case {
+    const char* file;
+    std::string sender, to, door, tid, subject;
+    bool taken;
+    const char* line;  // a screen line that says why, if any
+  } cases[] = {
+      {"2.msg", "66:100/7", "66:100/1", "zuzazod & IVIVU", "Zuzazod & Ivivu", "x.zip", true, nullptr},
+      {"3.msg", "66:100/7", "66:100/1", "Other Door", "Other Door", "x.zip", false, nullptr},
+      {"4.msg", "66:100/7", "66:100/1", "Zuzazod & Ivivu", "Other Door", "x.zip", false, nullptr},
+      {"5.msg", "66:100/7", "66:100/1.0", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", false, nullptr},
+      {"6.msg", "66:100/9", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", false,
+       "6.msg comes from 66:100/9, no board of site.dat and not the hub: it stays where it is."},
+      {"7.msg", "66:100/0", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "C:\\OUT\\", false,
+       "7.msg names no file to receive (C:\\OUT\\): it stays where it is."},
+      {"8.msg", "66:100/0", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "..", false,
+       "8.msg names no file to receive (..): it stays where it is."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TestConsole fresh;
+    Context run = Other(fresh);
+    GameMessage(c.file, c.sender, c.subject, c.to, c.door, c.tid);
+    ScanNetmail(run, cfg);
+    EXPECT_EQ(Exists(std::string("net/") + c.file), !c.taken);
+    EXPECT_EQ(Exists("infiles/a.dat"), c.taken);
+    if (c.line != nullptr) {
+      EXPECT_NE(Flat(fresh.AllText()).find(Flat(c.line)), std::string::npos) << fresh.AllText();
+    }
+    std::filesystem::remove(P("infiles/a.dat"));
+    std::filesystem::remove(P(std::string("net/") + c.file));
+  }
+}
+
+TEST_F(InboundTest, HostileSubjectsStayInsideTheGameDirectory) {
+  Write("x.zip", "outside");  // what ..\..\x would name from inzip
+  Received("x.zip", {{"a.dat", "A"}});
+  GameMessage("2.msg", "66:100/0", "..\\..\\x.zip");
+  GameMessage("3.msg", "66:100/0", "../../../../etc/passwd");
+  ScanNetmail(ctx, cfg);
+  EXPECT_EQ(Read("x.zip"), "outside");
+  EXPECT_EQ(Read("infiles/a.dat"), "A");  // the archive named x.zip came from in/
+  EXPECT_FALSE(Exists("net/2.msg"));
+  EXPECT_FALSE(Exists("net/3.msg"));  // passwd is not in in/: reported, deleted
+  EXPECT_NE(Flat(con.AllText()).find(Flat("/IN/PASSWD doesn't exist!")), std::string::npos);
+}
+
+TEST_F(InboundTest, MissingArchiveIsReportedAndTheMessageKilled) {
+  GameMessage("2.msg", "66:100/0", "661000.ZIP");
+  ScanNetmail(ctx, cfg);
+  EXPECT_FALSE(Exists("net/2.msg"));
+  const std::string t = con.AllText();
+  EXPECT_NE(Flat(t).find(Flat(UpperCaseCp437(ctx.cwd) + "/IN/661000.ZIP doesn't exist!Killing: ")), std::string::npos);
+  // Then the plain unpack finds nothing.
+  EXPECT_EQ(con.Bells(), 2);
+  EXPECT_NE(t.find("[Dadiviz] Running IBBS Inbound\n\n\n\xfe Error NO FILES FOUND IN DIR [" + ctx.cwd +
+                   "/inzip/]\n"),
+            std::string::npos)
+      << t;
+}
+
+TEST_F(InboundTest, ArchiverFailures) {
+  Write("inzip/bad.zip", "not a zip");
+  // PKUNZIP runs and fails: the archive stays for a later run.
+  FakeArchiver("pkunzip", "echo \"$@\" > '" + P("args") + "'; exit 3");
+  UnpackArchives(ctx, cfg, true);
+  EXPECT_TRUE(Exists("inzip/bad.zip"));
+  EXPECT_EQ(Read("args"), "-E -O " + ctx.cwd + "/inzip/bad.zip " + ctx.cwd + "/infiles/\n");
+  EXPECT_NE(con.AllText().find("PKUNZIP could not unpack BAD.ZIP (exit code 3): it stays for a later run."),
+            std::string::npos);
+  EXPECT_NE(con.AllText().find("\xfe DONE"), std::string::npos);
+
+  // PKUNZIP is nowhere: the error code, a pause, the archive stays.
+  TestConsole none;
+  Context run = Other(none);
+  run.env.Set("PATH", P("nothing"));
+  UnpackArchives(run, cfg, false);
+  EXPECT_TRUE(Exists("inzip/bad.zip"));
+  EXPECT_NE(none.AllText().find("\xfe  ERROR:  Errorcode:= 2\n"), std::string::npos) << none.AllText();
+  EXPECT_EQ(none.Bells(), 2);
+  EXPECT_EQ(clock.TicksWaited(), uint64_t(PauseTicks(2500)));
+
+  // The real PKUNZIP refuses a damaged archive.
+  TestConsole real;
+  Context again = Other(real);
+  again.env.Set("PATH", BuiltBinDir());
+  UnpackArchives(again, cfg, false);
+  EXPECT_TRUE(Exists("inzip/bad.zip"));
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{});
+}
+
+TEST_F(InboundTest, CopyWithAttributesCodes) {
+  Write("src", "data");
+  chmod(P("src").c_str(), 0600);
+  Write("dst", "old");
+  chmod(P("dst").c_str(), 0640);
+  EXPECT_EQ(CopyWithAttributes(ctx, "src", "dst"), 0);
+  EXPECT_EQ(Read("dst"), "data");
+  struct stat st;
+  stat(P("dst").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's bits
+  EXPECT_EQ(CopyWithAttributes(ctx, "nofile", "dst"), 2);
+  EXPECT_EQ(CopyWithAttributes(ctx, "nodir/nofile", "dst"), 3);
+  EXPECT_EQ(CopyWithAttributes(ctx, "src", "nodir/dst"), 1);
+  EXPECT_EQ(CopyWithAttributes(ctx, "data", "dst"), 1);  // a directory is no file
+  EXPECT_EQ(Read("dst"), "data");
+  EXPECT_EQ(Names().count("dst.$$$"), 0u);
+}
+
+// --- Import ----------------------------------------------------------------
+
+using ImportTest = IbbsBoard;
+
+TEST_F(ImportTest, LeagueFilesOfKnownSitesComeIn) {
+  Sites({"66:100/0", "66:100/1"});
+  std::string new_site = Read("site.dat");
+  Write("site.dat", "old");
+  Write("infiles/site.dat", new_site);
+  Write("infiles/users0.dat", "U0");
+  Write("infiles/GHETTO1.DAT", "G1 from a DOS board");
+  Write("infiles/users7.dat", "U7");  // no site 7
+  Write("data/ghetto1.dat", "old G1");
+  ImportLeagueData(ctx);
+
+  EXPECT_EQ(Read("site.dat"), new_site);
+  EXPECT_EQ(Read("data/users0.dat"), "U0");
+  EXPECT_EQ(Read("data/ghetto1.dat"), "G1 from a DOS board");
+  EXPECT_EQ(Names("data"), (std::set<std::string>{"users0.dat", "ghetto1.dat"}));
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{"users7.dat"});
+  EXPECT_EQ(Names().count("site.dat.$$$"), 0u);
+  const std::string t = con.AllText();
+  EXPECT_NE(t.find("DADIVIZ [INTERBBS] 1.1 INBOUND UTILITY\n\nImporting New Users Data from Board 0\n"
+                   "Importing New Ghetto Data from Board 1\nImported a brand NEW Site.dat\n"),
+            std::string::npos)
+      << t;
+  EXPECT_EQ(clock.TicksWaited(), uint64_t(2 * PauseTicks(500)));
+}
+
+TEST_F(ImportTest, WithoutSiteDatNothingIsImported) {
+  Write("infiles/users0.dat", "U0");
+  ImportLeagueData(ctx);
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{"users0.dat"});
+  EXPECT_EQ(con.AllText(), "DADIVIZ [INTERBBS] 1.1 INBOUND UTILITY\n");
+}
+
+TEST_F(ImportTest, UpgradesAndPacks) {
+  Sites({"66:100/0"});
+  Write("ZEP.EXE", "old program");
+  Write("infiles/zep.exe", "new program");
+  Write("infiles/ZEPCFG.EXE", "new editor");
+  // A data pack made by our own archiver, and a document to move.
+  Mkdir("pack");
+  Write("pack/words.dat", "W");
+  ASSERT_EQ(std::system(("cd '" + P("pack") + "' && '" + BuiltBinDir() + "/pkzip' -EX ../infiles/data *.* >/dev/null").c_str()), 0);
+  std::filesystem::rename(P("infiles/data.ZIP"), P("infiles/data.frn"));
+  Write("README.TXT", "doc");
+  ImportLeagueData(ctx);
+
+  EXPECT_EQ(Read("ZEP.EXE"), "new program");  // replaced under its name on disk
+  EXPECT_FALSE(Exists("zep.exe"));
+  EXPECT_EQ(Read("zepcfg.exe"), "new editor");
+  EXPECT_EQ(Read("data/words.dat"), "W");
+  EXPECT_EQ(Read("docs/README.TXT"), "doc");
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{});
+  const std::string script = Read("zepup.bat");
+  EXPECT_NE(script.find("'" + BuiltBinDir() + "/pkunzip' -o '" + ctx.cwd + "/infiles/data.frn' '" +
+                        ctx.cwd + "/data'\n"),
+            std::string::npos)
+      << script;
+  EXPECT_NE(script.find("zepansi.frn' '" + ctx.cwd + "/ansi'\n"), std::string::npos);
+  const std::string t = con.AllText();
+  EXPECT_NE(t.find("Upgrading ZEP.EXE\n"), std::string::npos);
+  EXPECT_NE(t.find("Upgrading ZEPCFG.EXE\n"), std::string::npos);
+  EXPECT_NE(t.find("Upgraded One or more [data] files.\n"), std::string::npos);
+  EXPECT_EQ(con.RowText(1), "****************************");
+  EXPECT_EQ(con.RowText(2), "*   League data imported   *");
+}
+
+// --- Outbound --------------------------------------------------------------
+
+class OutboundTest : public IbbsBoard {
+ protected:
+  NetMessage Message(const std::string& file) {
+    NetMessage m;
+    ReadNetMessage(ctx, P("net/" + file), m);
+    return m;
+  }
+};
+
+TEST(ArchiveNameFor, DropsSeparatorsAndCuts) {
+  EXPECT_EQ(ArchiveNameFor("66:100/0"), "661000");
+  EXPECT_EQ(ArchiveNameFor("1:2345/678.9"), "12345678");
+  EXPECT_EQ(ArchiveNameFor(""), "");
+  auto a = ParseAddress("66:100/1.5");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->net, 100);
+  EXPECT_EQ(a->node, 1);
+  EXPECT_FALSE(ParseAddress("66-100/1"));
+  EXPECT_FALSE(ParseAddress("66:100"));
+}
+
+TEST_F(OutboundTest, OutPacksSendsAndEmpties) {
+  Write("outfiles/users1.dat", "U1");
+  Write("outfiles/ghetto1.dat", "G1");
+  Write("net/5.MSG", "");
+  ctx.args = {"out", "extra"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
+
+  EXPECT_EQ(Names("outzip"), std::set<std::string>{"661000.ZIP"});
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+  ASSERT_TRUE(Exists("net/6.msg"));
+  NetMessage m = Message("6.msg");
+  EXPECT_EQ(m.FromName, "Zuzazod & Ivivu");
+  EXPECT_EQ(m.ToName, "Zuzazod & Ivivu");
+  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/661000.ZIP");  // exactly as on disk
+  EXPECT_EQ(m.DestNet, 100);
+  EXPECT_EQ(m.DestNode, 0);
+  EXPECT_EQ(m.OrigNet, 100);
+  EXPECT_EQ(m.OrigNode, 1);
+  EXPECT_EQ(m.Cost, 11);
+  EXPECT_EQ(m.Attribute, 0x0193);
+  const std::string f = Read("net/6.msg");
+  EXPECT_EQ(f.substr(190), std::string("\x01IBBS: 66:100/0 66:100/1 \n\r\x01INTL 66:100/0 66:100/1 \n\r"
+                                       "\x01" "FLAGS DIR KFS\n\r\x01TID: IBBS / Zuzazod & Ivivu\n\r") +
+                               '\0');
+  EXPECT_EQ(std::system(("unzip -tq '" + P("outzip/661000.ZIP") + "' >/dev/null").c_str()), 0);
+  EXPECT_NE(con.AllText().find("[Dadiviz] Running IBBS outbound\n\n\nSending 661000.ZIP to 66:100/0\n"),
+            std::string::npos);
+}
+
+TEST_F(OutboundTest, PointAddressAndAGameDirectoryWithABlank) {
+  // The whole board in a directory whose path holds a blank.
+  Mkdir("my game");
+  ctx.cwd = P("my game");
+  Configure("66:100/1.5", "66:100/0");
+  Write("outfiles/site.dat", "S");
+  ctx.args = {"OUT"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
+  NetMessage m;
+  ReadNetMessage(ctx, "net/2.msg", m);
+  EXPECT_EQ(m.OrigNode, 1);
+  EXPECT_EQ(m.Line(1), "\x01IBBS: 66:100/0 66:100/1.5 ");
+  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/661000.ZIP");
+  EXPECT_TRUE(Exists("outzip/661000.ZIP"));
+}
+
+TEST_F(OutboundTest, NothingToPackOrNoPackerSendsNothing) {
+  // Empty outgoing directory: no archive, no message.
+  EXPECT_FALSE(SendPacket(ctx, cfg, "661000", "66:100/0", true));
+  EXPECT_EQ(Names("net"), std::set<std::string>{});
+  EXPECT_NE(Flat(con.AllText()).find(Flat(UpperCaseCp437(ctx.cwd) + "/OUTZIP/661000.ZIP doesn't exist!")),
+            std::string::npos);
+
+  // PKZIP is nowhere: error code, pause, outgoing files untouched, and an
+  // archive left from an earlier run is not sent again.
+  Write("outfiles/users1.dat", "U1");
+  Write("outzip/661000.ZIP", "stale");
+  TestConsole none;
+  Context run = Other(none);
+  run.env.Set("PATH", P("nothing"));
+  EXPECT_FALSE(SendPacket(run, cfg, "661000", "66:100/0", true));
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+  EXPECT_EQ(Names("net"), std::set<std::string>{});
+  EXPECT_NE(none.AllText().find("\xfe  ERROR:  Errorcode:= 2\n"), std::string::npos);
+  EXPECT_EQ(none.Bells(), 2);
+  EXPECT_EQ(clock.TicksWaited(), uint64_t(PauseTicks(2500)));
+}
+
+TEST_F(OutboundTest, RefusedSettings) {
+  Write("outfiles/users1.dat", "U1");
+  struct Case {
+    std::string own, outfiles, netmail, name;
+  } cases[] = {
+      {"66-100-1", cfg.OutfilesDir, cfg.NetmailPath, "661000"},
+      {"66:100/1", "/", cfg.NetmailPath, "661000"},
+      {"66:100/1", "\\", cfg.NetmailPath, "661000"},
+      {"66:100/1", cfg.OutfilesDir, "None", "661000"},
+      {"66:100/1", cfg.OutfilesDir, cfg.NetmailPath, ""},
+      {"66:100/1", cfg.OutfilesDir, cfg.NetmailPath, "../x"},
+  };
+  for (const Case& c : cases) {
+    IbbsConfig bad = cfg;
+    bad.OwnAddress = c.own;
+    bad.OutfilesDir = c.outfiles;
+    bad.NetmailPath = c.netmail;
+    EXPECT_FALSE(SendPacket(ctx, bad, c.name, "66:100/0", true)) << c.own << c.outfiles;
+    EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+    EXPECT_EQ(Names("outzip"), std::set<std::string>{});
+    EXPECT_EQ(Names("net"), std::set<std::string>{});
+  }
+}
+
+TEST_F(OutboundTest, HubSendsToEveryRouteThenEmptiesOnce) {
+  Write("outfiles/users1.dat", "U1");
+  Write("ROUTE.CFG",
+        "; the league\r\n66:100/2;B2\r\n\r\n;66:100/9;B9\r\n66:100/3;B3;ignored\r\n66:100/4;B4\r\n");
+  ctx.args = {"hub"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.ZIP", "B3.ZIP", "B4.ZIP"}));
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg"}));
+  EXPECT_EQ(Message("3.msg").DestNode, 3);
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+
+  // One route that cannot be packed keeps the outgoing files for all.
+  Write("outfiles/users1.dat", "U1");
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/5\r\n");
+  SendRoutes(ctx, cfg);
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+}
+
+TEST_F(OutboundTest, RouteFields) {
+  Write("ROUTE.CFG", ";c\r\n 1:2/3;AB\r\n1:2/4\r\n;\r\n;1:2/5;X\r\n1:2/6;;Y\r\n");
+  auto routes = ReadRoutes(ctx);
+  ASSERT_TRUE(routes);
+  ASSERT_EQ(routes->size(), 3u);
+  EXPECT_EQ((*routes)[0].address, " 1:2/3");
+  EXPECT_EQ((*routes)[0].name, "AB");
+  EXPECT_EQ((*routes)[1].address, "1:2/4");
+  EXPECT_EQ((*routes)[1].name, "");
+  EXPECT_EQ((*routes)[2].name, "");
+
+  std::filesystem::remove(P("ROUTE.CFG"));
+  EXPECT_FALSE(ReadRoutes(ctx));
+  SendRoutes(ctx, cfg);
+  EXPECT_EQ(con.Bells(), 2);
+  EXPECT_NE(con.AllText().find("\xfe  ERROR:  ROUTE.CFG Does NOT exist!\n"), std::string::npos);
+  EXPECT_EQ(clock.TicksWaited(), uint64_t(PauseTicks(2500)));
+}
+
+// --- The command line ------------------------------------------------------
+
+using ZepibbsTest = IbbsBoard;
+
+TEST_F(ZepibbsTest, UsageScreen) {
+  const std::string lines =
+      "\xfe  Usage:  ZEPIBBS IN    (Process incoming *.MSG files)\n"
+      "\xfe  Usage:  ZEPIBBS OUT   (Process outgoing *.MSG files, send to\n"
+      "                               \"To Address\" in IBBS.CFG)\n"
+      "\xfe  Usage:  ZEPIBBS LIN   (Quickly scans ur inzip dir and unzips all\n"
+      "                                ZIPPED files to the infiles dir)\n"
+      "\xfe  Usage:  ZEPIBBS HUB   (Process outgoing *.MSG files, send to all\n"
+      "                               \"To Addresses\" in ROUTE.CFG)\n"
+      "\xfe  Usage:  ZEPIBBS FULL  (Runs both inbound and outbound\n"
+      "\xfe  Usage:  ZEPIBBS READ  (Read all *.MSG files, that are in\n"
+      "                                The Netmail Dir)\n";
+  ctx.args = {};
+  EXPECT_EQ(Zepibbs(ctx), 1);
+  EXPECT_EQ(con.Bells(), 2);
+  EXPECT_EQ(con.AllText(), "\nDadiviz Interbbs Utility\n\n\xfe  ERROR:   Insuffecient Parameters\n\n" + lines);
+  EXPECT_EQ(AttrForeground(con.At(1, 4).attr), 14);
+  EXPECT_EQ(AttrForeground(con.At(4, 4).attr), 15);
+  EXPECT_EQ(AttrForeground(con.At(11, 4).attr), 4);
+
+  TestConsole other;
+  Context run = Other(other);
+  run.args = {"sideways"};
+  EXPECT_EQ(Zepibbs(run), 1);
+  EXPECT_EQ(other.AllText(), "\nDadiviz Interbbs Utility\n\n\xfe  ERROR: Invalid Parameters\n\n" + lines);
+  EXPECT_EQ(Names("outzip"), std::set<std::string>{});
+}
+
+TEST_F(ZepibbsTest, FullNeedsTheDataPath) {
+  std::string report;
+  ctx.args = {"FULL"};
+  EXPECT_EQ(ExitCode([&] { Zepibbs(ctx); }, &report), 0);
+  EXPECT_NE(con.AllText().find("ERROR I CAN'T LOCATE THE PATH TO THE DATA FILES."), std::string::npos);
+}
+
+TEST_F(ZepibbsTest, LinWithNothingToUnpackStillImports) {
+  Sites({"66:100/0"});
+  Write("infiles/users0.dat", "U0");
+  ctx.args = {"LIN"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
+  EXPECT_EQ(Read("data/users0.dat"), "U0");
+  EXPECT_NE(con.AllText().find("NO FILES FOUND IN DIR"), std::string::npos);
+}
+
+TEST_F(ZepibbsTest, ReadWithoutKeysEndsAsInputEnds) {
+  GameMessage("2.msg", "66:100/0", "x.zip");
+  ctx.args = {"read"};
+  EXPECT_THROW(Zepibbs(ctx), KeyScriptEmpty);
+  EXPECT_NE(con.AllText().find("Message: 2.msg"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zep

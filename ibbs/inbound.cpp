@@ -1,0 +1,237 @@
+#include "inbound.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+#include <vector>
+
+#include "console/color.h"
+#include "console/keyboard.h"
+#include "console/text.h"
+#include "files/dos_file.h"
+#include "files/dos_path.h"
+#include "files/file_ops.h"
+#include "files/record_file.h"
+#include "files/runner.h"
+#include "host/context.h"
+#include "ibbs_config.h"
+#include "net_message.h"
+#include "records/site_record.h"
+
+namespace zep {
+namespace {
+
+constexpr size_t kCopyChunk = 49152;
+constexpr int kCopyDiskFull = 98, kCopyFailed = 1;
+const std::string kBlock(1, static_cast<char>(254));
+
+void InboundBanner(Console& con) {
+  WriteColorLn(con, "`2[`#" + std::string(kShortName) + "`2] Running `@IBBS `2Inbound`9");
+}
+
+// The first text line holding key, or nullptr.
+const std::string* FindLine(const NetMessage& msg, std::string_view key) {
+  for (int n = 1; n <= msg.LineCount && n <= kMaxMessageLines; ++n) {
+    if (msg.Line(n).find(key) != std::string::npos) return &msg.Line(n);
+  }
+  return nullptr;
+}
+
+// The addresses of the league's boards: every NodeNumber of site.dat,
+// blanks trimmed.
+std::set<std::string> LeagueAddresses(const Context& ctx) {
+  std::set<std::string> out;
+  auto file = DosFile::TryOpen(ctx, "site.dat", DosFile::Mode::kRead);
+  if (!file) return out;
+  RecordFile sites(std::move(*file), SiteRecord::kSize);
+  SiteRecord rec;
+  for (uint32_t i = 0; sites.Read(i, rec.span()); ++i) out.insert(TrimChar(rec.NodeNumber(), ' '));
+  return out;
+}
+
+std::string Upper(std::string_view s) { return UpperCaseCp437(s); }
+
+int CloseAndFail(int in, int out, const std::string& work, int code) {
+  if (in >= 0) close(in);
+  if (out >= 0) close(out);
+  if (!work.empty()) unlink(work.c_str());
+  return code;
+}
+
+}  // namespace
+
+std::string ReceivedFileName(std::string_view subject) {
+  const size_t sep = subject.find_last_of("\\/");
+  std::string name(sep == std::string_view::npos ? subject : subject.substr(sep + 1));
+  if (name == "." || name == "..") name.clear();
+  return name;
+}
+
+std::string ArchiverArg(const Context& ctx, std::string_view dos_name) {
+  std::string host = HostPath(ctx, dos_name);
+  if (auto found = FindEntry(host)) {
+    host = *found;
+  } else {
+    host = PathToCreate(host);  // its directory as it is on disk
+  }
+  // A separator the DOS name ended with is kept: it says "a directory".
+  if (!dos_name.empty() && (dos_name.back() == '\\' || dos_name.back() == '/') && host != "/") {
+    host += '/';
+  }
+  return "\"" + host + "\"";
+}
+
+std::string ArchiverName(const Context& ctx, std::string_view dos_name) {
+  Context& c = const_cast<Context&>(ctx);
+  ProgramLookup hit = LookUpProgram(c, dos_name);
+  if (hit.kind == kProgramExecutable) return hit.path;
+  if (!ctx.program_dir.empty()) {
+    ProgramLookup beside = LookUpProgram(c, ctx.program_dir + "/" + std::string(dos_name));
+    if (beside.kind == kProgramExecutable) return beside.path;
+  }
+  return {};
+}
+
+int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view target) {
+  const std::string src_host = HostPath(ctx, source);
+  auto found = FindEntry(src_host);
+  if (!found) {
+    const size_t slash = src_host.rfind('/');
+    const std::string dir = slash == 0 ? "/" : src_host.substr(0, slash);
+    return FindEntry(dir) ? 2 : 3;
+  }
+  struct stat st;
+  if (stat(found->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kCopyFailed;
+  // An existing target is replaced under its name as it is on disk.
+  const std::string target_host = HostPath(ctx, target);
+  const auto existing = FindEntry(target_host);
+  const std::string dest = existing ? *existing : PathToCreate(target_host);
+  const std::string work = dest + ".$$$";
+  mode_t mode = 0666;
+  struct stat old;
+  if (existing && stat(existing->c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode &= ~mask;
+  }
+  int in = open(found->c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return kCopyFailed;
+  int out = open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (out < 0) return CloseAndFail(in, -1, {}, kCopyFailed);
+  std::vector<char> buf(kCopyChunk);
+  for (;;) {
+    ssize_t r = read(in, buf.data(), buf.size());
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return CloseAndFail(in, out, work, kCopyFailed);
+    if (r == 0) break;
+    for (ssize_t done = 0; done < r;) {
+      ssize_t w = write(out, buf.data() + done, static_cast<size_t>(r - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) return CloseAndFail(in, out, work, kCopyDiskFull);
+      if (w <= 0) return CloseAndFail(in, out, work, kCopyFailed);
+      done += w;
+    }
+  }
+  close(in);
+  if (fchmod(out, mode) != 0 || fsync(out) != 0) return CloseAndFail(-1, out, work, kCopyFailed);
+  if (close(out) != 0) return CloseAndFail(-1, -1, work, kCopyFailed);
+  if (rename(work.c_str(), dest.c_str()) != 0) return CloseAndFail(-1, -1, work, kCopyFailed);
+  RemoveCaseTwins(dest);
+  SyncDirectoryOf(dest, target);
+  return 0;
+}
+
+void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
+  Console& con = ctx.con;
+  const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
+  const std::string incoming = PathPrefix(ctx, cfg.IncomingPath);
+  const std::set<std::string> league = LeagueAddresses(ctx);
+  NetMessage msg;
+  std::vector<std::string> files;
+  if (!IsNoPath(cfg.NetmailPath)) files = ListPattern(ctx, netmail + "*.MSG");
+  for (const std::string& path : files) {
+    const std::string file = path.substr(path.rfind('/') + 1);
+    con.ClrScr();
+    con.WriteLn("Message: " + file);
+    ReadNetMessage(ctx, path, msg);
+    const std::string* ident = FindLine(msg, "IBBS:");
+    const std::string* tid = FindLine(msg, "TID");
+    if (Upper(msg.ToName) != Upper(cfg.DoorName) || ident == nullptr ||
+        GetField(*ident, ' ', 2) != cfg.OwnAddress ||
+        (tid != nullptr && tid->find("IBBS / " + cfg.DoorName) == std::string::npos)) {
+      continue;  // not one of the game's messages for this board
+    }
+    // Only a board of the league (or the hub, before the first site.dat)
+    // may send us files.
+    const std::string sender = GetField(*ident, ' ', 3);
+    if (sender != cfg.ToAddress && league.count(sender) == 0) {
+      WriteColorLn(con, "`4" + file + " comes from " + sender +
+                            ", no board of site.dat and not the hub: it stays where it is.");
+      continue;
+    }
+    const std::string name = ReceivedFileName(msg.Subject);
+    if (name.empty()) {
+      WriteColorLn(con, "`4" + file + " names no file to receive (" + msg.Subject +
+                            "): it stays where it is.");
+      continue;
+    }
+    InboundBanner(con);
+    WriteColorLn(con, "");
+    WriteColorLn(con, "");
+    const std::string target = cfg.InzipDir + name;
+    con.WriteLn("Copying " + Upper(incoming + name) + " to " + Upper(target));
+    if (!IsNoPath(cfg.IncomingPath) && FileExists(ctx, incoming + name)) {
+      con.Write("Return Code: " + IntToStr(CopyWithAttributes(ctx, incoming + name, target)));
+    } else {
+      con.Write(Upper(incoming + name) + " doesn't exist!");
+    }
+    con.WriteLn();
+    DeleteIfExists(ctx, path);
+    con.WriteLn("Killing: " + Upper(netmail + file));
+  }
+  UnpackArchives(ctx, cfg, false);
+}
+
+void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
+  Console& con = ctx.con;
+  std::vector<std::string> archives;
+  for (const std::string& path : ListPattern(ctx, cfg.InzipDir + "*.*")) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) archives.push_back(path);
+  }
+  if (archives.empty()) {
+    con.Write("\a\a");
+    InboundBanner(con);
+    WriteColorLn(con, "");
+    WriteColorLn(con, "`#\r\n`$" + kBlock + " `%Error `9NO FILES FOUND IN DIR `![`#" + cfg.InzipDir +
+                          "`!]");
+    return;
+  }
+  for (const std::string& path : archives) {
+    if (full_screen) con.ClrScr();
+    InboundBanner(con);
+    WriteColorLn(con, "");
+    WriteColorLn(con, "");
+    const std::string args = "-E -O \"" + path + "\" " + ArchiverArg(ctx, cfg.InfilesDir);
+    const std::string program = ArchiverName(ctx, "PKUNZIP.EXE");
+    const uint16_t result = RunDirect(ctx, program.empty() ? "PKUNZIP.EXE" : program, args);
+    if (result != 0) {
+      con.Write("\a\a");
+      WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
+      PauseMs(ctx.clock, 2500);
+    } else if (const uint16_t code = LastChildExitCode(ctx); code == 0) {
+      DeleteIfExists(ctx, path);
+    } else {
+      WriteColorLn(con, "`4PKUNZIP could not unpack " + Upper(path.substr(path.rfind('/') + 1)) +
+                            " (exit code " + IntToStr(code) + "): it stays for a later run.");
+    }
+    if (full_screen) WriteColorLn(con, "`$" + kBlock + " `9DONE");
+  }
+}
+
+}  // namespace zep

@@ -1,0 +1,74 @@
+#include "zepibbs.h"
+
+#include <string>
+
+#include "console/color.h"
+#include "console/text.h"
+#include "files/file_ops.h"
+#include "host/context.h"
+#include "ibbs_config.h"
+#include "inbound.h"
+#include "net_message.h"
+#include "outbound.h"
+
+namespace zep {
+namespace {
+
+void Usage(Console& con, bool no_argument) {
+  const std::string block(1, static_cast<char>(254));
+  WriteColorLn(con, "`#\r\nDadiviz Interbbs Utility");
+  WriteColorLn(con, "");
+  con.Write("\a\a");
+  WriteColor(con, no_argument ? "`$" + block + "  `%ERROR: `4  Insuffecient Parameters"
+                              : "`$" + block + "  `%ERROR:`4 Invalid Parameters");
+  WriteColorLn(con, "");
+  WriteColorLn(con, "");
+  const std::string pad(29, ' ');
+  for (const std::string& line : {
+           "`$" + block + "  `2Usage:  `9ZEPIBBS IN  `2  (Process incoming *.MSG files)",
+           "`$" + block + "  `2Usage:  `9ZEPIBBS OUT `2  (Process outgoing *.MSG files, send to",
+           pad + "`2  \"To Address\" in IBBS.CFG)",
+           "`$" + block + "  `2Usage:  `9ZEPIBBS LIN `2  (Quickly scans ur inzip dir and unzips all",
+           std::string("                             `2   ZIPPED files to the infiles dir)"),
+           "`$" + block + "`2  Usage:  `9ZEPIBBS HUB `2  (Process outgoing *.MSG files, send to all",
+           pad + "`2  \"To Addresses\" in ROUTE.CFG)",
+           "`$" + block + "`2  Usage:  `9ZEPIBBS FULL`2  (Runs both inbound and outbound",
+           "`$" + block + "`2  Usage:  `9ZEPIBBS READ`2  (Read all *.MSG files, that are in",
+           std::string("                             `2   The Netmail Dir)"),
+       }) {
+    WriteColorLn(con, line);
+  }
+  WriteColorLn(con, "");
+}
+
+}  // namespace
+
+int Zepibbs(Context& ctx) {
+  const IbbsConfig cfg = LoadIbbsConfig(ctx);
+  ctx.con.ClrScr();
+  const std::string mode = ctx.args.empty() ? std::string() : UpperAscii(ctx.args[0]);
+  if (mode == "IN") {
+    ScanNetmail(ctx, cfg);
+    ImportLeagueData(ctx);
+  } else if (mode == "LIN") {
+    UnpackArchives(ctx, cfg, true);
+    ImportLeagueData(ctx);
+  } else if (mode == "OUT") {
+    SendPacket(ctx, cfg, ArchiveNameFor(cfg.ToAddress), cfg.ToAddress, true);
+  } else if (mode == "FULL") {
+    ReadDataPath(ctx);
+    ScanNetmail(ctx, cfg);
+    UnpackArchives(ctx, cfg, true);
+    SendPacket(ctx, cfg, ArchiveNameFor(cfg.ToAddress), cfg.ToAddress, true);
+  } else if (mode == "HUB") {
+    SendRoutes(ctx, cfg);
+  } else if (mode == "READ") {
+    ListNetmail(ctx, cfg);
+  } else {
+    Usage(ctx.con, ctx.args.empty());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace zep

@@ -1,0 +1,23 @@
+// zepup.bat, the script that unpacks the display and data packs of an
+// upgrade: on this host a POSIX shell script run by the command processor.
+#pragma once
+
+#include <string>
+
+namespace zep {
+
+struct Context;
+
+// Writes zepup.bat in the current directory: pkunzip (by the path where it
+// is found) unpacks infiles' zepansi.frn into ansi and data.frn into data,
+// then any *.doc and *.txt of the game directory (any letter case) move
+// into docs. Every path is quoted.
+void WriteUpgradeScript(Context& ctx, const std::string& import_dir);
+
+// The command line that runs it.
+std::string UpgradeScriptCommand(const Context& ctx);
+
+// Text in single quotes for the shell.
+std::string ShellQuote(const std::string& text);
+
+}  // namespace zep
