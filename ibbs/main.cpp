@@ -1,4 +1,25 @@
 #include "host/context.h"
+#include "host/version.h"
 #include "zepibbs.h"
 
-int main(int argc, char** argv) { return zep::ToolMain(argc, argv, zep::Zepibbs); }
+namespace {
+
+constexpr char kUsage[] =
+    "Usage: zepibbs IN | LIN | OUT | FULL | HUB | READ\n"
+    "The InterBBS exchange of the league through the board's FidoNet mailer:\n"
+    "  IN    take in the game's messages and archives, unpack and import them\n"
+    "  LIN   unpack the archives already in inzip, then import\n"
+    "  OUT   pack outfiles and send it to the To address of IBBS.CFG\n"
+    "  FULL  IN without the import, then OUT\n"
+    "  HUB   send outfiles to every board of ROUTE.CFG\n"
+    "  READ  show the stored messages of the netmail directory\n"
+    "Run it from the game's main directory (IBBS.CFG is created when missing).\n"
+    "Exit codes: 0 after every run mode (errors are shown on the screen), 1 after\n"
+    "the usage screen; the system's error number after a one-line run-time\n"
+    "error report on standard error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return zep::ToolMain(argc, argv, zep::Zepibbs, {"zepibbs", zep::kToolsVersion, kUsage});
+}
