@@ -149,6 +149,24 @@ TEST_F(InboundTest, ArchiverFailures) {
   EXPECT_EQ(Names("infiles"), std::set<std::string>{});
 }
 
+TEST_F(InboundTest, EmptyOrRootWorkDirectoriesTakeNothingIn) {
+  Received("661000.ZIP", {{"a.dat", "A"}});
+  GameMessage("2.msg", "66:100/0", "661000.ZIP");
+  for (const char* dir : {"/", "\\", ""}) {
+    IbbsConfig bad = cfg;
+    bad.InzipDir = dir;
+    ScanNetmail(ctx, bad);
+    UnpackArchives(ctx, bad, true);
+    bad = cfg;
+    bad.InfilesDir = dir;
+    ScanNetmail(ctx, bad);
+  }
+  EXPECT_TRUE(Exists("net/2.msg"));
+  EXPECT_EQ(Names("inzip"), std::set<std::string>{});
+  EXPECT_NE(con.AllText().find("The inzip or infiles directory of IBBS.CFG is empty or a root: nothing"),
+            std::string::npos);
+}
+
 TEST_F(InboundTest, CopyWithAttributesCodes) {
   Write("src", "data");
   chmod(P("src").c_str(), 0600);

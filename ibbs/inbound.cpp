@@ -54,6 +54,18 @@ std::set<std::string> LeagueAddresses(const Context& ctx) {
 
 std::string Upper(std::string_view s) { return UpperCaseCp437(s); }
 
+// A work directory of IBBS.CFG that is empty reads as the root: never
+// scanned, unpacked into or emptied.
+bool IsRootDir(const Context& ctx, const std::string& dir) {
+  return CleanPath(TrimRightChar(dir, '/')).empty() || HostPath(ctx, dir) == "/";
+}
+
+bool WorkDirsUsable(Context& ctx, const IbbsConfig& cfg) {
+  if (!IsRootDir(ctx, cfg.InzipDir) && !IsRootDir(ctx, cfg.InfilesDir)) return true;
+  WriteColorLn(ctx.con, "`4The inzip or infiles directory of IBBS.CFG is empty or a root: nothing taken in.");
+  return false;
+}
+
 int CloseAndFail(int in, int out, const std::string& work, int code) {
   if (in >= 0) close(in);
   if (out >= 0) close(out);
@@ -148,6 +160,7 @@ int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view t
 
 void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
   Console& con = ctx.con;
+  if (!WorkDirsUsable(ctx, cfg)) return;
   const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
   const std::string incoming = PathPrefix(ctx, cfg.IncomingPath);
   const std::set<std::string> league = LeagueAddresses(ctx);
@@ -199,6 +212,7 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
 
 void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
   Console& con = ctx.con;
+  if (!WorkDirsUsable(ctx, cfg)) return;
   std::vector<std::string> archives;
   for (const std::string& path : ListPattern(ctx, cfg.InzipDir + "*.*")) {
     struct stat st;
