@@ -7,6 +7,7 @@
 #include "console/text.h"
 #include "editor_input.h"
 #include "line_input.h"
+#include "shared_steps.h"
 
 namespace zep::cfg {
 
@@ -122,6 +123,19 @@ Step Browser::Jump() {
     current_ = static_cast<uint32_t>(n);
   }
   return Step::kShow;
+}
+
+bool OpenOrSay(Browser& b, std::string_view name, std::string_view message) {
+  CfgSession& s = b.session();
+  auto file = EditorFile::TryOpen(s.ctx, name, b.spec().record_size);
+  if (!file) {
+    s.con().ClrScr();
+    WriteColorLn(s.con(), message);
+    MessagePause(s);
+    return false;
+  }
+  b.Use(std::move(*file));
+  return true;
 }
 
 std::string IndexMark(const Browser& b) {

@@ -78,6 +78,7 @@ class Browser {
   void Use(EditorFile file) { file_.emplace(std::move(file)); }
 
   CfgSession& session() { return s_; }
+  const BrowserSpec& spec() const { return spec_; }
   EditorFile& file() { return *file_; }
   uint32_t current() const { return current_; }
   void set_current(uint32_t k) { current_ = k; }
@@ -120,6 +121,10 @@ class Browser {
   uint32_t last_ = 0;
   uint32_t passed_over_ = 0;  // records passed over since one was shown
 };
+
+// Opens a record file for the browser. When it cannot be opened: the screen
+// cleared, the message as a line, MessagePause, and false.
+bool OpenOrSay(Browser& b, std::string_view name, std::string_view message);
 
 // The first options line under a record, the same in every browser.
 inline constexpr std::string_view kOptionsLine =

@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "console/color.h"
 #include "console/edit_line.h"
 #include "host/clock.h"
 #include "host/console.h"
@@ -47,6 +48,14 @@ std::string TodayText(Clock& clock) {
 }  // namespace zep::cfg
 
 namespace zep::cfg {
+
+void DrawTitleBox(Console& con, std::string_view middle) {
+  const std::string blanks(19, ' ');
+  const std::string line(31, '\xC4');
+  WriteColorLn(con, "`%" + blanks + "\xDA" + line + "\xBF");
+  WriteColorLn(con, "`9" + blanks + "\xB3" + std::string(middle) + "\xB3");
+  WriteColorLn(con, "`$" + blanks + "\xC0" + line + "\xD9");
+}
 
 bool AnswerSaves(Console& con) {
   const char key = static_cast<char>(ReadOneKey(con));

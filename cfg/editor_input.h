@@ -42,6 +42,11 @@ std::string TodayText(Clock& clock);
 
 namespace zep::cfg {
 
+// The three-line box of a set-up menu's title: corners and lines of code
+// page 437 at column 20, middle the text between the two vertical lines
+// (31 columns).
+void DrawTitleBox(Console& con, std::string_view middle);
+
 // One key for a "[Y n]" save question: every key but N saves.
 bool AnswerSaves(Console& con);
 

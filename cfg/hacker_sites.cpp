@@ -65,6 +65,19 @@ int16_t AskKind(Console& con, std::string_view prompt) {
   return key == 'A' ? HackSiteRecord::kPoints : HackSiteRecord::kFilez;
 }
 
+// The target (an empty answer keeps it) and the prize kind.
+void AskTargetAndKind(CfgSession& s, HackSiteRecord& r, std::string_view initial, std::string_view kind_prompt) {
+  Console& con = s.con();
+  con.WriteLn();
+  con.WriteLn();
+  WriteColorLn(con, "`2Enter The New `5Target `2Site: ");
+  std::string target = Ask(s, 50, initial);
+  CleanInput(target);
+  if (!target.empty()) r.SetTarget(target);
+  con.WriteLn();
+  r.SetPrizeKind(AskKind(con, kind_prompt));
+}
+
 std::string AskPhone(CfgSession& s, std::string_view initial) {
   std::string phone = Ask(s, 15, initial);
   CleanInput(phone);
@@ -89,14 +102,7 @@ Step AddSite(Browser& b) {
   CfgSession& s = b.session();
   Console& con = s.ctx.con;
   auto r = b.As<HackSiteRecord>();
-  con.WriteLn();
-  con.WriteLn();
-  WriteColorLn(con, "`2Enter The New `5Target `2Site: ");
-  std::string target = Ask(s, 50);
-  CleanInput(target);
-  if (!target.empty()) r.SetTarget(target);
-  con.WriteLn();
-  r.SetPrizeKind(AskKind(con, "`2Is this a points or filez site [`0a=points b=filez `2] : "));
+  AskTargetAndKind(s, r, "", "`2Is this a points or filez site [`0a=points b=filez `2] : ");
   WriteColor(con, "`2Enter the Phone Number `0:`9");
   r.SetPhone(AskPhone(s, ""));
   con.WriteLn();
@@ -115,14 +121,7 @@ Step EditSite(Browser& b) {
   CfgSession& s = b.session();
   Console& con = s.ctx.con;
   auto r = b.As<HackSiteRecord>();
-  con.WriteLn();
-  con.WriteLn();
-  WriteColorLn(con, "`2Enter The New `5Target `2Site: ");
-  std::string target = Ask(s, 50, r.Target());
-  CleanInput(target);
-  if (!target.empty()) r.SetTarget(target);
-  con.WriteLn();
-  r.SetPrizeKind(AskKind(con, "`2Is this a points or file site [`0a=points b=filez `2] : "));
+  AskTargetAndKind(s, r, r.Target(), "`2Is this a points or file site [`0a=points b=filez `2] : ");
   WriteColor(con, "`2Enter The New `%Prize `2for this Site:`$ ");
   r.SetPrize(AskPrize(s, r.PrizeKind()));
   con.WriteLn();

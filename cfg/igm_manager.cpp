@@ -33,11 +33,7 @@ enum class Next { kMenu, kMainMenu };
 
 void DrawMenu(Console& con) {
   con.ClrScr();
-  const std::string blanks(19, ' ');
-  const std::string line(31, '\xC4');
-  WriteColorLn(con, "`%" + blanks + "\xDA" + line + "\xBF");
-  WriteColorLn(con, "`9" + blanks + "\xB3" + std::string(8, ' ') + "`%IGM SETUP`9" + std::string(14, ' ') + "\xB3");
-  WriteColorLn(con, "`$" + blanks + "\xC0" + line + "\xD9");
+  DrawTitleBox(con, std::string(8, ' ') + "`%IGM SETUP`9" + std::string(14, ' '));
   const std::pair<int, const char*> entries[] = {{6, "`2[`%a`2] add a mod"},
                                                  {8, "`2[`%b`2] edit"},
                                                  {10, "`2[`%c`2] list mods"},

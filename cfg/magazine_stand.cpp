@@ -24,11 +24,7 @@ constexpr std::string_view kPassFile = "pass.dat";
 
 void DrawMenu(Console& con) {
   con.ClrScr();
-  const std::string blanks(19, ' ');
-  const std::string line(31, '\xC4');
-  WriteColorLn(con, "`%" + blanks + "\xDA" + line + "\xBF");
-  WriteColorLn(con, "`9" + blanks + "\xB3" + std::string(9, ' ') + "`#Text Filez Setup`9" + std::string(6, ' ') + "\xB3");
-  WriteColorLn(con, "`$" + blanks + "\xC0" + line + "\xD9");
+  DrawTitleBox(con, std::string(9, ' ') + "`#Text Filez Setup`9" + std::string(6, ' '));
   const std::pair<int, const char*> entries[] = {{6, "`%a`2] install general text files"},
                                                  {8, "`%b`2] install x-rated text files"},
                                                  {10, "`%c`2] change edit the access password"},

@@ -207,13 +207,6 @@ Step EditWord(Browser& b) {
 void EditScrambledWords(CfgSession& s) {
   const std::string name = s.DataFile("words.dat");
   if (!FileExists(s.ctx, name)) CreateRecordFile(s.ctx, name, BlankWord().span());
-  auto file = EditorFile::TryOpen(s.ctx, name, WordRecord::kSize);
-  if (!file) {
-    s.con().ClrScr();
-    WriteColorLn(s.con(), "`0The words.dat is  bad or `4missing `0!");
-    MessagePause(s);
-    return;
-  }
   BrowserSpec spec{
       .record_size = WordRecord::kSize,
       .keys = "NPFLJEADS\r\x1b",
@@ -234,8 +227,7 @@ void EditScrambledWords(CfgSession& s) {
           },
   };
   Browser b(s, spec);
-  b.Use(std::move(*file));
-  b.Run();
+  if (OpenOrSay(b, name, "`0The words.dat is  bad or `4missing `0!")) b.Run();
 }
 
 }  // namespace zep::cfg

@@ -125,13 +125,6 @@ Step EditQuestion(Browser& b) {
 void EditTrivia(CfgSession& s) {
   const std::string name = s.DataFile("trivia.dat");
   if (!FileExists(s.ctx, name)) return;
-  auto file = EditorFile::TryOpen(s.ctx, name, TriviaRecord::kSize);
-  if (!file) {
-    s.con().ClrScr();
-    WriteColorLn(s.con(), "`0The Trivia.dat is  bad or `4missing `0!");
-    MessagePause(s);
-    return;
-  }
   BrowserSpec spec{
       .record_size = TriviaRecord::kSize,
       .keys = "NPFLJEAD\r\x1b",
@@ -152,8 +145,7 @@ void EditTrivia(CfgSession& s) {
           },
   };
   Browser b(s, spec);
-  b.Use(std::move(*file));
-  b.Run();
+  if (OpenOrSay(b, name, "`0The Trivia.dat is  bad or `4missing `0!")) b.Run();
 }
 
 }  // namespace zep::cfg
