@@ -3,6 +3,7 @@
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "host/exit.h"
+#include "host/fake_processes.h"
 #include "ibbs/ibbs_test_util.h"
 #include "ibbs/inbound.h"
 #include "ibbs/outbound.h"
@@ -320,6 +321,38 @@ TEST_F(OutboundTest, PointAddressAndAGameDirectoryWithABlank) {
   EXPECT_EQ(m.Line(1), "\x01IBBS: 66:100/0 66:100/1.5 ");
   EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/661000.ZIP");
   EXPECT_TRUE(Exists("outzip/661000.ZIP"));
+}
+
+TEST_F(OutboundTest, TheArchiversGetEachPathWhole) {
+  // What is started, seen through a fake process runner, in a game
+  // directory whose path holds blanks.
+  Mkdir("a game dir");
+  ctx.cwd = P("a game dir");
+  Configure("66:100/1", "66:100/0");
+  FakeArchiver("pkzip", "exit 0");
+  FakeArchiver("pkunzip", "exit 0");
+  FakeProcesses fake;
+  fake.on_start = [&](const ProcessSpec& child) {
+    if (child.argv.size() > 2 && child.argv[1] == "-EX") Write("outzip/661000.ZIP", "zip");
+    return ChildEnded(0);
+  };
+  Context run{con, clock, ctx.cwd, {}, {"OUT"}, ctx.env, {}, fake};
+  Write("outfiles/users1.dat", "U1");
+  EXPECT_EQ(Zepibbs(run), 0);
+  ASSERT_EQ(fake.started.size(), 1u);
+  const std::string d = ctx.cwd;
+  EXPECT_EQ(fake.started[0].program, P("fake") + "/pkzip");
+  EXPECT_EQ(fake.started[0].argv, (std::vector<std::string>{fake.started[0].argv[0], "-EX", d + "/outzip/661000",
+                                                            d + "/outfiles/*.*"}));
+  EXPECT_TRUE(Exists("net/2.msg"));
+
+  Write("inzip/661000.ZIP", "zip");
+  run.args = {"LIN"};
+  EXPECT_EQ(Zepibbs(run), 0);
+  ASSERT_EQ(fake.started.size(), 2u);
+  EXPECT_EQ(fake.started[1].argv, (std::vector<std::string>{fake.started[1].argv[0], "-E", "-O",
+                                                            d + "/inzip/661000.ZIP", d + "/infiles/"}));
+  EXPECT_FALSE(Exists("inzip/661000.ZIP"));  // unpacked: deleted
 }
 
 TEST_F(OutboundTest, NothingToPackOrNoPackerSendsNothing) {
