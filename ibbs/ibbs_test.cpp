@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "console/keyboard.h"
 #include "console/text.h"
@@ -104,6 +105,54 @@ TEST_F(InboundTest, HostileSubjectsStayInsideTheGameDirectory) {
   EXPECT_FALSE(Exists("net/2.msg"));
   EXPECT_FALSE(Exists("net/3.msg"));  // passwd is not in in/: reported, deleted
   EXPECT_NE(Flat(con.AllText()).find(Flat("/IN/PASSWD doesn't exist!")), std::string::npos);
+}
+
+// A ZIP archive of stored entries with any names, symbolic links included
+// (the Unix mode in the external attributes), as a hostile board sends it.
+std::string HostileZip(const std::vector<std::tuple<std::string, std::string, bool>>& entries) {
+  auto u16 = [](std::string& s, uint32_t v) { s += char(v & 0xFF), s += char((v >> 8) & 0xFF); };
+  auto u32 = [&](std::string& s, uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+  std::string out, central;
+  for (const auto& [name, data, link] : entries) {
+    const uint32_t crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()));
+    const uint32_t offset = uint32_t(out.size());
+    u32(out, 0x04034b50), u16(out, 10), u16(out, 0), u16(out, 0), u16(out, 0), u16(out, 0x21);
+    u32(out, crc), u32(out, uint32_t(data.size())), u32(out, uint32_t(data.size()));
+    u16(out, uint16_t(name.size())), u16(out, 0);
+    out += name + data;
+    u32(central, 0x02014b50), u16(central, 0x031E), u16(central, 10), u16(central, 0), u16(central, 0);
+    u16(central, 0), u16(central, 0x21), u32(central, crc), u32(central, uint32_t(data.size()));
+    u32(central, uint32_t(data.size())), u16(central, uint16_t(name.size())), u16(central, 0);
+    u16(central, 0), u16(central, 0), u16(central, 0), u32(central, (link ? 0120777u : 0100644u) << 16);
+    u32(central, offset);
+    central += name;
+  }
+  const uint32_t at = uint32_t(out.size());
+  out += central;
+  u32(out, 0x06054b50), u16(out, 0), u16(out, 0), u16(out, uint16_t(entries.size()));
+  u16(out, uint16_t(entries.size())), u32(out, uint32_t(central.size())), u32(out, at), u16(out, 0);
+  return out;
+}
+
+TEST_F(InboundTest, AHostileArchiveWritesNothingOutsideTheGameDirectory) {
+  const std::string outside = P("../zep-slip-" + std::to_string(getpid()));
+  Write("in/evil.zip", HostileZip({{"../../zep-slip-" + std::to_string(getpid()), "slip", false},
+                                   {outside, "absolute", false},
+                                   {"link", "/etc/passwd", true},
+                                   {"good.dat", "good", false}}));
+  GameMessage("2.msg", "66:100/0", "evil.zip");
+  ScanNetmail(ctx, cfg);
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_FALSE(Exists("infiles/link"));
+  struct stat st;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(ctx.cwd)) {
+    ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
+    EXPECT_FALSE(S_ISLNK(st.st_mode)) << e.path();
+  }
+  // Refused entries make the unpack fail: the archive stays in inzip.
+  EXPECT_TRUE(Exists("inzip/evil.zip"));
+  EXPECT_FALSE(Exists("net/2.msg"));
+  std::filesystem::remove(outside);
 }
 
 TEST_F(InboundTest, MissingArchiveIsReportedAndTheMessageKilled) {
