@@ -31,9 +31,8 @@ std::string Join(const std::string& dir, std::string_view name) {
 std::pair<std::string, std::string> SplitLast(std::string_view path) {
   size_t slash = path.rfind('/');
   if (slash == std::string_view::npos) return {".", std::string(path)};
-  std::string dir(path.substr(0, slash));
-  if (dir.empty()) dir = "/";
-  return {dir, std::string(path.substr(slash + 1))};
+  std::string dir(slash == 0 ? std::string_view("/") : path.substr(0, slash));
+  return {std::move(dir), std::string(path.substr(slash + 1))};
 }
 
 std::string Trimmed(std::string_view host_path) {
