@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/keyboard.h"
 #include "host/clock.h"
 #include "host/test_console.h"
 
@@ -171,6 +172,36 @@ TEST(EditLine, FillCharacterShowsTheEmptyPart) {
   low.Type("\r");
   EditLine(low, clock, result, 4, 15, 1, 0, 3, false, true, false, false, false, "");
   EXPECT_EQ(low.At(1, 1).ch, ' ');
+}
+
+// A keyboard that has no key for the first few looks.
+class SlowKeys final : public Console {
+ public:
+  SlowKeys(int idle, std::string keys) : idle_(idle), keys_(std::move(keys)) {}
+  void Report(std::string_view) override {}
+  int looks = 0;
+
+ protected:
+  int NextKey() override {
+    const int k = static_cast<unsigned char>(keys_.front());
+    keys_.erase(0, 1);
+    return k;
+  }
+  bool HasKey() override { return ++looks > idle_; }
+
+ private:
+  int idle_;
+  std::string keys_;
+};
+
+TEST(EditLine, SpinnerTurnsWhileNoKeyWaitsAndLeavesNoTrace) {
+  SlowKeys con(5, "ab\r");
+  VirtualClock clock{0};
+  std::string result;
+  EditLine(con, clock, result, 10, 15, 1, 0, 0, true, true, false, false, false, "");
+  EXPECT_EQ(result, "ab");
+  EXPECT_EQ(con.RowText(1), "ab");  // the bar is wiped each time
+  EXPECT_EQ(clock.TicksWaited(), uint64_t(5 * PauseTicks(30)));
 }
 
 }  // namespace
