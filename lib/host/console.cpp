@@ -56,6 +56,7 @@ void Console::ScrollUp() {
 }
 
 void Console::Write(std::string_view text) {
+  if (!text.empty()) shown_ = true;
   for (char c : text) {
     auto ch = static_cast<uint8_t>(c);
     switch (ch) {
@@ -87,6 +88,7 @@ void Console::ClrScr() {
   const bool whole = win_x1_ == 0 && win_y1_ == 0 && win_x2_ == kScreenCols - 1 &&
                      win_y2_ == kScreenRows - 1;
   if (whole) EmitScreen();
+  shown_ = true;
   for (int r = win_y1_; r <= win_y2_; ++r) {
     std::fill(&cells_[r][win_x1_], &cells_[r][win_x2_ + 1], Cell{' ', attr_});
     dirty_.set(static_cast<size_t>(r));
@@ -97,18 +99,19 @@ void Console::ClrScr() {
 }
 
 void Console::ClrEol() {
+  shown_ = true;
   std::fill(&cells_[cy_][cx_], &cells_[cy_][win_x2_ + 1], Cell{' ', attr_});
   dirty_.set(static_cast<size_t>(cy_));
   Touched();
 }
 
 void Console::GotoXY(int col, int row) {
-  int x = win_x1_ + col - 1;
-  int y = win_y1_ + row - 1;
-  // As in the CRT unit, a position outside the window is ignored.
-  if (col < 1 || row < 1 || x > win_x2_ || y > win_y2_) return;
-  cx_ = x;
-  cy_ = y;
+  // As in the CRT unit, a position outside the window is ignored. Checked
+  // against the window's size before anything is added, so no column or row
+  // can overflow.
+  if (col < 1 || row < 1 || col > win_x2_ - win_x1_ + 1 || row > win_y2_ - win_y1_ + 1) return;
+  cx_ = win_x1_ + col - 1;
+  cy_ = win_y1_ + row - 1;
   Touched();
 }
 
@@ -162,6 +165,7 @@ void Console::RestoreScreen(const ScreenImage& image) {
     }
   }
   dirty_.set();
+  shown_ = true;
   Touched();
 }
 
@@ -184,12 +188,14 @@ void Console::EmitScreen() {
 }
 
 int Console::ReadKey() {
+  shown_ = true;
   Present();
   int key = NextKey();
   return key;
 }
 
 bool Console::KeyPressed() {
+  shown_ = true;
   Present();
   return HasKey();
 }

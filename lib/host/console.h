@@ -112,6 +112,10 @@ class Console {
   // Rows changed since the last TakeDirty (bit r = screen row r + 1).
   std::bitset<kScreenRows> TakeDirty();
   bool CursorMoved() const { return cursor_moved_; }
+  // Whether the program has shown anything yet: written or cleared something,
+  // restored a screen, or waited for a key. Until then a backend may leave
+  // the terminal as it found it.
+  bool HasShown() const { return shown_; }
 
   // Hands every non-blank line of the screen, up to the last non-blank row,
   // to LineLeft.
@@ -131,6 +135,7 @@ class Console {
   std::bitset<kScreenRows> dirty_;
   int emitted_rows_ = 0;  // rows 1..n already handed to LineLeft (window scrolling)
   bool cursor_moved_ = true;
+  bool shown_ = false;
 };
 
 }  // namespace zep

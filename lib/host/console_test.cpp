@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <climits>
+#include <string>
+#include <utility>
 #include "host/console.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +102,27 @@ TEST(ConsoleModel, GotoOutsideTheScreenIsIgnored) {
   con.GotoXY(1, 26);
   EXPECT_EQ(con.CursorCol(), 5);
   EXPECT_EQ(con.CursorRow(), 5);
+}
+
+// Extreme positions inside a window that does not start at the left or top
+// edge: nothing may overflow into a position inside or outside the screen.
+TEST(ConsoleModel, GotoWithExtremeValuesInAWindowIsIgnored) {
+  TestConsole con;
+  con.Window(10, 5, 40, 10);
+  con.GotoXY(3, 2);
+  for (auto [col, row] : {std::pair{INT_MAX, 1}, {1, INT_MAX}, {INT_MAX, INT_MAX}, {INT_MIN, 1},
+                          {1, INT_MIN}, {32, 1}, {1, 7}, {0, 1}}) {
+    SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
+    con.GotoXY(col, row);
+    EXPECT_EQ(con.CursorCol(), 12);
+    EXPECT_EQ(con.CursorRow(), 6);
+  }
+  con.GotoXY(31, 6);  // the window's last cell
+  EXPECT_EQ(con.CursorCol(), 40);
+  EXPECT_EQ(con.CursorRow(), 10);
+  con.Write("x");  // the last cell: the window scrolls up by one
+  EXPECT_EQ(con.At(40, 9).ch, 'x');
+  EXPECT_EQ(con.At(41, 9).ch, ' ');
 }
 
 TEST(ConsoleModel, EmptyKeyScriptFailsTheWait) {

@@ -69,6 +69,13 @@ void WriteCap(const char* cap) {
 }
 void WriteNamedCap(const char* name) { WriteCap(tigetstr(name)); }
 
+// Whatever the terminal gets next (the shell's prompt, a child's output)
+// starts in its own default colours: every attribute off, the default pair.
+void ResetAttributes() {
+  WriteNamedCap("sgr0");
+  WriteNamedCap("op");
+}
+
 // Leaves the alternate screen that ncurses entered. The terminal then puts
 // the cursor back where it was before the alternate screen, while ncurses
 // still believes it where its last output left it: move it there, or the
@@ -149,9 +156,18 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   if (!isatty(STDOUT_FILENO)) return nullptr;
   UseUtf8Locale();
   if (!CanDrawScreen()) return nullptr;
-  std::unique_ptr<TerminalConsole> con(new TerminalConsole);
-  if (!con->Start()) return nullptr;
-  return con;
+  // The terminal is taken over only when the program first shows something
+  // or waits for a key (Present, NextKey): a program that ends quietly leaves
+  // the sysop's screen as it was.
+  return std::unique_ptr<TerminalConsole>(new TerminalConsole);
+}
+
+bool TerminalConsole::EnsureStarted() {
+  if (!started_) {
+    started_ = true;
+    broken_ = !Start();
+  }
+  return !broken_;
 }
 
 bool TerminalConsole::Start() {
@@ -241,6 +257,7 @@ void TerminalConsole::PlaceCursor() {
 }
 
 void TerminalConsole::Present() {
+  if (!started_ && (!HasShown() || !EnsureStarted())) return;
   if (!active_) return;
   auto dirty = TakeDirty();
   for (int r = 0; r < kScreenRows; ++r) {
@@ -280,6 +297,7 @@ void TerminalConsole::Fetch(bool wait) {
 }
 
 int TerminalConsole::NextKey() {
+  EnsureStarted();
   if (pending_.empty()) {
     if (!key_tty_ || !active_) return ReadKeyByte(STDIN_FILENO);
     Fetch(true);
@@ -290,6 +308,7 @@ int TerminalConsole::NextKey() {
 }
 
 bool TerminalConsole::HasKey() {
+  EnsureStarted();
   if (!pending_.empty()) return true;
   if (!key_tty_ || !active_) return KeyByteWaiting(STDIN_FILENO);
   Fetch(false);
@@ -319,11 +338,16 @@ void TerminalConsole::RestoreTerminal() {
   WriteNamedCap("smcup");
   endwin();
   WriteCap(tiparm(tigetstr("cup"), std::min(row, bottom), 0));
+  ResetAttributes();
   if (row > bottom) WriteCap("\r\n");
+  // The rows below the last text were drawn as the program's blank cells;
+  // they go back to the terminal's own colours for the shell.
+  WriteNamedCap("ed");
 }
 
 void TerminalConsole::Finish() {
   if (finished_) return;
+  if (broken_) Console::Finish();  // the screen could not be drawn: plain lines
   if (active_) Present();
   RestoreTerminal();
   finished_ = true;
@@ -343,11 +367,12 @@ void TerminalConsole::Suspend() {
   endwin();
   WriteCap(tiparm(tigetstr("cup"), std::min(CursorRow() - 1, LINES - 1),
                   std::min(CursorCol() - 1, COLS - 1)));
+  ResetAttributes();
   active_ = false;
 }
 
 void TerminalConsole::Resume() {
-  if (active_ || finished_) return;
+  if (active_ || finished_ || !started_ || broken_) return;
   active_ = true;
   refresh();  // back into curses mode (ncurses enters the alternate screen)
   LeaveAlternateScreen();
@@ -356,6 +381,14 @@ void TerminalConsole::Resume() {
   DrawAll();
   PlaceCursor();
   refresh();
+}
+
+void TerminalConsole::LineLeft(std::string_view line) {
+  if (!broken_) return;
+  std::string text = Cp437ToUtf8(line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
 }
 
 void TerminalConsole::Report(std::string_view line) {

@@ -10,8 +10,11 @@
 //
 // The screen is drawn on the terminal's normal screen, not the alternate one,
 // so the program's last screen stays visible after it ends, as on the DOS
-// console. The terminal is given back on Finish, on Suspend (a child program
-// runs) and before the process ends by SIGINT, SIGTERM or SIGHUP.
+// console. The terminal is taken over at the first output or key wait (a
+// program that ends without showing anything leaves the screen untouched),
+// and given back, with its default attributes, on Finish, on Suspend (a
+// child program runs) and before the process ends by SIGINT, SIGTERM or
+// SIGHUP.
 #pragma once
 
 #include <deque>
@@ -42,10 +45,14 @@ class TerminalConsole final : public Console {
   bool HasKey() override;
   void Present() override;
   void Bell() override;
+  void LineLeft(std::string_view line) override;
 
  private:
   TerminalConsole() = default;
   bool Start();
+  // Takes the terminal over on first use; false when that failed (the
+  // screen then goes out as plain lines).
+  bool EnsureStarted();
   void DrawRow(int row);
   void DrawAll();
   void PlaceCursor();
@@ -59,6 +66,8 @@ class TerminalConsole final : public Console {
   bool colours16_ = false;   // colours 8-15 exist, else bright is bold
   bool colour_ = false;      // the terminal has colours at all
   int cursor_shown_ = -1;    // what curs_set last got
+  bool started_ = false;     // the terminal was taken over (or tried)
+  bool broken_ = false;      // taking it over failed
   bool active_ = false;      // in curses mode
   bool finished_ = false;
 };
