@@ -23,6 +23,16 @@ int Plyrupg(Context& ctx) {
   FileSize old_size = FileSizeOf(ctx, users);
   uint32_t upgraded = 0;  // 32-bit: large boards are counted right
   if (!FileExists(ctx, users)) return 0;
+  {
+    // A file of whole current records that is no whole number of legacy ones
+    // was upgraded already: cutting it into legacy records would tear every
+    // account apart.
+    const uint64_t size = DosFile::Open(ctx, users, DosFile::Mode::kRead).Size();
+    if (size != 0 && size % PlayerRecord::kSize == 0 && size % PlayerRecord::kLegacySize != 0) {
+      WriteColorLn(con, "`4Users.dat is already upgraded (current record size): nothing was changed.");
+      return 0;
+    }
+  }
 
   con.ClrScr();
   WriteColorLn(con, "`9Upgrading Your Users Datafile..");

@@ -50,5 +50,40 @@ TEST_F(PlyrupgTest, EmptyAndMissingFiles) {
   EXPECT_EQ(At38(11), "[0] profile(s) upgraded.");
 }
 
+// 3374-byte records are the current size, 3198 the legacy one: a file of
+// whole current records that is no whole number of legacy ones is refused.
+TEST_F(PlyrupgTest, AFileAlreadyInTheCurrentFormatIsRefusedAndLeftAlone) {
+  struct Case {
+    size_t bytes;
+    bool refused;
+  } cases[] = {
+      {3374, true},
+      {3 * 3374, true},
+      {3198, false},
+      {3374 * 3198, false},  // a whole number of both: the legacy reading holds
+      {3374 + 1, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.bytes);
+    std::string users(k.bytes, '\0');
+    for (size_t i = 0; i < users.size(); ++i) users[i] = static_cast<char>(i * 13 + 1);
+    Write("data/users.dat", users);
+    TestConsole fresh;
+    Context c{.con = fresh, .clock = clock, .cwd = ctx.cwd};
+    EXPECT_EQ(RunTool(c, Plyrupg), 0);
+    if (k.refused) {
+      EXPECT_EQ(Read("data/users.dat"), users);
+      EXPECT_EQ(Names("data"), std::set<std::string>{"users.dat"});
+      EXPECT_EQ(fresh.Transcript(),
+                std::vector<std::string>{"Users.dat is already upgraded (current record size): nothing was changed."});
+      EXPECT_EQ(fresh.At(1, 1).attr & 0x0F, 4);
+    } else {
+      EXPECT_TRUE(Exists("data/users.old"));
+    }
+    std::filesystem::remove_all(P("data"));
+    Mkdir("data");
+  }
+}
+
 }  // namespace
 }  // namespace zep

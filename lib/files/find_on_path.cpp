@@ -3,13 +3,16 @@
 #include "dos_path.h"
 #include "file_ops.h"
 #include "host/context.h"
+#include "host/process.h"
 
 namespace zep {
 namespace {
 
+// A regular file with a run bit that is no DOS program.
 bool IsProgram(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0 &&
+         RunsOnThisHost(path);
 }
 
 // The program file a host path names: as written, or without a DOS program

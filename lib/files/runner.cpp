@@ -72,7 +72,7 @@ std::optional<std::string> Candidate(const std::string& dir, std::string_view fi
   if (!found) return std::nullopt;
   struct stat st {};
   if (stat(found->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-  if (need_run_bit && (st.st_mode & 0111) == 0) return std::nullopt;
+  if (need_run_bit && ((st.st_mode & 0111) == 0 || !RunsOnThisHost(*found))) return std::nullopt;
   return found;
 }
 

@@ -8,7 +8,8 @@
 //
 // Names follow the DOS rules of dos_path.h, with these additions: a name
 // ending in .EXE or .COM also matches the same name without the extension,
-// and only files with a run bit are programs. A parameter string becomes the
+// and only files with a run bit are programs (a DOS program, which starts
+// with "MZ", is passed over and the search goes on). A parameter string becomes the
 // child's arguments split at blanks and tabs (a double-quoted stretch is one
 // argument, the quotes removed) after its redirections are cut out; no shell
 // sees it unless the command processor is the program being run.

@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "files/file_ops.h"
 #include "files/test_dir.h"
 #include "host/console.h"
 #include "host/fake_processes.h"
@@ -252,6 +253,30 @@ TEST_F(RunnerTest, RunFoundStartsAProgramFoundOnPath) {
   RunFound(ctx, "packer.exe", "");
   EXPECT_EQ(Read("where.txt"), ctx.cwd + "\n");  // in the caller's directory
   RunFound(ctx, "nothere.exe", "");              // nothing runs, nothing fails
+}
+
+// A DOS program with a run bit (as on a FAT or SMB copy) cannot start here:
+// every look-up passes over it and goes on searching.
+TEST_F(RunnerTest, LookUpsPassOverDosPrograms) {
+  Write("DREMMICK.EXE", std::string("MZ\x90\x00", 4) + std::string(60, '\0'));
+  chmod(P("DREMMICK.EXE").c_str(), 0755);
+  Tagger("bin/dremmick");
+  Write("bin/mz.exe", "MZ");
+  chmod(P("bin/mz.exe").c_str(), 0755);
+  Tagger("sub/MZ");  // a program whose name, not content, is MZ
+
+  ProgramLookup hit = LookUpProgram(ctx, "dremmick.exe");
+  EXPECT_EQ(hit.kind, kProgramExecutable);
+  EXPECT_EQ(hit.path, P("bin/dremmick"));
+  EXPECT_EQ(LookUpProgram(ctx, "DREMMICK").path, P("bin/dremmick"));
+  EXPECT_EQ(LookUpProgram(ctx, ".\\dremmick.exe").kind, kProgramNotFound);  // a directory: no PATH
+  EXPECT_EQ(LookUpProgram(ctx, "mz.exe").kind, kProgramNotFound);
+  EXPECT_EQ(LookUpProgram(ctx, "sub/mz").path, P("sub/MZ"));
+  EXPECT_EQ(FindOnPath(ctx, "dremmick.exe"), P("bin/dremmick"));
+  EXPECT_EQ(FindOnPath(ctx, "mz.exe"), "");
+  EXPECT_EQ(RunDirect(ctx, "mz", ""), 2);
+  EXPECT_EQ(Run("dremmick", "packed"), 0);
+  EXPECT_EQ(Read("out.txt"), "bin/dremmick\n[packed]\n");
 }
 
 // The child-program seam: what is started, with which arguments, directory

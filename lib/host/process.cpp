@@ -49,6 +49,20 @@ struct FdSet {
 
 }  // namespace
 
+bool RunsOnThisHost(const std::string& path) {
+  // Never blocks: a FIFO or device is no program anyway, and O_NONBLOCK
+  // keeps the open from waiting on one.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char head[2] = {0, 0};
+  ssize_t n;
+  do {
+    n = read(fd, head, sizeof head);
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  return !(n == 2 && head[0] == 'M' && head[1] == 'Z');
+}
+
 SpawnResult SpawnProcess(const ProcessSpec& child) {
   SpawnResult result;
   FdSet fds;

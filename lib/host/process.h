@@ -37,6 +37,11 @@ struct SpawnResult {
   pid_t pid = -1;
 };
 
+// Whether a program file could start on this host: false for a DOS program
+// (its first bytes are "MZ"), which a FAT or SMB copy may show with a run bit.
+// A file that cannot be read is left to the start to judge.
+bool RunsOnThisHost(const std::string& path);
+
 // Starts the child; it runs until WaitProcess.
 SpawnResult SpawnProcess(const ProcessSpec& child);
 
