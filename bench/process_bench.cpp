@@ -276,6 +276,18 @@ int main(int argc, char** argv) {
     std::perror("mkdtemp");
     return 1;
   }
+  // The pauses of a tiny pack take 4.5 s; with the ticks free, next to none.
+  {
+    const std::string probe = o.work + "/probe";
+    fs::create_directories(probe + "/data");
+    zep::bench::MakePlayerFile(probe + "/data/users.dat", 10, zep::PlayerRecord::kSize);
+    Sample s = RunSteps({{{o.bin + "/dremmick", "--bench-free-ticks"}, probe}});
+    if (!s.ok || s.seconds > 2) {
+      std::fprintf(stderr, "process_bench: %s/dremmick does not take --bench-free-ticks: the times include the pauses\n",
+                   o.bin.c_str());
+    }
+    fs::remove_all(probe);
+  }
   std::printf("programs from %s, %d rounds, medians; ratios within the same rounds\n", o.bin.c_str(), o.rounds);
   PrintHeader();
   if (o.lgrank) {
