@@ -1,5 +1,9 @@
 #include "rankings.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 #include "console/text.h"
 
 namespace zep {
@@ -20,20 +24,32 @@ const RankingRules kRankings[kRankingCount] = {
      "`2ranking the boards, checking kills `2on [`%", false},
 };
 
+namespace {
+
+// Whether the string[max] field at off holds exactly text, as the field's
+// accessor would give it, without making a copy of it.
+bool TextIs(const GangsterRecord& g, size_t off, size_t max, std::string_view text) {
+  const size_t len = std::min<size_t>(g.data()[off], max);
+  return len == text.size() && std::memcmp(g.data() + off + 1, text.data(), len) == 0;
+}
+
+}  // namespace
+
 GangsterFacts FactsOf(const GangsterRecord& g) {
   GangsterFacts f{};
   f.record = &g;
-  f.candidate = g.IsCandidate();
+  f.candidate = g.InUse() && !TextIs(g, GangsterRecord::kNpcTag, 5, "NPC");
   if (!f.candidate) return f;
-  const std::string sex = g.Sex();
-  f.sex = sex == "FEMALE" ? Sex::kFemale : sex == "MALE" ? Sex::kMale : Sex::kOther;
+  f.sex = TextIs(g, GangsterRecord::kSex, 6, "FEMALE") ? Sex::kFemale
+          : TextIs(g, GangsterRecord::kSex, 6, "MALE") ? Sex::kMale
+                                                        : Sex::kOther;
   f.boss = g.IsBoss();
   f.kills1 = g.Kills1();
   f.kills2 = g.Kills2();
   f.total_kills = g.TotalKills();
   f.power = g.Power();
   f.race_wins = g.RaceWins();
-  f.gold = g.Gold();
+  if (f.sex != Sex::kOther) f.gold = g.Gold();  // only the rankings by sex look at it
   return f;
 }
 
