@@ -6,12 +6,14 @@
 // work is measured on its own; one row keeps the pauses.
 //
 //   process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...]
-//                 [--no-lgrank] [--no-tools] [--no-pauses] [--keep]
+//                 [--no-lgrank] [--no-tools] [--no-pauses] [--all] [--keep]
 //
 // --bin: where lgrank, dremmick, plyrupg and onnowfix are installed (default:
 // the directory of this program). --work: where the generated game
 // directories go (default $TMPDIR or /tmp; removed at the end unless --keep).
-// Rounds default to 5; sizes (player records) to 10000,100000,300000.
+// Rounds default to 5; sizes (player records) to 10000,100000,300000. Above
+// 100,000 records only cp, cp + sync, cp + sync + cp, dremmick and onnowfix
+// alone run, unless --all: the default run so stays near ten minutes.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +43,7 @@ struct Options {
   std::string bin, work;
   int rounds = 5;
   std::vector<long> sizes = {10000, 100000, 300000};
-  bool lgrank = true, tools = true, pauses = true, keep = false;
+  bool lgrank = true, tools = true, pauses = true, all = false, keep = false;
 };
 
 std::string Thousands(long n) {
@@ -148,7 +150,8 @@ void Tools(const Options& o, long records) {
   fs::create_directories(data);
   std::fprintf(stderr, "tools: generating %s player records in %s\n", Thousands(records).c_str(), game.c_str());
   zep::bench::MakePlayerFile(current, records, zep::PlayerRecord::kSize);
-  zep::bench::MakePlayerFile(legacy, records, zep::PlayerRecord::kLegacySize);
+  const bool every = o.all || records <= 100000;
+  if (every) zep::bench::MakePlayerFile(legacy, records, zep::PlayerRecord::kLegacySize);
   // onnowfix on its own: a copy with no dremmick beside it.
   const std::string alone = o.work + "/onnowfix-alone";
   fs::create_directories(alone);
@@ -201,31 +204,42 @@ void Tools(const Options& o, long records) {
                     return std::vector<Step>{
                         {{"cp", current, copy1}, game}, {{"sync", copy1}, game}, {{"cp", current, copy2}, game}};
                   }, {}});
-  jobs.push_back({"dremmick", [&] { players(current, false); }, [&] { return tool(o.bin + "/dremmick", true); }, {},
-                  size_is(live)});
-  jobs.push_back({"plyrupg", [&] { players(legacy, false); }, [&] { return tool(o.bin + "/plyrupg", true); }, {},
-                  size_is(live)});
-  jobs.push_back({"onnowfix alone", [&] { players(current, true); },
-                  [&] { return tool(alone + "/onnowfix", true); }, {}, repaired(all)});
-  jobs.push_back({"onnowfix with its pack", [&] {
-                    players(current, true);
-                    add_wrapper();
-                  },
-                  [&] { return tool(o.bin + "/onnowfix", true); }, {}, repaired(live)});
+  Job dremmick{"dremmick", [&] { players(current, false); }, [&] { return tool(o.bin + "/dremmick", true); }, {},
+               size_is(live)};
+  Job plyrupg{"plyrupg", [&] { players(legacy, false); }, [&] { return tool(o.bin + "/plyrupg", true); }, {},
+              size_is(live)};
+  Job alone_job{"onnowfix alone", [&] { players(current, true); }, [&] { return tool(alone + "/onnowfix", true); },
+                {}, repaired(all)};
+  Job packed{"onnowfix with its pack", [&] {
+               players(current, true);
+               add_wrapper();
+             },
+             [&] { return tool(o.bin + "/onnowfix", true); }, {}, repaired(live)};
+  Job paused{"dremmick with its pauses", [&] { players(current, false); },
+             [&] { return tool(o.bin + "/dremmick", false); }, {}, size_is(live)};
   const bool with_pauses = o.pauses && records == o.sizes.front();
-  if (with_pauses) {
-    jobs.push_back({"dremmick with its pauses", [&] { players(current, false); },
-                    [&] { return tool(o.bin + "/dremmick", false); }, {}, size_is(live)});
-  }
+  jobs.push_back(dremmick);
+  if (every) jobs.push_back(plyrupg);
+  jobs.push_back(alone_job);
+  if (every) jobs.push_back(packed);
+  if (with_pauses) jobs.push_back(paused);
   RunRounds(jobs, o.rounds, game);
   const std::string size = Thousands(records);
   const Sample cp = Median(jobs[0].samples), cp_sync = Median(jobs[1].samples), cp_sync_cp = Median(jobs[2].samples);
-  Print({"dremmick", size, Median(jobs[3].samples), "cp + sync + cp", cp_sync_cp, 1.5});
-  Print({"plyrupg", size, Median(jobs[4].samples), "cp + sync + cp", cp_sync_cp, 1.5});
+  auto samples = [&](const char* name) {
+    for (const Job& j : jobs) {
+      if (j.name == name) return Median(j.samples);
+    }
+    return Sample{0, 0, false};
+  };
   const std::string with_files = " (" + Thousands(files) + " player files)";
-  Print({"onnowfix alone" + with_files, size, Median(jobs[5].samples), "cp + sync", cp_sync, 1.5});
-  Print({"onnowfix + pack" + with_files, size, Median(jobs[6].samples), "cp + sync + cp", cp_sync_cp, 0});
-  if (with_pauses) Print({"dremmick with its pauses", size, Median(jobs[7].samples), "cp + sync + cp", cp_sync_cp, 0});
+  Print({"dremmick", size, samples("dremmick"), "cp + sync + cp", cp_sync_cp, 1.5});
+  if (every) Print({"plyrupg", size, samples("plyrupg"), "cp + sync + cp", cp_sync_cp, 1.5});
+  Print({"onnowfix alone" + with_files, size, samples("onnowfix alone"), "cp + sync", cp_sync, 1.5});
+  if (every) {
+    Print({"onnowfix + pack" + with_files, size, samples("onnowfix with its pack"), "cp + sync + cp", cp_sync_cp, 0});
+  }
+  if (with_pauses) Print({"dremmick with its pauses", size, samples("dremmick with its pauses"), "cp + sync + cp", cp_sync_cp, 0});
   Print({"(cp alone)", size, cp, "cp + sync", cp_sync, 0});
   if (!o.keep) {
     fs::remove_all(game);
@@ -247,6 +261,7 @@ bool Parse(int argc, char** argv, Options* o) {
     } else if (a == "--no-lgrank") o->lgrank = false;
     else if (a == "--no-tools") o->tools = false;
     else if (a == "--no-pauses") o->pauses = false;
+    else if (a == "--all") o->all = true;
     else if (a == "--keep") o->keep = true;
     else return false;
   }
@@ -260,7 +275,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, &o)) {
     std::fprintf(stderr,
                  "usage: process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...] [--no-lgrank]"
-                 " [--no-tools] [--no-pauses] [--keep]\n");
+                 " [--no-tools] [--no-pauses] [--all] [--keep]\n");
     return 2;
   }
   if (o.bin.empty()) o.bin = OwnDirectory();
