@@ -78,4 +78,20 @@ inline std::string Player(uint8_t seed, uint8_t active, const std::string& name,
   return std::string(reinterpret_cast<const char*>(r.data()), r.bytes.size());
 }
 
+// A game directory for the screens over users.dat: Users(n) writes n
+// players P0, P1... (even ones live, every third one on line).
+class PlayerEntryDir : public CfgDir {
+ protected:
+  template <typename Step>
+  bool Run(Step step) {
+    return RunUntilKeysEnd([&] { step(session); });
+  }
+  void Users(int n) {
+    std::string all;
+    for (int i = 0; i < n; ++i)
+      all += Player(static_cast<uint8_t>(i), i % 2 == 0 ? 1 : 0, "P" + std::to_string(i), i % 3 == 0 ? 1 : 0);
+    Write("data/users.dat", all);
+  }
+};
+
 }  // namespace zep::cfg

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "files/file_system.h"
+#include "text_lines.h"
 
 namespace zep::cfg {
 namespace {
@@ -16,28 +17,6 @@ std::string Lower(std::string_view s) {
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
-// The lines of the contents, CR LF or LF ended; a DOS end-of-file mark ends
-// the text.
-std::vector<std::string_view> Lines(std::string_view text) {
-  if (size_t eof = text.find('\x1a'); eof != std::string_view::npos) text = text.substr(0, eof);
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-  return lines;
 }
 
 }  // namespace
@@ -51,7 +30,7 @@ std::string OverlayPathFor(std::string_view program_path) {
 }
 
 bool ParseOverlay(std::string_view contents, OverlayResources* out) {
-  std::vector<std::string_view> lines = Lines(contents);
+  const std::vector<std::string> lines = SplitLines(contents);
   if (lines.empty() || lines[0] != kOverlayHeader) return false;
   OverlayResources res;
   enum class In { kNone, kStatus, kPassword, kModule, kHelp } in = In::kNone;

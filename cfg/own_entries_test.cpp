@@ -10,21 +10,8 @@
 namespace zep::cfg {
 namespace {
 
-constexpr size_t kRec = 3374;
 
-class OwnEntries : public CfgDir {
- protected:
-  template <typename Step>
-  bool Run(Step step) {
-    return RunUntilKeysEnd([&] { step(session); });
-  }
-  void Users(int n) {
-    std::string all;
-    for (int i = 0; i < n; ++i)
-      all += Player(static_cast<uint8_t>(i), i % 2 == 0 ? 1 : 0, "P" + std::to_string(i), i % 3 == 0 ? 1 : 0);
-    Write("data/users.dat", all);
-  }
-};
+using OwnEntries = PlayerEntryDir;
 
 TEST_F(OwnEntries, VaultIsDeletedOnlyAfterYes) {
   Write("data/vault.dat", std::string(1234, 'v'));

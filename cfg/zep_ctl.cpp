@@ -16,35 +16,15 @@ bool IEquals(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
-
-std::vector<std::string> SplitLines(std::string_view text) {
-  if (size_t eof = text.find('\x1a'); eof != std::string_view::npos) text = text.substr(0, eof);
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    size_t nl = text.find('\n');
-    std::string_view line = text.substr(0, nl);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (nl == std::string_view::npos) break;
-    text.remove_prefix(nl + 1);
-  }
-  return lines;
-}
 
 std::optional<std::string> CtlValue(const std::vector<std::string>& lines, std::string_view keyword) {
   for (const std::string& raw : lines) {
-    std::string_view line = Trim(raw);
+    std::string_view line = TrimBlanks(raw);
     if (line.empty() || line[0] == ';') continue;
     size_t end = line.find_first_of(" \t");
     if (!IEquals(line.substr(0, end), keyword)) continue;
-    return std::string(end == std::string_view::npos ? std::string_view() : Trim(line.substr(end)));
+    return std::string(end == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(end)));
   }
   return std::nullopt;
 }

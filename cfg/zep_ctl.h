@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text_lines.h"
+
 namespace zep {
 struct Context;
 }
@@ -16,9 +18,6 @@ struct Context;
 namespace zep::cfg {
 
 inline constexpr std::string_view kCtlFile = "zep.ctl";
-
-// The lines of a text (CR LF or LF ends, a DOS end-of-file mark ends it).
-std::vector<std::string> SplitLines(std::string_view text);
 
 // The value of a keyword line (keyword compared without regard to letter
 // case, value without surrounding blanks); nullopt when no line has it.
