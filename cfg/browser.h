@@ -55,8 +55,8 @@ struct BrowserSpec {
   std::optional<JumpPrompt> jump_prompt = {};
   bool line_after_key = false;  // a line break once the key is read
 
-  // Runs at every start; false returns to the menu. Opens the file with
-  // Browser::Use, or the browser opens spec file name itself.
+  // Runs at every start; false returns to the menu. It may give the file
+  // (Browser::Use) anew; else the file given before Run is kept.
   std::function<bool(Browser&)> start = {};
   // Records not shown are passed over (forward); none: every record shows.
   std::function<bool(std::span<const uint8_t>)> shown = {};
@@ -72,8 +72,8 @@ class Browser {
  public:
   Browser(CfgSession& s, const BrowserSpec& spec) : s_(s), spec_(spec), rec_(spec.record_size) {}
 
-  // Runs until the quit key (or an editor's kReturn). The file must have
-  // been given with Use, here or in spec.start.
+  // Runs until the quit key (or an editor's kReturn). The file is given
+  // with Use before Run or in the start hook.
   void Run();
   void Use(EditorFile file) { file_.emplace(std::move(file)); }
 

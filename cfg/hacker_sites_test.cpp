@@ -63,7 +63,9 @@ TEST_F(HackerSites, ThePrizeRule) {
 }
 
 TEST_F(HackerSites, AddAppendsFromTheShownRecordAndStartsOver) {
-  Write("data/hack.dat", Bytes<HackSiteRecord>({Site("zero"), Site("one")}));
+  // The file ends in a part of a record: it stays at the end, behind the
+  // record added.
+  Write("data/hack.dat", Bytes<HackSiteRecord>({Site("zero"), Site("one")}) + "cut short");
   // On record 1: add, target typed in lower case, default phone.
   con.Type("NAnew site\rb\r5\ry\x1b");
   EditHackerSites(session);
@@ -78,6 +80,7 @@ TEST_F(HackerSites, AddAppendsFromTheShownRecordAndStartsOver) {
   want.SetHackDate("");
   want.SetHackTime("");
   EXPECT_EQ(sites[2].bytes, want.bytes);
+  EXPECT_EQ(Read("data/hack.dat").substr(3 * 137), "cut short");
   EXPECT_EQ(Shown("[The Hacker Sitez]"), (std::vector<int>{0, 1, 0}));
   EXPECT_TRUE(Saw("Target Name :NEW SITE"));
   EXPECT_TRUE(Saw("Numer:1-718-555-ABCD"));

@@ -56,6 +56,11 @@ struct SiteEditor {
   uint32_t in_use = 0;  // the records in use, shown in the header
 };
 
+void SayNoSiteInUse(Browser& b) {
+  WriteColor(b.session().con(), "`4No site of site.dat is in use. ");
+  MessagePause(b.session());
+}
+
 // Steps 1 to 5 of every start: false when the editor does not open.
 bool StartSites(Browser& b, SiteEditor& ed) {
   CfgSession& s = b.session();
@@ -87,6 +92,10 @@ bool StartSites(Browser& b, SiteEditor& ed) {
     if (rec[SiteRecord::kInUse] != 0) ++ed.in_use;
     return false;
   });
+  if (ed.in_use == 0) {
+    SayNoSiteInUse(b);
+    return false;
+  }
   return true;
 }
 
@@ -172,11 +181,7 @@ void EditSites(CfgSession& s) {
       .enter = std::nullopt,
       .start = [&ed](Browser& b) { return StartSites(b, ed); },
       .shown = [](std::span<const uint8_t> rec) { return rec[SiteRecord::kInUse] != 0; },
-      .none_shown =
-          [](Browser& b) {
-            WriteColor(b.session().con(), "`4No site of site.dat is in use. ");
-            MessagePause(b.session());
-          },
+      .none_shown = SayNoSiteInUse,
       .show = [&ed](Browser& b) { ShowSite(b, ed); },
       .on_key = [&ed](Browser& b, char key) { return key == 'A' ? AddSite(b, ed) : EditField(b, key); },
   };

@@ -99,11 +99,14 @@ TEST_F(Sites, MovingSkipsSitesNotInUse) {
 }
 
 TEST_F(Sites, NoSiteInUseSaysSoAndReturns) {
-  Write("site.dat", Bytes<SiteRecord>({Site("A", 1, 0), Site("B", 0, 0)}));
-  Ctl("Elsewhere");
-  const std::string text = RunKeys(EditSites, " ");
-  EXPECT_NE(text.find("No site of site.dat is in use."), std::string::npos);
-  EXPECT_EQ(ShownIn(text, "SITE #"), std::vector<int>{});
+  for (const std::string& sites : {Bytes<SiteRecord>({Site("A", 1, 0), Site("B", 0, 0)}), std::string("short")}) {
+    Write("site.dat", sites);
+    Ctl("Elsewhere");
+    const std::string text = RunKeys(EditSites, " ");
+    EXPECT_NE(text.find("No site of site.dat is in use."), std::string::npos);
+    EXPECT_EQ(ShownIn(text, "SITE #"), std::vector<int>{});
+    EXPECT_EQ(Read("site.dat"), sites);
+  }
 }
 
 TEST_F(Sites, EditsWriteTheRecordAndMakeSiteZeroTheHub) {
