@@ -28,9 +28,8 @@ std::string UpperAscii(std::string_view s) {
   return r;
 }
 
-bool IEquals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && UpperAscii(a) == UpperAscii(b);
-}
+// The one case-insensitive comparison of the system (ASCII letters only).
+bool IEquals(std::string_view a, std::string_view b) { return SameNameIgnoringCase(a, b); }
 
 // Where a command processor's path or a redirection's file name ends. The
 // DOS set without '/', which on Linux separates directories.
@@ -48,13 +47,7 @@ std::string_view TrimLeft(std::string_view s) {
 // The environment the runner reads its variables from: the private one
 // while it exists, else the program's.
 std::optional<std::string> Var(const Context& ctx, std::string_view name) {
-  if (ctx.children.private_env) {
-    for (const auto& e : *ctx.children.private_env) {
-      if (e.size() > name.size() && e[name.size()] == '=' && IEquals(e.substr(0, name.size()), name))
-        return e.substr(name.size() + 1);
-    }
-    return std::nullopt;
-  }
+  if (ctx.children.private_env) return ctx.children.private_env->Get(name);
   return ctx.env.Get(name);
 }
 
@@ -301,7 +294,7 @@ std::vector<std::string> ShellArguments(std::string_view params) {
 }
 
 std::vector<std::string> ChildEnvironment(const Context& ctx, bool pass_env) {
-  if (pass_env && ctx.children.private_env) return *ctx.children.private_env;
+  if (pass_env && ctx.children.private_env) return ctx.children.private_env->Entries();
   return ctx.env.Entries();
 }
 
@@ -491,23 +484,19 @@ uint16_t SetChildVariable(Context& ctx, std::string_view assignment) {
   auto eq = assignment.find('=');
   if (eq == std::string_view::npos) return 0;
   auto& env = ctx.children.private_env;
-  if (!env) env = ctx.env.Entries();
-  std::string entry = UpperAscii(assignment.substr(0, eq + 1)) + std::string(assignment.substr(eq + 1));
-  std::string_view name(entry.data(), eq + 1);
-  bool has_value = eq + 1 < entry.size();
-  auto it = std::find_if(env->begin(), env->end(), [&](const std::string& e) {
-    return e.size() >= name.size() && IEquals(std::string_view(e).substr(0, name.size()), name);
-  });
-  if (it != env->end()) {
-    if (has_value)
-      *it = std::move(entry);
+  if (!env) env = ctx.env;
+  const std::string name = UpperAscii(assignment.substr(0, eq));
+  const std::string_view value = assignment.substr(eq + 1);
+  if (env->Get(name)) {
+    if (value.empty())
+      env->Unset(name);
     else
-      env->erase(it);
+      env->Set(name, value);
     return 0;
   }
-  if (!has_value) return static_cast<uint16_t>(assignment.size());
-  env->push_back(std::move(entry));
-  return static_cast<uint16_t>(env->size());
+  if (value.empty()) return static_cast<uint16_t>(assignment.size());
+  env->Set(name, value);
+  return static_cast<uint16_t>(env->Entries().size());
 }
 
 void SaveScreen(Context& ctx) { ctx.children.saved_screen = ctx.con.SaveScreen(); }

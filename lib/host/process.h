@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console.h"
+#include "environment.h"
 
 namespace zep {
 
@@ -57,7 +58,7 @@ struct ChildState {
   bool shell_searched = false;
   std::string shell;       // host path of the command processor; empty: none known
   std::string shell_args;  // its own start-up arguments; end with a blank when not empty
-  std::optional<std::vector<std::string>> private_env;
+  std::optional<Environment> private_env;
   int last_exit_code = 0;
   std::optional<ScreenImage> saved_screen;
 };

@@ -17,6 +17,7 @@
 
 #include "cp437.h"
 #include "exit.h"
+#include "key_table.h"
 #include "plain_console.h"
 #include "signals.h"
 
@@ -107,48 +108,6 @@ bool CanDrawScreen() {
 // DOS colour numbers to curses colours (DOS: blue 1, red 4; curses: red 1, blue 4).
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// A curses key as DOS keys: nothing (not a DOS key), one byte, or 0 and a scan code.
-void AddDosKeys(std::deque<int>& out, bool function_key, wint_t key) {
-  auto extended = [&out](int code) {
-    out.push_back(0);
-    out.push_back(code);
-  };
-  if (!function_key) {
-    if (key == 127 || key == 8) {
-      out.push_back(8);
-    } else if (key == '\n' || key == '\r') {
-      out.push_back(key == '\n' ? 10 : 13);
-    } else if (auto b = UnicodeToCp437(static_cast<char32_t>(key))) {
-      out.push_back(*b);
-    }
-    return;
-  }
-  if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(10))) {
-    return extended(scan::kF1 + static_cast<int>(key - KEY_F(1)));
-  }
-  if (key >= static_cast<wint_t>(KEY_F(13)) && key <= static_cast<wint_t>(KEY_F(22))) {
-    return extended(84 + static_cast<int>(key - KEY_F(13)));  // Shift+F1..F10
-  }
-  switch (key) {
-    case KEY_UP: return extended(scan::kUp);
-    case KEY_DOWN: return extended(scan::kDown);
-    case KEY_LEFT: return extended(scan::kLeft);
-    case KEY_RIGHT: return extended(scan::kRight);
-    case KEY_HOME: case KEY_A1: return extended(scan::kHome);
-    case KEY_END: case KEY_C1: return extended(scan::kEnd);
-    case KEY_PPAGE: case KEY_A3: return extended(scan::kPgUp);
-    case KEY_NPAGE: case KEY_C3: return extended(scan::kPgDn);
-    case KEY_IC: return extended(scan::kIns);
-    case KEY_DC: return extended(scan::kDel);
-    case KEY_F(11): return extended(133);
-    case KEY_F(12): return extended(134);
-    case KEY_BTAB: return extended(15);
-    case KEY_BACKSPACE: out.push_back(8); return;
-    case KEY_ENTER: out.push_back(13); return;
-    default: return;
-  }
-}
 
 }  // namespace
 
@@ -291,7 +250,7 @@ void TerminalConsole::Fetch(bool wait) {
       continue;
     }
     size_t before = pending_.size();
-    AddDosKeys(pending_, rc == KEY_CODE_YES, key);
+    for (int k : DosKeysFor(rc == KEY_CODE_YES, static_cast<uint32_t>(key))) pending_.push_back(k);
     if (pending_.size() > before || !wait) return;
   }
 }
