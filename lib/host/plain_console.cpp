@@ -27,13 +27,24 @@ bool KeyByteWaiting(int fd) {
 }
 
 void PlainConsole::LineLeft(std::string_view line) {
-  std::string text = Cp437ToUtf8(line);
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), out_);
+  pending_ += Cp437ToUtf8(line);
+  pending_ += '\n';
+}
+
+void PlainConsole::Flush() {
+  if (pending_.empty()) return;
+  std::fwrite(pending_.data(), 1, pending_.size(), out_);
   std::fflush(out_);
+  pending_.clear();
+}
+
+void PlainConsole::Finish() {
+  Console::Finish();
+  Flush();
 }
 
 void PlainConsole::Report(std::string_view line) {
+  Flush();
   std::string text(line);
   text += '\n';
   std::fflush(out_);
