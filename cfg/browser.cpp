@@ -12,7 +12,7 @@
 namespace zep::cfg {
 
 bool Browser::Start() {
-  if (spec_.start && !spec_.start(*this)) return false;
+  if (setup_.start && !setup_.start(*this)) return false;
   if (!file_) return false;
   const uint32_t count = file_->Count();
   if (count == 0) return false;
@@ -24,7 +24,7 @@ bool Browser::Start() {
 bool Browser::Load() {
   for (;;) {
     file_->Read(current_, rec_);
-    if (!spec_.shown || spec_.shown(rec_)) {
+    if (!setup_.shown || setup_.shown(rec_)) {
       passed_over_ = 0;
       return true;
     }
@@ -42,15 +42,15 @@ void Browser::Run() {
       // Passed over every record without one to show: starting over would
       // never end.
       if (passed_over_ > last_) {
-        if (spec_.none_shown) spec_.none_shown(*this);
+        if (setup_.none_shown) setup_.none_shown(*this);
         return;
       }
       if (!Start()) return;
       continue;
     }
-    spec_.show(*this);
-    const char key = ReadKeyFrom(s_.ctx.con, spec_.keys).key;
-    if (spec_.line_after_key) s_.ctx.con.WriteLn();
+    setup_.show(*this);
+    const char key = ReadKeyFrom(s_.ctx.con, setup_.keys).key;
+    if (setup_.line_after_key) s_.ctx.con.WriteLn();
     switch (Handle(key)) {
       case Step::kShow:
         break;
@@ -65,15 +65,15 @@ void Browser::Run() {
 }
 
 void Browser::MoveBack() {
-  if (!spec_.shown) {
+  if (!setup_.shown) {
     if (current_ > 0) --current_;
     return;
   }
   // Back to the nearest record shown before this one; none: stay.
-  std::vector<uint8_t> probe(spec_.record_size);
+  std::vector<uint8_t> probe(setup_.record_size);
   for (uint32_t k = current_; k > 0; --k) {
     file_->Read(k - 1, probe);
-    if (spec_.shown(probe)) {
+    if (setup_.shown(probe)) {
       current_ = k - 1;
       return;
     }
@@ -81,30 +81,30 @@ void Browser::MoveBack() {
 }
 
 Step Browser::Handle(char key) {
-  if (key == kEnter && spec_.enter) {
-    if (*spec_.enter == EnterKey::kNextOrReturn && current_ == last_) return Step::kReturn;
-    key = spec_.next;
+  if (key == kEnter && setup_.enter) {
+    if (*setup_.enter == EnterKey::kNextOrReturn && current_ == last_) return Step::kReturn;
+    key = setup_.next;
   }
-  if (key == spec_.quit) return Step::kReturn;
-  if (key == spec_.next) {
+  if (key == setup_.quit) return Step::kReturn;
+  if (key == setup_.next) {
     current_ = current_ >= last_ ? 0 : current_ + 1;
-  } else if (key == spec_.prev) {
+  } else if (key == setup_.prev) {
     MoveBack();
-  } else if (key == spec_.first) {
+  } else if (key == setup_.first) {
     current_ = 0;
-  } else if (key == spec_.last) {
+  } else if (key == setup_.last) {
     current_ = last_;
-  } else if (key == spec_.jump && spec_.jump_prompt) {
+  } else if (key == setup_.jump && setup_.jump_prompt) {
     return Jump();
-  } else if (spec_.on_key) {
-    return spec_.on_key(*this, key);
+  } else if (setup_.on_key) {
+    return setup_.on_key(*this, key);
   }
   return Step::kShow;
 }
 
 Step Browser::Jump() {
   Console& con = s_.ctx.con;
-  const JumpPrompt& j = *spec_.jump_prompt;
+  const JumpPrompt& j = *setup_.jump_prompt;
   con.WriteLn();
   WriteColor(con, std::string(j.before_last) + IntToStr(static_cast<int32_t>(last_)) + std::string(j.after_last));
   const std::string typed =
@@ -127,7 +127,7 @@ Step Browser::Jump() {
 
 bool OpenOrSay(Browser& b, std::string_view name, std::string_view message) {
   CfgSession& s = b.session();
-  auto file = EditorFile::TryOpen(s.ctx, name, b.spec().record_size);
+  auto file = EditorFile::TryOpen(s.ctx, name, b.setup().record_size);
   if (!file) {
     s.con().ClrScr();
     WriteColorLn(s.con(), message);

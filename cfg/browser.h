@@ -2,7 +2,7 @@
 // badboyz.dat, words.dat, trivia.dat and site.dat: it keeps the current and
 // the last index, reads the shown record again after every key, moves on
 // the moving keys and hands the editor's own keys (edit, add, delete...) to
-// the editor. What differs between the editors is data in BrowserSpec and
+// the editor. What differs between the editors is data in BrowserSetup and
 // a few hooks.
 #pragma once
 
@@ -45,7 +45,7 @@ struct JumpPrompt {
 
 class Browser;
 
-struct BrowserSpec {
+struct BrowserSetup {
   size_t record_size = 0;
   // Every key the browser accepts, upper-cased; others are ignored.
   std::string_view keys = {};
@@ -70,7 +70,7 @@ struct BrowserSpec {
 
 class Browser {
  public:
-  Browser(CfgSession& s, const BrowserSpec& spec) : s_(s), spec_(spec), rec_(spec.record_size) {}
+  Browser(CfgSession& s, const BrowserSetup& setup) : s_(s), setup_(setup), rec_(setup.record_size) {}
 
   // Runs until the quit key (or an editor's kReturn). The file is given
   // with Use before Run or in the start hook.
@@ -78,7 +78,7 @@ class Browser {
   void Use(EditorFile file) { file_.emplace(std::move(file)); }
 
   CfgSession& session() { return s_; }
-  const BrowserSpec& spec() const { return spec_; }
+  const BrowserSetup& setup() const { return setup_; }
   EditorFile& file() { return *file_; }
   uint32_t current() const { return current_; }
   void set_current(uint32_t k) { current_ = k; }
@@ -114,7 +114,7 @@ class Browser {
   void MoveBack();
 
   CfgSession& s_;
-  const BrowserSpec& spec_;
+  const BrowserSetup& setup_;
   std::optional<EditorFile> file_;
   std::vector<uint8_t> rec_;
   uint32_t current_ = 0;

@@ -178,7 +178,7 @@ Step Dialogue(Browser& b, const GangstaDialogue& d) {
 void EditGangstas(CfgSession& s) {
   const std::string name = s.DataFile("badboyz.dat");
   if (!FileExists(s.ctx, name)) CreateRecordFile(s.ctx, name, SampleGangsta().span());
-  BrowserSpec spec{
+  BrowserSetup setup{
       .record_size = GangstaRecord::kSize,
       .keys = "NPFLJEAD\r\x1b",
       .jump_prompt = JumpPrompt{.before_last = "`2Enter Number To jump to(`00 - ", .after_last = "`2) :", .plain_line = true},
@@ -191,7 +191,7 @@ void EditGangstas(CfgSession& s) {
             return MarkDeleted(b, "`5Delete this gangsta [`$N y`5] ? `$:`5", GangstaRecord::kInUse);
           },
   };
-  Browser b(s, spec);
+  Browser b(s, setup);
   b.Use(EditorFile::Open(s.ctx, name, GangstaRecord::kSize));
   b.Run();
 }

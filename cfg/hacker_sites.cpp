@@ -138,7 +138,7 @@ Step EditSite(Browser& b) {
 void EditHackerSites(CfgSession& s) {
   const std::string name = s.DataFile("hack.dat");
   if (!FileExists(s.ctx, name)) CreateRecordFile(s.ctx, name, SampleSite().span());
-  BrowserSpec spec{
+  BrowserSetup setup{
       .record_size = HackSiteRecord::kSize,
       .keys = "NPFLJEAD\r\x1b",
       .jump_prompt = JumpPrompt{.before_last = "`2Enter Number To jump to(`00 - ", .after_last = "`2) : ", .width = 5},
@@ -150,7 +150,7 @@ void EditHackerSites(CfgSession& s) {
             return MarkDeleted(b, "`5Delete this site [`$N y`5] ? `$:`5", HackSiteRecord::kInUse);
           },
   };
-  Browser b(s, spec);
+  Browser b(s, setup);
   b.Use(EditorFile::Open(s.ctx, name, HackSiteRecord::kSize));
   b.Run();
 }

@@ -171,7 +171,7 @@ Step AddSite(Browser& b, SiteEditor& ed) {
 
 void EditSites(CfgSession& s) {
   SiteEditor ed;
-  BrowserSpec spec{
+  BrowserSetup setup{
       .record_size = SiteRecord::kSize,
       .keys = "1234AFLQ][",
       .next = ']',
@@ -185,7 +185,7 @@ void EditSites(CfgSession& s) {
       .show = [&ed](Browser& b) { ShowSite(b, ed); },
       .on_key = [&ed](Browser& b, char key) { return key == 'A' ? AddSite(b, ed) : EditField(b, key); },
   };
-  Browser b(s, spec);
+  Browser b(s, setup);
   b.Run();
 }
 

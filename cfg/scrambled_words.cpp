@@ -207,7 +207,7 @@ Step EditWord(Browser& b) {
 void EditScrambledWords(CfgSession& s) {
   const std::string name = s.DataFile("words.dat");
   if (!FileExists(s.ctx, name)) CreateRecordFile(s.ctx, name, BlankWord().span());
-  BrowserSpec spec{
+  BrowserSetup setup{
       .record_size = WordRecord::kSize,
       .keys = "NPFLJEADS\r\x1b",
       .jump_prompt = JumpPrompt{.before_last = "`2Enter Number To jump to(`00 - ",
@@ -226,7 +226,7 @@ void EditScrambledWords(CfgSession& s) {
             }
           },
   };
-  Browser b(s, spec);
+  Browser b(s, setup);
   if (OpenOrSay(b, name, "`0The words.dat is  bad or `4missing `0!")) b.Run();
 }
 

@@ -125,7 +125,7 @@ Step EditQuestion(Browser& b) {
 void EditTrivia(CfgSession& s) {
   const std::string name = s.DataFile("trivia.dat");
   if (!FileExists(s.ctx, name)) return;
-  BrowserSpec spec{
+  BrowserSetup setup{
       .record_size = TriviaRecord::kSize,
       .keys = "NPFLJEAD\r\x1b",
       .enter = EnterKey::kNextOrReturn,
@@ -144,7 +144,7 @@ void EditTrivia(CfgSession& s) {
             }
           },
   };
-  Browser b(s, spec);
+  Browser b(s, setup);
   if (OpenOrSay(b, name, "`0The Trivia.dat is  bad or `4missing `0!")) b.Run();
 }
 
