@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "dir_listing.h"
@@ -68,6 +70,24 @@ std::optional<std::string> LinkEnd(std::string path) {
     path = (!to.empty() && to[0] == '/') ? to : DirOf(path) + "/" + to;
   }
   return std::nullopt;
+}
+
+std::vector<std::string>& Notices() {
+  static std::vector<std::string> notices;
+  return notices;
+}
+
+void ShowNotices() {
+  for (const auto& n : Notices()) {
+    std::fwrite(n.data(), 1, n.size(), stderr);
+    std::fputc('\n', stderr);
+  }
+  std::fflush(stderr);
+}
+
+void Notice(std::string line) {
+  if (Notices().empty()) std::atexit(ShowNotices);
+  Notices().push_back(std::move(line));
 }
 
 mode_t CreationMode() {
@@ -426,9 +446,9 @@ void FileReplacement::SetModeAndOwner(DosFile& file) {
       int err = errno;
       // At least the group, where the process belongs to it.
       if (mine.st_gid != old.st_gid) Fs().Fchown(file.fd_, static_cast<uid_t>(-1), old.st_gid);
-      ctx_->con.Report("Notice: \"" + DiskName(*ctx_, final_) + "\" is replaced, but its owner " +
-                       std::to_string(old.st_uid) + ":" + std::to_string(old.st_gid) +
-                       " could not be kept: " + std::strerror(err));
+      Notice("Notice: \"" + DiskName(*ctx_, final_) + "\" is replaced, but its owner " +
+             std::to_string(old.st_uid) + ":" + std::to_string(old.st_gid) +
+             " could not be kept: " + std::strerror(err));
     }
   }
   // After the owner: a change of owner clears the set-id bits.
@@ -489,6 +509,8 @@ void FileReplacement::MoveOver(const Context& ctx, std::string_view work, std::s
   finished.Close();
   if (Fs().Unlink(work_path) == 0) Removed(work_path);
 }
+
+const std::vector<std::string>& FileNotices() { return Notices(); }
 
 void SyncDirectoryOf(const std::string& host_path, std::string_view name) {
   std::string dir = DirOf(host_path);

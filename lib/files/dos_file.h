@@ -162,6 +162,11 @@ class FileReplacement {
   bool done_ = false;
 };
 
+// The one-line notices of replacements that could not keep the owner of
+// what they replaced. They are shown on standard error when the program has
+// ended (after its last screen), never in the middle of its screen.
+const std::vector<std::string>& FileNotices();
+
 // Syncs the directory holding a host path, so that a rename or a new name
 // in it reaches the disk; a failure is reported under name.
 void SyncDirectoryOf(const std::string& host_path, std::string_view name);

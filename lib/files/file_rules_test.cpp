@@ -184,6 +184,7 @@ TEST_F(FileRules, ReplacementsCarryModeAndOwnerOrSaySo) {
     ASSERT_EQ(chown(P("users.dat").c_str(), uid, gid), 0);
   }
   fs.SeeOwner(P("users.dat"), uid, gid);  // for an unprivileged run, the same owner seen
+  const size_t notices = FileNotices().size();
   {
     FileReplacement r(ctx, "users.dat", "users.$$$");
     EXPECT_EQ(ModeOf(P("users.$$$")), 0600u);
@@ -197,22 +198,23 @@ TEST_F(FileRules, ReplacementsCarryModeAndOwnerOrSaySo) {
   if (RunningAsRoot()) {
     EXPECT_EQ(st.st_uid, uid);
     EXPECT_EQ(st.st_gid, gid);
-    EXPECT_TRUE(con.Reports().empty());
+    EXPECT_EQ(FileNotices().size(), notices);
   } else {
-    ASSERT_EQ(con.Reports().size(), 1u);
-    EXPECT_EQ(con.Reports()[0].rfind("Notice: \"users.dat\" is replaced, but its owner 4242:4243 could not be kept", 0), 0u)
-        << con.Reports()[0];
+    ASSERT_EQ(FileNotices().size(), notices + 1);
+    EXPECT_EQ(FileNotices().back().rfind("Notice: \"users.dat\" is replaced, but its owner 4242:4243 could not be kept", 0), 0u)
+        << FileNotices().back();
   }
 
   // Not permitted to give the file away: replaced all the same, with the notice.
   Write("other.dat", "old");
   fs.SeeOwner(P("other.dat"), uid, gid);
   fs.FailAll(FileSystem::Call::kChown, EPERM);
-  size_t before = con.Reports().size();
+  size_t before = FileNotices().size();
   ReplaceFileContents(ctx, "other.dat", "other.$$$", "new");
   EXPECT_EQ(Read("other.dat"), "new");
-  ASSERT_EQ(con.Reports().size(), before + 1);
-  EXPECT_EQ(con.Reports().back(),
+  EXPECT_TRUE(con.Reports().empty());  // nothing in the middle of the screen
+  ASSERT_EQ(FileNotices().size(), before + 1);
+  EXPECT_EQ(FileNotices().back(),
             "Notice: \"other.dat\" is replaced, but its owner 4242:4243 could not be kept: Operation not permitted");
 
   // A new file gets what a plain create gives.
