@@ -38,7 +38,7 @@ constexpr zip_uint32_t kDosReadOnlyBit = 0x01;
 struct PackOptions {
   int level = 6;  // deflate level; 0 stores
   std::string archive;
-  std::vector<std::string> specs;
+  std::vector<std::string> names;
 };
 
 // The letters of one option word; false for one we do not know.
@@ -92,12 +92,12 @@ class Packer {
   Packer(Context& ctx, std::string archive) : ctx_(ctx), archive_(std::move(archive)) {}
 
   // Adds the files one command-line word names.
-  void AddSpec(std::string_view spec) {
+  void AddName(std::string_view name_arg) {
     std::vector<std::string> paths;
-    if (HasWildcard(spec)) {
-      paths = ListPattern(ctx_, spec);
+    if (HasWildcard(name_arg)) {
+      paths = ListPattern(ctx_, name_arg);
     } else {
-      auto found = FindEntry(HostPath(ctx_, spec));
+      auto found = FindEntry(HostPath(ctx_, name_arg));
       struct stat st;
       if (found && stat(found->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         paths = ListMatching(*found, "*.*");
@@ -105,7 +105,7 @@ class Packer {
       } else if (found) {
         paths.push_back(*found);
       } else {
-        Line(std::string("  File not found: ") + std::string(spec));
+        Line(std::string("  File not found: ") + std::string(name_arg));
         warning_ = true;
         return;
       }
@@ -282,19 +282,19 @@ int Pkzip(Context& ctx) {
     } else if (opts.archive.empty()) {
       opts.archive = a;
     } else {
-      opts.specs.push_back(a);
+      opts.names.push_back(a);
     }
   }
   if (opts.archive.empty()) {
     ctx.con.WriteLn("Usage: pkzip [-a] [-e[x|n|f|s|0]] <archive> [<files>...]");
     return kZipBadCommand;
   }
-  if (opts.specs.empty()) opts.specs.push_back("*.*");
+  if (opts.names.empty()) opts.names.push_back("*.*");
 
   std::string archive = ArchivePath(ctx, opts.archive);
   ctx.con.WriteLn("Creating ZIP: " + archive);
   Packer packer(ctx, archive);
-  for (const auto& spec : opts.specs) packer.AddSpec(spec);
+  for (const auto& name_arg : opts.names) packer.AddName(name_arg);
   if (packer.Files().empty()) {
     RemoveStale(archive);
     ctx.con.WriteLn("PKZIP: Nothing to do!");
