@@ -42,9 +42,9 @@ int Plyrupg(Context& ctx) {
   RecordFile out = BackUpAndOpenWorkFile(ctx, users, "`#Packing and updating file... ");
 
   RecordFile in(DosFile::Open(ctx, users, DosFile::Mode::kRead), PlayerRecord::kLegacySize);
-  const uint32_t n = in.Count();
+  const uint64_t n = in.Count();
   std::array<uint8_t, PlayerRecord::kLegacySize> legacy;
-  for (uint32_t j = 0; j < n; ++j) {
+  for (uint64_t j = 0; j < n; ++j) {
     con.GotoXY(73, 2);
     WriteColor(con, "`@" + std::to_string(uint64_t{j} * 100 / n) + "`%%");
     if (!in.Read(j, legacy)) break;  // the file shrank under us: keep what was read
