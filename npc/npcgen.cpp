@@ -15,7 +15,6 @@
 namespace zep {
 namespace {
 
-constexpr const char* kGhetto = "data\\ghetto.dat";
 constexpr int kFileNotFound = 2;
 constexpr int kListTooShort = 1;
 
@@ -51,7 +50,8 @@ std::vector<std::string> LoadList(Context& ctx, const std::string& file, size_t 
 
 int NpcgenWith(Context& ctx, const NpcDraw& draw) {
   Console& con = ctx.con;
-  if (!FileExists(ctx, kGhetto)) DosFile::Open(ctx, kGhetto, DosFile::Mode::kCreate).Close();
+  const std::string ghetto_name = DataFileName("ghetto.dat");
+  if (!FileExists(ctx, ghetto_name)) DosFile::Open(ctx, ghetto_name, DosFile::Mode::kCreate).Close();
 
   Lists lists;
   lists.names = LoadList(ctx, "names.txt", kNpcCount, 35, kNpcCount);
@@ -59,7 +59,7 @@ int NpcgenWith(Context& ctx, const NpcDraw& draw) {
   lists.phrases = LoadList(ctx, "phrases.txt", kListEntries, 60, kPicks);
 
   HideCursor(con);
-  RecordFile ghetto(DosFile::Open(ctx, kGhetto, DosFile::Mode::kCreate), GangsterRecord::kSize);
+  RecordFile ghetto(DosFile::Open(ctx, ghetto_name, DosFile::Mode::kCreate), GangsterRecord::kSize);
 
   con.ClrScr();
   con.GotoXY(1, 1);

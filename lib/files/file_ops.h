@@ -13,6 +13,9 @@ struct Context;
 // The game's data directory under its main directory, as DOS names are
 // written: file names are appended to it ("data\\users.dat").
 inline constexpr std::string_view kDataDir = "data\\";
+// The DOS name of a file in the data directory: DataFileName("users.dat") is
+// "data\\users.dat".
+inline std::string DataFileName(std::string_view file) { return std::string(kDataDir).append(file); }
 
 // The first line of dpath.dat, or the program ends (exit code 0) with
 // "`$ERROR `%I CAN'T LOCATE THE PATH TO THE DATA FILES.".
