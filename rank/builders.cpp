@@ -67,7 +67,7 @@ std::optional<RecordFile> OpenSites(const Context& ctx) {
   return RecordFile(std::move(*f), SiteRecord::kSize);
 }
 
-std::string GhettoName(uint32_t board) { return "data\\ghetto" + std::to_string(board) + ".dat"; }
+std::string GhettoName(uint32_t board) { return DataFileName("ghetto" + std::to_string(board) + ".dat"); }
 
 void RankHeader(Console& con, bool blank_line_first) {
   con.ClrScr();

@@ -37,12 +37,10 @@ constexpr Section kSections[] = {
     {"ibrace.dat", nullptr, " THE BEST RUNNER", "wins."},
 };
 
-std::string DataName(const char* file) { return std::string("data\\") + file; }
-
 // The rank file a section reads, if there is one.
 std::optional<std::string> SectionSource(const Context& ctx, const Section& s) {
-  if (FileExists(ctx, DataName(s.file))) return DataName(s.file);
-  if (s.fallback && FileExists(ctx, DataName(s.fallback))) return DataName(s.fallback);
+  if (FileExists(ctx, DataFileName(s.file))) return DataFileName(s.file);
+  if (s.fallback && FileExists(ctx, DataFileName(s.fallback))) return DataFileName(s.fallback);
   return std::nullopt;
 }
 
@@ -86,8 +84,8 @@ void WriteBulletin(Context& ctx) {
     out += kCrLf;
   }
 
-  if (FileExists(ctx, "data\\topbbs.dat")) {
-    std::vector<std::string> lines = ReadTextLines(ctx, "data\\topbbs.dat", 2);
+  if (FileExists(ctx, DataFileName("topbbs.dat"))) {
+    std::vector<std::string> lines = ReadTextLines(ctx, DataFileName("topbbs.dat"), 2);
     out += ESC "[1;32m THE TOP BOARD";
     out += kCrLf;
     out += ESC "[0;32m[" ESC "[1;35m" + Line(lines, 1) + ESC "[0;32m] " ESC "[0;32mwith [" ESC

@@ -1,6 +1,7 @@
 #include "rank_file.h"
 
 #include "files/dos_file.h"
+#include "files/file_ops.h"
 #include "host/clock.h"
 #include "host/context.h"
 
@@ -8,8 +9,8 @@ namespace zep {
 
 RankFile::RankFile(const Context& ctx, const std::string& name)
     : ctx_(ctx),
-      target_("data\\" + name + ".dat"),
-      work_("data\\" + name + ".$$$"),
+      target_(DataFileName(name + ".dat")),
+      work_(DataFileName(name + ".$$$")),
       written_at_(kTicksPerDay) {}  // no tick: the first text is written at once
 
 void RankFile::Set(std::string text) {
