@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
 
 #include "work_files.h"
 
@@ -16,6 +15,24 @@ constexpr int kTermination[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<void (*)()> g_restore{nullptr};
 std::atomic<pid_t> g_child{0};
 volatile sig_atomic_t g_pending = 0;
+
+// Removes the unfinished work files, hands the terminal back (restore, when
+// there is one) and ends the process by sig: its default action restored,
+// the signal unblocked and raised. Safe inside a signal handler.
+[[noreturn]] void EndNow(int sig, void (*restore)()) {
+  RemoveWorkFiles();
+  if (restore != nullptr) restore();
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);  // not reached when the default action ends the process
+}
 
 void OnTermination(int sig, siginfo_t* info, void*) {
   const pid_t child = g_child.load();
@@ -30,18 +47,7 @@ void OnTermination(int sig, siginfo_t* info, void*) {
     }
     return;
   }
-  RemoveWorkFiles();
-  if (auto restore = g_restore.load()) restore();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  _exit(128 + sig);
+  EndNow(sig, g_restore.load());
 }
 
 }  // namespace
@@ -87,18 +93,6 @@ int TakeTermination() {
   return sig;
 }
 
-void EndBySignal(int sig) {
-  RemoveWorkFiles();
-  struct sigaction dfl {};
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, sig);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  raise(sig);
-  std::_Exit(128 + sig);
-}
+void EndBySignal(int sig) { EndNow(sig, nullptr); }
 
 }  // namespace zep
