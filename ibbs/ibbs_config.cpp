@@ -9,6 +9,7 @@
 #include "files/file_ops.h"
 #include "files/text_file.h"
 #include "host/context.h"
+#include "net_address.h"
 
 namespace zep {
 
@@ -54,6 +55,18 @@ std::string UnderStart(const Context& ctx, std::string_view name) {
 
 bool IsNone(std::string_view answer) { return SameNameIgnoringCase(answer, "None"); }
 
+// Why an answer is asked again, in red; the answer as typed (its
+// backticks are no colour codes).
+void Wrong(Context& ctx, const std::string& text) {
+  WriteColor(ctx.con, "`4");
+  ctx.con.WriteLn(text);
+}
+
+// Typing into the field adds to the "None" it starts with.
+std::string HintNone(std::string_view answer) {
+  return answer.size() > 4 && IsNone(answer.substr(0, 4)) ? ": erase the None first" : "";
+}
+
 // One question's field: white on blue, finishing when full unless told
 // otherwise. A cursor key gives kNoAnswer and its scan code is dropped.
 std::string Ask(Context& ctx, uint8_t max, std::string_view initial, bool finish_when_full = true) {
@@ -66,6 +79,8 @@ std::string Ask(Context& ctx, uint8_t max, std::string_view initial, bool finish
   return answer;
 }
 
+// Questions 1 and 2: asked again until the answer is a net address (or
+// empty or None, which give the fallback).
 std::string AskAddress(Context& ctx, std::string_view number, std::string_view question,
                        std::string_view field, std::string_view fallback) {
   for (;;) {
@@ -78,12 +93,13 @@ std::string AskAddress(Context& ctx, std::string_view number, std::string_view q
     std::string answer = Ask(ctx, 12, "None");
     if (answer == kNoAnswer) continue;
     if (answer.empty() || IsNone(answer)) return std::string(fallback);
-    return answer;
+    if (ParseNetAddress(answer)) return answer;
+    Wrong(ctx, answer + " is no net address (zone:net/node)" + HintNone(answer));
   }
 }
 
-// Questions 4 and 5: a path, asked again while it is empty; a directory
-// that is not there may be created.
+// Questions 4 and 5: a path, asked again while it is empty or not
+// absolute; a directory that is not there may be created.
 std::string AskPath(Context& ctx, std::string_view head, std::string_view hint, bool blank_after) {
   for (;;) {
     WriteColorLn(ctx.con, head);
@@ -92,7 +108,14 @@ std::string AskPath(Context& ctx, std::string_view head, std::string_view hint, 
     WriteColor(ctx.con, "`2Path ");
     std::string answer = Ask(ctx, 70, "None");
     if (answer == kNoAnswer || answer.empty()) continue;
-    if (!IsNone(answer) && !IsDirectory(ctx, answer)) AskCreateDir(ctx, answer);
+    if (IsNone(answer)) return answer;
+    // The mailer's directories lie outside the game's: a relative answer is
+    // a slip (and would make a directory under the game's).
+    if (!IsAbsolutePath(answer)) {
+      Wrong(ctx, answer + " is not a full path (/...) or None" + HintNone(answer));
+      continue;
+    }
+    if (!IsDirectory(ctx, answer)) AskCreateDir(ctx, answer);
     return answer;
   }
 }

@@ -119,6 +119,38 @@ TEST_F(IbbsConfigTest, DialogueTakesTypedAnswersAsTheyAre) {
   EXPECT_NE(text.find("[4] Enter FULL netmail path", first + 1), std::string::npos);
 }
 
+TEST_F(IbbsConfigTest, DialogueAsksAgainForAnAddressOrPathItCannotUse) {
+  Mkdir("mail");
+  con.Type("y");
+  con.Type("66:100/1");  // typed behind the "None" it starts with: full at 12
+  con.Type("\b\b\b\b\b\b\b\b\b\b\b\b66:100/1\r");
+  con.Type("\b\b\b\b1:2/3@x\r");
+  con.Type("\b\b\b\b1:2/3\r");
+  con.Type("\r");
+  con.Type("66:100/0\r");                  // a path typed behind "None"...
+  con.Type("\b\b\b\bmail\r");            // ...a relative one...
+  con.Type("\b\b\b\b" + ctx.cwd + "/mail\r");
+  con.Type("\r");
+  IbbsConfig cfg = LoadIbbsConfig(ctx);
+
+  EXPECT_EQ(con.KeysLeft(), 0u);
+  EXPECT_EQ(cfg.OwnAddress, "66:100/1");
+  EXPECT_EQ(cfg.ToAddress, "1:2/3");
+  EXPECT_EQ(cfg.NetmailPath, ctx.cwd + "/mail");
+  EXPECT_EQ(cfg.IncomingPath, "None");
+  EXPECT_EQ(Names(), (std::set<std::string>{"IBBS.CFG", "mpath.dat", "opath.dat", "mail", "infiles",
+                                            "outfiles", "outzip", "inzip"}));
+  const std::string text = con.AllText();
+  for (const char* line : {
+           "None66:100/1 is no net address (zone:net/node): erase the None first\n",
+           "1:2/3@x is no net address (zone:net/node)\n",
+           "None66:100/0 is not a full path (/...) or None: erase the None first\n",
+           "mail is not a full path (/...) or None\n",
+       }) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_F(IbbsConfigTest, ExistingFileIsReadAsItStands) {
   Write("ibbs.cfg", " 1:1/1 \r\n2:2/2\r\nDoor\r\n");
   IbbsConfig cfg = LoadIbbsConfig(ctx);

@@ -319,12 +319,6 @@ TEST(ArchiveNameFor, DropsSeparatorsAndCuts) {
   EXPECT_EQ(ArchiveNameFor("66:100/0"), "661000");
   EXPECT_EQ(ArchiveNameFor("1:2345/678.9"), "12345678");
   EXPECT_EQ(ArchiveNameFor(""), "");
-  auto a = ParseAddress("66:100/1.5");
-  ASSERT_TRUE(a);
-  EXPECT_EQ(a->net, 100);
-  EXPECT_EQ(a->node, 1);
-  EXPECT_FALSE(ParseAddress("66-100/1"));
-  EXPECT_FALSE(ParseAddress("66:100"));
 }
 
 TEST_F(OutboundTest, OutPacksSendsAndEmpties) {
@@ -426,6 +420,25 @@ TEST_F(OutboundTest, NothingToPackOrNoPackerSendsNothing) {
   EXPECT_EQ(clock.TicksWaited(), uint64_t(PauseTicks(2500)));
 }
 
+TEST_F(OutboundTest, AMessageThatCannotBeWrittenKeepsTheOutgoingFiles) {
+  Write("outfiles/users1.dat", "U1");
+  Mkdir("net/2.$$$");  // the message's work file cannot be made
+  ctx.args = {"OUT"};
+  std::string report;
+  EXPECT_GT(ExitCode([&] { Zepibbs(ctx); }, &report), 0);
+  EXPECT_NE(report.find("2.$$$"), std::string::npos) << report;
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1");  // packed, but not sent: kept
+
+  // The next run packs them again and sends them.
+  std::filesystem::remove(P("net/2.$$$"));
+  TestConsole again;
+  Context run = Other(again);
+  run.args = {"OUT"};
+  EXPECT_EQ(Zepibbs(run), 0);
+  EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+}
+
 TEST_F(OutboundTest, RefusedSettings) {
   Write("outfiles/users1.dat", "U1");
   struct Case {
@@ -463,9 +476,38 @@ TEST_F(OutboundTest, HubSendsToEveryRouteThenEmptiesOnce) {
 
   // One route that cannot be packed keeps the outgoing files for all.
   Write("outfiles/users1.dat", "U1");
-  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/5\r\n");
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/5;B5\r\n");
+  Mkdir("outzip/B5.ZIP");  // a directory in the archive's place: PKZIP fails
   SendRoutes(ctx, cfg);
   EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+}
+
+TEST_F(OutboundTest, ABadRouteLineStopsTheHubBeforeAnythingIsSent) {
+  Write("outfiles/users1.dat", "U1");
+  const struct {
+    std::string route_cfg, report;
+  } cases[] = {
+      {"66:100/2;B2\r\n; note\r\n66:100;B3\r\n",
+       "zepibbs: ROUTE.CFG line 3: \"66:100\" is not a net address (zone:net/node or "
+       "zone:net/node.point, numbers 0 to 32767); nothing sent"},
+      {"66:100/2;B2\r\n66:100/5\r\n",
+       "zepibbs: ROUTE.CFG line 2: archive name \"\" is not 1 to 8 characters of a file name (no "
+       "extension, path or wildcard); nothing sent"},
+      {"66:100/2;..\\x\r\n", "zepibbs: ROUTE.CFG line 1: archive name \"..\\x\""},
+      {"66:100/2;B2\" -x\r\n", "zepibbs: ROUTE.CFG line 1: archive name \"B2\" -x\""},
+      {"66:100/2;ABCDEFGHI\r\n", "zepibbs: ROUTE.CFG line 1: archive name \"ABCDEFGHI\""},
+      {"\x1b[2J\a1:1/1;B1\r\n", "zepibbs: ROUTE.CFG line 1: \"\\x1B[2J\\x071:1/1\""},
+  };
+  for (const auto& c : cases) {
+    Write("ROUTE.CFG", c.route_cfg);
+    std::string report;
+    ctx.args = {"HUB"};
+    EXPECT_EQ(ExitCode([&] { Zepibbs(ctx); }, &report), 22) << c.route_cfg;
+    EXPECT_EQ(report.substr(0, c.report.size()), c.report);
+    EXPECT_EQ(Names("outzip"), std::set<std::string>{});
+    EXPECT_EQ(Names("net"), std::set<std::string>{});
+    EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+  }
 }
 
 TEST_F(OutboundTest, RouteFields) {
@@ -517,6 +559,88 @@ TEST_F(ZepibbsTest, UsageScreen) {
   EXPECT_EQ(Zepibbs(run), 1);
   EXPECT_EQ(other.AllText(), "\nDadiviz Interbbs Utility\n\n\xfe  ERROR: Invalid Parameters\n\n" + lines);
   EXPECT_EQ(Names("outzip"), std::set<std::string>{});
+}
+
+TEST_F(ZepibbsTest, ABadSettingEndsTheRunBeforeAnythingIsTouched) {
+  const std::string d = ctx.cwd;
+  Write("file", "x");
+  Write("outfiles/users1.dat", "U1");
+  Sites({"66:100/0"});
+  GameMessage("5.msg", "66:100/0", "661000.ZIP");
+  Write("in/661000.ZIP", "zip");
+  const std::string good[9] = {"66:100/1", "66:100/0", "Zuzazod & Ivivu", d + "/net/", d + "/in/",
+                               d + "/infiles", d + "/outfiles", d + "/outzip", d + "/inzip"};
+  struct Case {
+    const char* mode;
+    int line;  // of IBBS.CFG, 0 for none
+    std::string value;
+    int code;
+    std::string report;  // how it begins
+  } cases[] = {
+      {"OUT", 1, "None66:100/1", 22,
+       "zepibbs: IBBS.CFG line 1 (Your Net Address): \"None66:100/1\" is not a net address "
+       "(zone:net/node or zone:net/node.point, numbers 0 to 32767); nothing done"},
+      {"FULL", 2, "66:100", 22, "zepibbs: IBBS.CFG line 2 (The To Net Address): \"66:100\" is not a net"},
+      {"IN", 1, "", 22, "zepibbs: IBBS.CFG line 1 (Your Net Address): \"\" is not a net address"},
+      {"HUB", 1, "\x1b[2J66:100/1", 22, "zepibbs: IBBS.CFG line 1 (Your Net Address): \"\\x1B[2J66:100/1\""},
+      {"OUT", 4, "None66:100/0", 22,
+       "zepibbs: IBBS.CFG line 4 (Netmail Path): \"None66:100/0\" is not an absolute path (the mailer's "
+       "directory by its full path, or None without a mailer); nothing done"},
+      {"OUT", 4, "", 22, "zepibbs: IBBS.CFG line 4 (Netmail Path): \"\" is empty"},
+      {"OUT", 4, d + "/gone/", 2,
+       "zepibbs: IBBS.CFG line 4 (Netmail Path): \"" + d + "/gone/\" does not exist; nothing done"},
+      {"HUB", 4, d + "/file", 20, "zepibbs: IBBS.CFG line 4 (Netmail Path): \"" + d + "/file\" is not a directory"},
+      {"READ", 4, d + "/gone", 2, "zepibbs: IBBS.CFG line 4 (Netmail Path): \"" + d + "/gone\" does not exist"},
+      {"IN", 5, d + "/gone", 2, "zepibbs: IBBS.CFG line 5 (Incoming File Path): \"" + d + "/gone\" does not"},
+      {"FULL", 5, "in", 22, "zepibbs: IBBS.CFG line 5 (Incoming File Path): \"in\" is not an absolute path"},
+      {"IN", 4, "/", 22, "zepibbs: IBBS.CFG line 4 (Netmail Path): \"/\" is the root directory"},
+  };
+  Write("ROUTE.CFG", "66:100/2;B2\r\n");
+  Write("dpath.dat", d + "/data\r\n");
+  const std::set<std::string> game = Names();
+  for (const Case& c : cases) {
+    std::string lines[9];
+    std::copy(std::begin(good), std::end(good), lines);
+    lines[c.line - 1] = c.value;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    Write("IBBS.CFG", text);
+    TestConsole run_con;
+    Context run = Other(run_con);
+    run.args = {c.mode};
+    std::string report;
+    EXPECT_EQ(ExitCode([&] { Zepibbs(run); }, &report), c.code) << c.mode << " " << c.value;
+    EXPECT_EQ(report.substr(0, c.report.size()), c.report) << c.mode;
+    EXPECT_EQ(Names(), game) << c.mode << " " << c.value;  // no directory made for a setting
+    EXPECT_EQ(Names("net"), std::set<std::string>{"5.msg"});
+    EXPECT_EQ(Names("outzip"), std::set<std::string>{});
+    EXPECT_EQ(Names("inzip"), std::set<std::string>{});
+    EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+  }
+
+  // Without a mailer: nothing to take in or send, and no error.
+  std::string lines[9];
+  std::copy(std::begin(good), std::end(good), lines);
+  lines[3] = lines[4] = "None";
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  Write("IBBS.CFG", text);
+  for (const char* mode : {"IN", "OUT", "READ"}) {
+    TestConsole run_con;
+    Context run = Other(run_con);
+    run.args = {mode};
+    EXPECT_EQ(ExitCode([&] { Zepibbs(run); }), -1) << mode;
+  }
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+  EXPECT_EQ(Names("net"), std::set<std::string>{"5.msg"});
+
+  // LIN takes no address and no mailer directory.
+  lines[0] = "bad";
+  text.clear();
+  for (const std::string& l : lines) text += l + "\r\n";
+  Write("IBBS.CFG", text);
+  ctx.args = {"LIN"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
 }
 
 TEST_F(ZepibbsTest, FullNeedsTheDataPath) {

@@ -15,8 +15,10 @@ constexpr char kUsage[] =
     "  READ  show the stored messages of the netmail directory\n"
     "Run it from the game's main directory (IBBS.CFG is created when missing).\n"
     "Exit codes: 0 after every run mode (errors are shown on the screen), 1 after\n"
-    "the usage screen; the system's error number after a one-line run-time\n"
-    "error report on standard error.\n";
+    "the usage screen; the system's error number after a one-line error on\n"
+    "standard error: a setting of IBBS.CFG or ROUTE.CFG the mode cannot use\n"
+    "(22 not an address or not a full path, 2 no such directory, 20 not a\n"
+    "directory; nothing is touched) or a run-time error.\n";
 
 }  // namespace
 

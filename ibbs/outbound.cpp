@@ -12,7 +12,9 @@
 #include "host/context.h"
 #include "ibbs_config.h"
 #include "inbound.h"
+#include "net_address.h"
 #include "net_message.h"
+#include "run_checks.h"
 
 namespace zep {
 namespace {
@@ -37,6 +39,20 @@ void EmptyDir(Context& ctx, const std::string& dir) {
   MakeDirChain(ctx, dir);
 }
 
+// An archive base name as a route gives it: 1 to 8 characters that a DOS
+// file name may hold, no extension, no path, nothing an archiver's argument
+// string would read as a quote, a wildcard or a separator.
+bool UsableArchiveName(std::string_view name) {
+  if (name.empty() || name.size() > 8) return false;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7f || std::string_view(" \"*+,./:;<=>?[\\]|").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void Refuse(Console& con, const std::string& why) { WriteColorLn(con, "`4" + why); }
 
 }  // namespace
@@ -47,15 +63,6 @@ std::string ArchiveNameFor(std::string_view address) {
     if (c != ':' && c != '/' && c != '.') out += c;
   }
   return out.substr(0, 8);
-}
-
-std::optional<NetNode> ParseAddress(std::string_view address) {
-  const size_t colon = address.find(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const size_t slash = address.find('/', colon + 1);
-  if (slash == std::string_view::npos) return std::nullopt;
-  return NetNode{static_cast<int16_t>(StrToLong(address.substr(colon + 1, slash - colon - 1))),
-                 static_cast<int16_t>(StrToLong(address.substr(slash + 1)))};
 }
 
 bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
@@ -70,14 +77,14 @@ bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
   WriteColorLn(con, "");
 
   // What cannot be sent is not packed: the outgoing files stay.
-  const auto dest = ParseAddress(receiver);
-  const auto orig = ParseAddress(cfg.OwnAddress);
+  const auto dest = ParseNetAddress(receiver);
+  const auto orig = ParseNetAddress(cfg.OwnAddress);
   if (!dest || !orig) {
-    Refuse(con, "Address " + std::string(dest ? cfg.OwnAddress : receiver) +
+    Refuse(con, "Address " + QuotedValue(dest ? cfg.OwnAddress : receiver) +
                     " is not zone:net/node: nothing sent.");
     return false;
   }
-  if (name.empty() || name.find_first_of("\\/") != std::string_view::npos) {
+  if (!UsableArchiveName(name)) {
     Refuse(con, "No usable archive name for " + std::string(receiver) + ": nothing sent.");
     return false;
   }
@@ -107,7 +114,6 @@ bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
     Refuse(con, "PKZIP ended with error code " + IntToStr(code) + ": the outgoing files stay.");
   } else {
     packed = true;
-    if (empty_after) EmptyDir(ctx, cfg.OutfilesDir);
   }
 
   const std::string archive_host = HostPath(ctx, base + ".ZIP");
@@ -147,15 +153,18 @@ bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
   msg.Line(4) = "\x01" "TID: IBBS / " + cfg.DoorName + "\n\r";
   const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
   WriteNetMessage(ctx, netmail + IntToStr(NextMessageNumber(ctx, netmail)) + ".msg", msg);
+  if (empty_after) EmptyDir(ctx, cfg.OutfilesDir);
   return true;
 }
 
 std::optional<std::vector<Route>> ReadRoutes(const Context& ctx) {
   if (!FileExists(ctx, "ROUTE.CFG")) return std::nullopt;
   std::vector<Route> routes;
+  int number = 0;
   for (const std::string& line : ReadTextLines(ctx, "ROUTE.CFG", kMaxRouteLines)) {
+    ++number;
     if (line.empty() || line[0] == ';') continue;
-    routes.push_back(Route{GetField(line, ';', 1), GetField(line, ';', 2)});
+    routes.push_back(Route{GetField(line, ';', 1), GetField(line, ';', 2), number});
   }
   return routes;
 }
@@ -168,6 +177,20 @@ void SendRoutes(Context& ctx, const IbbsConfig& cfg) {
     con.WriteLn(kBlock + "  ERROR:  ROUTE.CFG Does NOT exist!");
     PauseMs(ctx.clock, 2500);
     return;
+  }
+  // Every route is checked before the first is packed.
+  for (const Route& route : *routes) {
+    const std::string where = "ROUTE.CFG line " + std::to_string(route.line) + ": ";
+    if (!ParseNetAddress(route.address)) {
+      FailSetting(kExitBadSetting, where + QuotedValue(route.address) +
+                                       " is not a net address (zone:net/node or zone:net/node.point, "
+                                       "numbers 0 to 32767); nothing sent");
+    }
+    if (!UsableArchiveName(route.name)) {
+      FailSetting(kExitBadSetting, where + "archive name " + QuotedValue(route.name) +
+                                       " is not 1 to 8 characters of a file name (no extension, path or wildcard); "
+                                       "nothing sent");
+    }
   }
   bool all_packed = !routes->empty();  // no route: nothing was sent, nothing is emptied
   for (const Route& route : *routes) {

@@ -10,6 +10,7 @@
 #include "inbound.h"
 #include "net_message.h"
 #include "outbound.h"
+#include "run_checks.h"
 
 namespace zep {
 namespace {
@@ -47,6 +48,7 @@ int Zepibbs(Context& ctx) {
   const IbbsConfig cfg = LoadIbbsConfig(ctx);
   ctx.con.ClrScr();
   const std::string mode = ctx.args.empty() ? std::string() : UpperAscii(ctx.args[0]);
+  CheckRunSettings(ctx, cfg, mode);
   if (mode == "IN") {
     ScanNetmail(ctx, cfg);
     ImportLeagueData(ctx);
