@@ -26,7 +26,7 @@ std::vector<std::string> Levels(std::string_view s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static zep::fuzz::GameDir dir;
+  static zep::fuzz::MemDir dir;
   std::string_view name(reinterpret_cast<const char*>(data), size);
   std::string got;
   try {

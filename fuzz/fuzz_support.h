@@ -1,6 +1,6 @@
 // What the fuzz targets share: a check that stops the run with a message
-// (libFuzzer then keeps the input as a crash), and a game directory on disk
-// for the readers that take a file.
+// (libFuzzer then keeps the input as a crash), and a game directory for the
+// readers that take a file: in memory (MemDir, the fast one) or on disk.
 #pragma once
 
 #include <unistd.h>
@@ -11,10 +11,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/clock.h"
 #include "host/context.h"
 #include "host/test_console.h"
+#include "mem_file_system.h"
 
 namespace zep::fuzz {
 
@@ -84,6 +86,32 @@ class GameDir {
     return tmpl;
   }
 
+  TestConsole con_;
+  VirtualClock clock_;
+  Context ctx_;
+};
+
+// A game directory in memory: the in-memory file system installed for the
+// whole run, its root the current directory of the context.
+class MemDir {
+ public:
+  MemDir() : fs_("/zep-fuzz-game"), installed_(fs_), ctx_{con_, clock_, fs_.root(), {}, {}, {}} {}
+  MemFileSystem& fs() { return fs_; }
+  Context& ctx() { return ctx_; }
+  const std::string& cwd() const { return fs_.root(); }
+  std::string Path(std::string_view rel) const { return fs_.root() + "/" + std::string(rel); }
+  // Only this file in the directory, holding these bytes. When it is the
+  // only file already, only its bytes change (the directory's listing stays
+  // as the program keeps it).
+  void Only(std::string_view rel, const uint8_t* data, size_t size) {
+    const std::vector<std::string> names = fs_.Names();
+    if (names.size() != 1 || names[0] != rel) fs_.Clear();
+    fs_.Put(rel, std::string_view(reinterpret_cast<const char*>(data), size));
+  }
+
+ private:
+  MemFileSystem fs_;
+  ScopedFileSystem installed_;
   TestConsole con_;
   VirtualClock clock_;
   Context ctx_;

@@ -2,48 +2,15 @@
 // are the nine settings, taken as they stand (a line ends at LF, a CR before
 // it dropped, a DOS end-of-file mark ends the text, a missing line reads as
 // empty, 255 characters at most), and the four work directories end in a
-// separator. The work directories the loader would create are refused by
-// the file system here, so nothing outside the game directory is touched.
-#include <fcntl.h>
-
-#include <cerrno>
-
-#include "files/file_system.h"
+// separator. The work directories the loader creates are made in the
+// in-memory game directory; nothing outside it can be touched.
 #include "fuzz_support.h"
 #include "ibbs/ibbs_config.h"
 
-namespace {
-
-// The real file system for reading; every change is refused.
-class ReadOnlyFs final : public zep::RealFileSystem {
- public:
-  int Open(const std::string& path, int flags, mode_t mode) override {
-    if ((flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0) return Refuse();
-    return RealFileSystem::Open(path, flags, mode);
-  }
-  int Rename(const std::string&, const std::string&) override { return Refuse(); }
-  int Unlink(const std::string&) override { return Refuse(); }
-  int Rmdir(const std::string&) override { return Refuse(); }
-  int Mkdir(const std::string&, mode_t) override { return Refuse(); }
-
- private:
-  static int Refuse() {
-    errno = EACCES;
-    return -1;
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static zep::fuzz::GameDir dir;
-  static ReadOnlyFs fs;
-  dir.Put("IBBS.CFG", data, size);
-  zep::IbbsConfig cfg;
-  {
-    zep::ScopedFileSystem only_reads(fs);
-    cfg = zep::ReadIbbsConfig(dir.ctx());
-  }
+  static zep::fuzz::MemDir dir;
+  dir.Only("IBBS.CFG", data, size);
+  const zep::IbbsConfig cfg = zep::ReadIbbsConfig(dir.ctx());
 
   std::string_view text(reinterpret_cast<const char*>(data), size);
   text = text.substr(0, text.find('\x1a'));

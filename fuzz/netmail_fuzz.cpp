@@ -5,7 +5,7 @@
 // 79 characters behind its last blank when that stands after position 60,
 // more than 98 lines end with the error line). Then the message is written
 // back and read again: the header comes back as it was (the subject cut to
-// 71 characters), checked on one input in sixteen.
+// 71 characters).
 #include <algorithm>
 #include <vector>
 
@@ -81,9 +81,9 @@ void ExpectHeader(const zep::NetMessage& msg, const Model& m, const char* what) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static zep::fuzz::GameDir dir;
+  static zep::fuzz::MemDir dir;
   std::string_view file(reinterpret_cast<const char*>(data), size);
-  dir.Put("7.msg", data, size);
+  dir.Only("7.msg", data, size);
   zep::NetMessage msg;
   zep::ReadNetMessage(dir.ctx(), dir.Path("7.msg"), msg);
 
@@ -95,9 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zep::fuzz::ExpectEq(msg.Lines[i], "", "line behind LineCount");
   }
 
-  // Written back and read again, the header is the same. Writing puts the
-  // file on the disk (synced, renamed), so only one input in sixteen does.
-  if (size == 0 || (data[0] & 0x0F) != 0) return 0;
+  // Written back and read again, the header is the same.
   zep::WriteNetMessage(dir.ctx(), dir.Path("8.msg"), msg);
   zep::NetMessage again;
   zep::ReadNetMessage(dir.ctx(), dir.Path("8.msg"), again);

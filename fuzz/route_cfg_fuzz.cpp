@@ -7,8 +7,8 @@
 #include "ibbs/outbound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static zep::fuzz::GameDir dir;
-  dir.Put("ROUTE.CFG", data, size);
+  static zep::fuzz::MemDir dir;
+  dir.Only("ROUTE.CFG", data, size);
   auto routes = zep::ReadRoutes(dir.ctx());
   zep::fuzz::Expect(routes.has_value(), "ROUTE.CFG not found");
 

@@ -6,11 +6,11 @@
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static zep::fuzz::GameDir dir;
+  static zep::fuzz::MemDir dir;
   if (size < 2) return 0;
   size_t max_lines = data[0] == 255 ? 1000000 : data[0];
   size_t max_len = data[1] == 255 ? 255 : data[1] % 64;
-  dir.Put("lines.txt", data + 2, size - 2);
+  dir.Only("lines.txt", data + 2, size - 2);
   std::vector<std::string> got = zep::ReadTextLines(dir.ctx(), "LINES.TXT", max_lines, max_len);
 
   std::string_view text(reinterpret_cast<const char*>(data + 2), size - 2);
