@@ -2,10 +2,11 @@
 # Runs every fuzz target of a build made with -DZEP_FUZZ=ON and reports the
 # executions of each. A target starts from its seeds in fuzz/corpus/<name>
 # (copied, so the repository's corpus stays as it is) and stops after the
-# given time or number of executions. Exit status 1 when any target found
-# something; its crash input is kept in the work directory.
+# given time or number of executions, whichever comes first (10 seconds
+# when neither is given). Exit status 1 when any target found something; its
+# crash input is kept in the work directory.
 #
-#   fuzz/run.sh [-b build-fuzz] [-t seconds | -n executions] [-s pieces] [-j parallel] [-w workdir] [target...]
+#   fuzz/run.sh [-b build-fuzz] [-t seconds] [-n executions] [-s pieces] [-j parallel] [-w workdir] [target...]
 #
 # -s splits each target into pieces run as separate processes on one shared
 # corpus (their executions add up); -j is how many processes run at once.
@@ -13,7 +14,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build-fuzz"
-seconds=10
+seconds=""
 runs=""
 pieces=1
 parallel=6
@@ -26,7 +27,7 @@ while getopts "b:t:n:s:j:w:" opt; do
     s) pieces="$OPTARG" ;;
     j) parallel="$OPTARG" ;;
     w) work="$OPTARG" ;;
-    *) sed -n 2,12p "$0" >&2; exit 2 ;;
+    *) sed -n 2,13p "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -40,10 +41,10 @@ if [ ${#targets[@]} -eq 0 ]; then
   for f in "$bin"/fuzz_*; do [ -x "$f" ] && targets+=("$(basename "$f")"); done
 fi
 
-LIMIT="-max_total_time=$seconds"
-if [ -n "$runs" ]; then
-  LIMIT="-runs=$(((runs + pieces - 1) / pieces))"
-fi
+[ -n "$seconds$runs" ] || seconds=10
+LIMIT=""
+[ -z "$seconds" ] || LIMIT="-max_total_time=$seconds"
+[ -z "$runs" ] || LIMIT="$LIMIT -runs=$(((runs + pieces - 1) / pieces))"
 
 jobs=()
 for t in "${targets[@]}"; do
@@ -56,7 +57,8 @@ done
 run_piece() {
   local t="$1" p="$2" name="${1#fuzz_}"
   local log="$work/$name/piece$p.log"
-  if "$bin/$t" "$LIMIT" -print_final_stats=1 -artifact_prefix="$work/$name/found/" \
+  # shellcheck disable=SC2086
+  if "$bin/$t" $LIMIT -print_final_stats=1 -artifact_prefix="$work/$name/found/" \
       "$work/$name/corpus" >"$log" 2>&1; then
     echo "ok" >"$log.status"
   else
