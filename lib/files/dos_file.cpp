@@ -400,8 +400,9 @@ void FileReplacement::Prepare(std::string_view target, TargetKind kind) {
   final_ = PathToCreate(host);
   dest_ = found.path.value_or(final_);
   struct stat st;
-  if (kind == TargetKind::kDataFile && found.path && Fs().Stat(dest_, &st, false) == 0 &&
-      S_ISLNK(st.st_mode)) {
+  const bool seen = kind == TargetKind::kDataFile && found.path && Fs().Stat(dest_, &st, false) == 0;
+  replaces_ = seen && S_ISREG(st.st_mode);
+  if (seen && S_ISLNK(st.st_mode)) {
     if (!LinkMayBeFollowed(dest_)) {
       FailFile(ctx, "replace", dest_, EACCES,
                "a symbolic link that neither this user nor the directory's owner made");
@@ -410,6 +411,7 @@ void FileReplacement::Prepare(std::string_view target, TargetKind kind) {
     if (!end) FailFile(ctx, "replace", dest_, ENOENT, "a symbolic link that leads nowhere");
     final_ = dest_;  // the link stays as it is
     dest_ = *end;
+    replaces_ = Fs().Stat(dest_, &st, false) == 0 && S_ISREG(st.st_mode);
   }
   work_dir_ = DirOf(dest_);
 }
@@ -457,10 +459,25 @@ void FileReplacement::SetModeAndOwner(DosFile& file) {
 
 int FileReplacement::Place(const std::string& work, Durability durability) {
   const Context& ctx = *ctx_;
-  if (Fs().Rename(work, dest_) != 0) return errno;
-  done_ = true;
-  file_.guard_.Release();
-  Removed(work);
+  if (durability == Durability::kRenameOnly && replaces_ && Fs().Exchange(work, dest_) == 0) {
+    // The new file took the target's place in one step and the old one now
+    // has the work file's name. A rename over an existing file would have
+    // made ext4 start writing the new file out at once (its guard against
+    // empty files after a power failure), which costs more than the whole
+    // small file; the rename alone never promised to survive a power
+    // failure. Killed before the old file is gone, it is a stale work
+    // file, which the next replacement removes first.
+    done_ = true;
+    if (Fs().Unlink(work) == 0) {
+      Removed(work);
+      file_.guard_.Release();
+    }
+  } else {
+    if (Fs().Rename(work, dest_) != 0) return errno;
+    done_ = true;
+    file_.guard_.Release();
+    Removed(work);
+  }
   Added(dest_);
   // One entry of another letter case was replaced: it takes the case
   // written here, in a second rename that never leaves two files.

@@ -109,7 +109,8 @@ class DosFile {
 // notice says when the owner could not be kept).
 // How far a replacement goes before it counts as done: to the disk (the
 // new contents survive a power failure), or only as far as the rename (a
-// killed program never leaves the target half-written).
+// killed program never leaves the target half-written; an existing target
+// is swapped with the work file in one step and the old file deleted).
 enum class Durability { kToDisk, kRenameOnly };
 
 // What the target of a replacement is: a data file (which the sysop may keep
@@ -159,6 +160,7 @@ class FileReplacement {
   TargetKind kind_ = TargetKind::kDataFile;
   bool has_source_ = false;
   struct stat source_ {};
+  bool replaces_ = false;  // a regular file was in the target's place at the start
   bool done_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <numeric>
 
+#include "dir_listing.h"
 #include "fault_file_system.h"
 #include "host/work_files.h"
 #include "file_system.h"
@@ -217,6 +218,71 @@ TEST_F(Files, ReplacementThatCannotRenameEndsTheProgram) {
   EXPECT_EQ(report.rfind("Run-time error: cannot rename \"target.dat\"", 0), 0u) << report;
   EXPECT_FALSE(Exists("target.$$$"));
   EXPECT_TRUE(Exists("target.dat/inside"));
+}
+
+// A file system that cannot swap two entries (as some network file systems).
+struct NoSwapFileSystem : RealFileSystem {
+  int Exchange(const std::string&, const std::string&) override {
+    errno = EINVAL;
+    return -1;
+  }
+};
+
+// A replacement that goes only as far as the rename swaps the new file in
+// (one step), then deletes the old one: the same names, contents and modes
+// as a rename over it, also where the file system cannot swap, in another
+// letter case and at the end of the sysop's link; a directory in the way is
+// never swapped.
+TEST_F(Files, RenameOnlyReplacementLeavesWhatARenameLeaves) {
+  struct Case {
+    const char* what;
+    bool swap_fails;
+  };
+  for (const Case& c : {Case{"swapped", false}, Case{"renamed", true}}) {
+    std::filesystem::remove_all(P("d"));
+    ForgetDirectoryListings();
+    Mkdir("d/store");
+    Write("d/rank.dat", "old");
+    chmod(P("d/rank.dat").c_str(), 0604);
+    Write("d/UPPER.DAT", "old upper");
+    Write("d/store/kept.dat", "old kept");
+    ASSERT_EQ(symlink("store/kept.dat", P("d/kept.dat").c_str()), 0);
+    int old_fd = open(P("d/rank.dat").c_str(), O_RDONLY);
+    ASSERT_GE(old_fd, 0);
+    {
+      RealFileSystem swaps;
+      NoSwapFileSystem renames;
+      ScopedFileSystem use(c.swap_fails ? static_cast<FileSystem&>(renames) : swaps);
+      for (const char* t : {"d\\rank", "d\\upper", "d\\kept", "d\\fresh"}) {
+        ReplaceFileContents(ctx, std::string(t) + ".dat", std::string(t) + ".$$$", std::string("new ") + t,
+                            Durability::kRenameOnly);
+      }
+    }
+    EXPECT_EQ(Names("d"), (std::set<std::string>{"fresh.dat", "kept.dat", "rank.dat", "store", "upper.dat"}))
+        << c.what;
+    EXPECT_EQ(Names("d/store"), std::set<std::string>{"kept.dat"}) << c.what;
+    EXPECT_EQ(Read("d/rank.dat"), "new d\\rank") << c.what;
+    EXPECT_EQ(Read("d/upper.dat"), "new d\\upper") << c.what;
+    EXPECT_EQ(Read("d/store/kept.dat"), "new d\\kept") << c.what;
+    EXPECT_EQ(Read("d/fresh.dat"), "new d\\fresh") << c.what;
+    struct stat st;
+    ASSERT_EQ(lstat(P("d/kept.dat").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.what;
+    ASSERT_EQ(stat(P("d/rank.dat").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0604u) << c.what;
+    // The old file is gone, not only out of sight.
+    ASSERT_EQ(fstat(old_fd, &st), 0);
+    EXPECT_EQ(st.st_nlink, 0u) << c.what;
+    close(old_fd);
+  }
+
+  Mkdir("d/rank2.dat");
+  std::string report;
+  int code = ExitCode([&] { ReplaceFileContents(ctx, "d\\rank2.dat", "d\\rank2.$$$", "x", Durability::kRenameOnly); },
+                      &report);
+  EXPECT_EQ(code, EISDIR) << report;
+  EXPECT_TRUE(IsDir("d/rank2.dat"));
+  EXPECT_FALSE(Exists("d/rank2.$$$"));
 }
 
 TEST_F(Files, RecordFileReadsWholeRecordsOnly) {

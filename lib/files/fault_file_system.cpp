@@ -178,6 +178,21 @@ int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
   return r;
 }
 
+int FaultFileSystem::Exchange(const std::string& a, const std::string& b) {
+  if (!Pass(Call::kRename, true)) return -1;
+  int r = real_.Exchange(a, b);
+  if (r == 0) {
+    for (auto& [inode, d] : data_) {
+      if (d.path == a) {
+        d.path = b;
+      } else if (d.path == b) {
+        d.path = a;
+      }
+    }
+  }
+  return r;
+}
+
 int FaultFileSystem::Unlink(const std::string& path) {
   if (!Pass(Call::kUnlink, true)) return -1;
   Forget(path);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -100,6 +101,11 @@ int RealFileSystem::ReadLink(const std::string& path, std::string* target) {
 int RealFileSystem::Rename(const std::string& from, const std::string& to) {
   if (Refused(from) || Refused(to)) return -1;
   return rename(from.c_str(), to.c_str());
+}
+
+int RealFileSystem::Exchange(const std::string& a, const std::string& b) {
+  if (Refused(a) || Refused(b)) return -1;
+  return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
 }
 
 int RealFileSystem::Unlink(const std::string& path) { if (Refused(path)) return -1; return unlink(path.c_str()); }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -56,6 +57,15 @@ class FileSystem {
   virtual int Stat(const std::string& path, struct stat* st, bool follow) = 0;
   virtual int ReadLink(const std::string& path, std::string* target) = 0;
   virtual int Rename(const std::string& from, const std::string& to) = 0;
+  // Swaps two existing entries in one step (renameat2 with
+  // RENAME_EXCHANGE); -1 with EINVAL where the file system cannot (the
+  // caller then renames). Counted as a rename.
+  virtual int Exchange(const std::string& a, const std::string& b) {
+    (void)a;
+    (void)b;
+    errno = EINVAL;
+    return -1;
+  }
   virtual int Unlink(const std::string& path) = 0;
   virtual int Rmdir(const std::string& path) = 0;
   virtual int Mkdir(const std::string& path, mode_t mode) = 0;
@@ -79,6 +89,7 @@ class RealFileSystem : public FileSystem {
   int Stat(const std::string& path, struct stat* st, bool follow) override;
   int ReadLink(const std::string& path, std::string* target) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int Exchange(const std::string& a, const std::string& b) override;
   int Unlink(const std::string& path) override;
   int Rmdir(const std::string& path) override;
   int Mkdir(const std::string& path, mode_t mode) override;
