@@ -2,12 +2,15 @@
 // a rename, so it is never left half-written. The rename is as far as a
 // replacement goes: a rank file is made again from the gangster files by
 // the next run, and a sync per file would cost more than reading the
-// league.
+// league. A rank file that already holds the text it is to get is left as
+// it is (its time stays that of the run that wrote that text), so a run
+// that finds the same winners as the last one replaces next to nothing.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace zep {
 
@@ -23,6 +26,8 @@ class RankFile {
   // without a rename for every competitor.
   void Set(std::string text);
   // The latest text to the disk if it is not there yet (the end of a board).
+  // The first time, the file on disk is read: when it holds the text
+  // already, it is not replaced.
   void Store();
 
  private:
@@ -31,5 +36,10 @@ class RankFile {
   std::optional<std::string> text_, stored_;
   uint32_t written_at_;
 };
+
+// Whether the file a DOS name finds holds exactly text: a regular file of
+// that name in that letter case, no symbolic link. Any doubt (missing, case
+// twins, unreadable) gives false, and a replacement then decides.
+bool OnDiskIs(const Context& ctx, std::string_view name, std::string_view text);
 
 }  // namespace zep

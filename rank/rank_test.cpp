@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -232,6 +233,60 @@ TEST_F(RankTest, BoardsWithoutCompetitorsLeaveRankFilesAlone) {
   EXPECT_FALSE(Get("data/ibrace.dat"));
   // The board ranking writes after every record, NPC or not.
   EXPECT_EQ(Get("data/topbbs.dat"), "0\r\nVexhollow\r\n");
+}
+
+// A run that finds what the rank files hold already leaves them as they
+// are; a rank file that differs in any byte or in the case of its name is
+// replaced, as is the first ranking's, whose text changes while the boards
+// are read; the bulletin is made anew at every run.
+TEST_F(RankTest, ARankFileThatHoldsItsTextAlreadyIsLeftAsItIs) {
+  Sites({"Alpha", "Beta"});
+  Ghetto("ghetto0.dat", {{"Fay", "FEMALE", 10, 0, 500, 50, false, 5}, {"Max", "MALE", 5, 0, 700, 70, true, 6}});
+  Ghetto("ghetto1.dat", {{"Flo", "FEMALE", 20, 0, 400, 40, false, 1}});
+  ASSERT_EQ(Run(Lgrank), 0);
+  const char* const files[] = {"ibfem.dat",    "ibmal.dat",  "ibmonf.dat", "ibmonm.dat", "ibpowerf.dat",
+                               "ibpowerm.dat", "ibboss.dat", "ibrace.dat", "topbbs.dat"};
+  std::map<std::string, std::string> first;
+  for (const char* f : files) first[f] = Get(fs::path("data") / f).value_or("(missing)");
+  EXPECT_EQ(first["ibmal.dat"], "Max\r\n5\r\nAlpha\r\n");
+  EXPECT_EQ(first["ibfem.dat"], "Flo\r\n20\r\nBeta\r\n");
+  const std::string bulletin = Get("ansi/ibtops.ans").value_or("");
+
+  // Changed behind lgrank's back: a byte more, another text, another case.
+  Put("data/ibmal.dat", first["ibmal.dat"] + "x");
+  Put("data/ibpowerm.dat", "Old Man\r\n1\r\nOld Board\r\n");
+  fs::rename(dir_ / "data" / "ibmonf.dat", dir_ / "data" / "IBMONF.DAT");
+  // An open descriptor of each file tells whether its name still leads to
+  // it after the run (a link count of 1) or it was replaced (0).
+  std::map<std::string, int> held;
+  for (const char* f : files) {
+    const fs::path on_disk = dir_ / "data" / (std::string(f) == "ibmonf.dat" ? "IBMONF.DAT" : f);
+    held[f] = open(on_disk.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held[f], 0) << f;
+  }
+  const int old_bulletin = open((dir_ / "ansi" / "ibtops.ans").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(old_bulletin, 0);
+  auto links = [](int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 ? static_cast<int>(st.st_nlink) : -1;
+  };
+
+  ASSERT_EQ(Run(Lgrank), 0);
+  for (const char* f : files) {
+    EXPECT_EQ(Get(fs::path("data") / f).value_or("(missing)"), first[f]) << f;
+    const bool replaced = std::string(f) == "ibfem.dat" || std::string(f) == "ibmal.dat" ||
+                          std::string(f) == "ibpowerm.dat" || std::string(f) == "ibmonf.dat";
+    EXPECT_EQ(links(held[f]), replaced ? 0 : 1) << f;
+    close(held[f]);
+  }
+  EXPECT_EQ(Get("ansi/ibtops.ans"), bulletin);
+  EXPECT_EQ(links(old_bulletin), 0);
+  close(old_bulletin);
+  // One ibmonf.dat, named as lgrank writes it; no work file is left.
+  for (const auto& e : fs::directory_iterator(dir_ / "data")) {
+    EXPECT_NE(e.path().filename(), "IBMONF.DAT");
+    EXPECT_EQ(e.path().extension().string().find('$'), std::string::npos) << e.path();
+  }
 }
 
 TEST_F(RankTest, MissingSiteListTouchesNoRankFile) {
