@@ -496,15 +496,16 @@ int FileReplacement::Place(const std::string& work, Durability durability) {
 
 void FileReplacement::Commit(Durability durability) {
   if (done_) return;
-  SetModeAndOwner(file_);
-  if (durability == Durability::kToDisk) file_.Sync();
   std::string work = file_.Path();
-  file_.Close();
+  if (!linked_) {
+    SetModeAndOwner(file_);
+    if (durability == Durability::kToDisk) file_.Sync();
+    file_.Close();
+  }
   if (int err = Place(work, durability)) FailFile(*ctx_, "rename", dest_, err, "");
 }
 
-void FileReplacement::MoveOver(const Context& ctx, std::string_view work, std::string_view target,
-                               std::string_view beside) {
+bool FileReplacement::RenameOver(const Context& ctx, std::string_view work, std::string_view target) {
   FileReplacement r(ctx, target, TargetKind::kDataFile);
   r.file_ = DosFile::Open(ctx, work, DosFile::Mode::kReadWrite);
   r.SetModeAndOwner(r.file_);
@@ -513,18 +514,46 @@ void FileReplacement::MoveOver(const Context& ctx, std::string_view work, std::s
   int err = r.Place(work_path, Durability::kToDisk);
   if (err == 0) {
     r.file_.Close();
-    return;
+    return true;
   }
   if (err != EXDEV) FailFile(ctx, "rename", work_path, err, "");
-
-  // Another file system: a copy beside the target, renamed over it.
-  DosFile finished = std::move(r.file_);
   r.done_ = true;  // the finished file is not the replacement's to remove
+  return false;
+}
+
+void FileReplacement::MoveOver(const Context& ctx, std::string_view work, std::string_view target,
+                               std::string_view beside) {
+  if (RenameOver(ctx, work, target)) return;
+  // Another file system: a copy beside the target, renamed over it.
+  DosFile finished = DosFile::Open(ctx, work, DosFile::Mode::kRead);
   FileReplacement copy(ctx, target, beside);
   if (!copy.File().AppendFrom(finished, finished.Size())) FailIo("read", finished.ReportName(), EIO);
   copy.Commit();
+  std::string work_path = finished.Path();
   finished.Close();
   if (Fs().Unlink(work_path) == 0) Removed(work_path);
+}
+
+std::unique_ptr<FileReplacement> FileReplacement::LinkTo(const Context& ctx, std::string_view target,
+                                                         std::string_view work, const std::string& source) {
+  std::unique_ptr<FileReplacement> r(new FileReplacement(ctx, target, TargetKind::kBackup));
+  const std::string work_host = r->work_dir_ + "/" + BaseOf(HostPath(ctx, work));
+  // A stale work file goes first, as for a work file created new.
+  EntryLookup found = LookUpEntry(work_host);
+  if (found.Twins()) FailCaseTwins(ctx, "create", found.twins);
+  if (found.path) {
+    struct stat st;
+    if (Fs().Stat(*found.path, &st, false) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    if (Fs().Unlink(*found.path) != 0 && errno != ENOENT) return nullptr;
+    Removed(*found.path);
+  }
+  const std::string path = PathToCreate(work_host);
+  if (Fs().Link(source, path) != 0) return nullptr;
+  Added(path);
+  r->file_ = DosFile(-1, std::string(work), path, DiskName(ctx, path));
+  r->file_.guard_ = WorkFileGuard(path);
+  r->linked_ = true;
+  return r;
 }
 
 const std::vector<std::string>& FileNotices() { return Notices(); }

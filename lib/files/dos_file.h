@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -143,6 +144,19 @@ class FileReplacement {
   // target's directory) which is renamed over target; work is then gone.
   static void MoveOver(const Context& ctx, std::string_view work, std::string_view target,
                        std::string_view beside);
+  // MoveOver's first step alone: work renamed over target when both lie on
+  // one file system (true); false, with nothing changed, when they do not.
+  static bool RenameOver(const Context& ctx, std::string_view work, std::string_view target);
+
+  // A replacement whose new contents are an existing file, source (a host
+  // path), given a second name (a hard link) as the work file beside the
+  // target: no byte is written, and the target takes source's file as it is
+  // (bytes, mode, owner) at the commit, which only renames. Null, with
+  // nothing changed but a stale work file removed, where the link cannot be
+  // made (another file system, a file system without hard links, a file the
+  // process may not link). File() is not to be written.
+  static std::unique_ptr<FileReplacement> LinkTo(const Context& ctx, std::string_view target,
+                                                 std::string_view work, const std::string& source);
 
  private:
   FileReplacement(const Context& ctx, std::string_view target, TargetKind kind);
@@ -162,6 +176,7 @@ class FileReplacement {
   struct stat source_ {};
   bool replaces_ = false;  // a regular file was in the target's place at the start
   bool done_ = false;
+  bool linked_ = false;  // the work file is a second name of another file
 };
 
 // The one-line notices of replacements that could not keep the owner of

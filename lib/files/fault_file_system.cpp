@@ -193,6 +193,11 @@ int FaultFileSystem::Exchange(const std::string& a, const std::string& b) {
   return r;
 }
 
+int FaultFileSystem::Link(const std::string& from, const std::string& to) {
+  if (!Pass(Call::kLink, true)) return -1;
+  return real_.Link(from, to);
+}
+
 int FaultFileSystem::Unlink(const std::string& path) {
   if (!Pass(Call::kUnlink, true)) return -1;
   Forget(path);

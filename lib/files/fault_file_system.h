@@ -32,7 +32,7 @@ class FaultFileSystem : public FileSystem {
   void FailAll(Call kind, int error);
   // The nth changing call from now on (1: the next one) is where the
   // process dies. Changing calls: opens, writes, truncates, syncs, renames,
-  // unlinks, mkdir, chmod and chown.
+  // links, unlinks, mkdir, chmod and chown.
   void CrashAt(int n);
   bool Crashed() const { return crashed_; }
 
@@ -61,6 +61,7 @@ class FaultFileSystem : public FileSystem {
   int ReadLink(const std::string& path, std::string* target) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Exchange(const std::string& a, const std::string& b) override;
+  int Link(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int Rmdir(const std::string& path) override;
   int Mkdir(const std::string& path, mode_t mode) override;

@@ -108,6 +108,11 @@ int RealFileSystem::Exchange(const std::string& a, const std::string& b) {
   return renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
 }
 
+int RealFileSystem::Link(const std::string& from, const std::string& to) {
+  if (Refused(from) || Refused(to)) return -1;
+  return link(from.c_str(), to.c_str());
+}
+
 int RealFileSystem::Unlink(const std::string& path) { if (Refused(path)) return -1; return unlink(path.c_str()); }
 
 int RealFileSystem::Rmdir(const std::string& path) { if (Refused(path)) return -1; return rmdir(path.c_str()); }

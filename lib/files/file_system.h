@@ -1,5 +1,5 @@
 // The narrow layer between the file operations of the system and the host's
-// file system: every open, read, write, sync, rename, unlink, change of mode
+// file system: every open, read, write, sync, rename, link, unlink, change of mode
 // or owner and directory listing of lib/files goes through one FileSystem.
 // The real one calls the kernel; tests install a double (FaultFileSystem)
 // that fails chosen calls or stops the program's effects at a chosen call,
@@ -36,8 +36,9 @@ class FileSystem {
     kChmod,
     kChown,
     kList,  // reading a directory's names
+    kLink,  // a second name for an existing file
   };
-  static constexpr int kCallKinds = 12;
+  static constexpr int kCallKinds = 13;
 
   virtual ~FileSystem() = default;
 
@@ -66,6 +67,16 @@ class FileSystem {
     errno = EINVAL;
     return -1;
   }
+  // A hard link: to becomes a second name of the file from names (a final
+  // symbolic link in from is not followed); never replaces an entry. -1
+  // with EOPNOTSUPP where the file system has no hard links (the caller
+  // then copies). Counted as a link.
+  virtual int Link(const std::string& from, const std::string& to) {
+    (void)from;
+    (void)to;
+    errno = EOPNOTSUPP;
+    return -1;
+  }
   virtual int Unlink(const std::string& path) = 0;
   virtual int Rmdir(const std::string& path) = 0;
   virtual int Mkdir(const std::string& path, mode_t mode) = 0;
@@ -90,6 +101,7 @@ class RealFileSystem : public FileSystem {
   int ReadLink(const std::string& path, std::string* target) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Exchange(const std::string& a, const std::string& b) override;
+  int Link(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int Rmdir(const std::string& path) override;
   int Mkdir(const std::string& path, mode_t mode) override;
