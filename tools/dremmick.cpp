@@ -30,7 +30,7 @@ int Dremmick(Context& ctx) {
   WriteColor(con, "`%Opening up your `$Users.dat");
   PauseMs(ctx.clock, 1000);
 
-  RecordFile out = BackUpAndOpenWorkFile(ctx, users, "`#Removing `$crap `#and packing file... ");
+  PassFiles files = BackUpAndOpenWorkFile(ctx, users, "`#Removing `$crap `#and packing file... ");
 
   RecordFile in(DosFile::Open(ctx, users, DosFile::Mode::kRead), PlayerRecord::kSize);
   const uint64_t n = in.Count();
@@ -44,12 +44,12 @@ int Dremmick(Context& ctx) {
     WriteColor(con, "`2Bum Accounts [`!" + std::to_string(bums) + "`2]");
     if (rec.Active() == 1) {
       ++kept;
-      out.Append(rec.span());
+      files.out.Append(rec.span());
     }
   }
-  out.File().Close();
+  files.out.File().Close();
   in.File().Close();
-  MoveOver(ctx, "user.dat", users, std::string(kToolDataDir) + "users.$$$");
+  FinishPass(ctx, files, users);
 
   con.GotoXY(73, 2);
   WriteColor(con, "`@100`%%");

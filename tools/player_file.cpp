@@ -1,13 +1,19 @@
 #include "player_file.h"
 
+#include <sys/stat.h>
+
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/color.h"
 #include "console/keyboard.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "files/file_ops.h"
+#include "files/file_system.h"
+#include "files/open_file.h"
 #include "host/context.h"
 #include "host/exit.h"
 #include "records/player_record.h"
@@ -18,16 +24,43 @@ void MoveOver(Context& ctx, std::string_view work, std::string_view target, std:
   FileReplacement::MoveOver(ctx, work, target, beside);
 }
 
-RecordFile BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::string_view third_step) {
+namespace {
+
+const std::string kBackupWork = std::string(kToolDataDir) + "users.$$$";
+
+void CopyBackup(Context& ctx, std::string_view users) {
   const std::string data(kToolDataDir);
   if (std::optional<DosFile> source = DosFile::TryOpen(ctx, users, DosFile::Mode::kRead)) {
-    FileReplacement backup(ctx, data + "users.old", data + "users.$$$", TargetKind::kBackup);
+    FileReplacement backup(ctx, data + "users.old", kBackupWork, TargetKind::kBackup);
     backup.CarryModeOf(*source);
     if (backup.File().AppendFrom(*source, source->Size())) backup.Commit();
   }
+}
+
+// users.dat under a second name, where that keeps users.old a file of its
+// own: a regular file (a sysop's symbolic link is copied), with no other
+// name a later write could reach users.old through, on the file system of
+// the current directory, where user.dat is made and renamed from.
+std::unique_ptr<FileReplacement> LinkBackup(Context& ctx, std::string_view users) {
+  EntryLookup found = LookUpEntry(HostPath(ctx, users));
+  if (found.Twins()) FailCaseTwins(ctx, "open", found.twins);
+  struct stat st, here;
+  if (!found.path || Fs().Stat(*found.path, &st, false) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+      Fs().Stat(DirOf(HostPath(ctx, "user.dat")), &here, true) != 0 || here.st_dev != st.st_dev) {
+    return nullptr;
+  }
+  return FileReplacement::LinkTo(ctx, std::string(kToolDataDir) + "users.old", kBackupWork, *found.path);
+}
+
+}  // namespace
+
+PassFiles BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::string_view third_step) {
+  std::unique_ptr<FileReplacement> backup = LinkBackup(ctx, users);
+  if (!backup) CopyBackup(ctx, users);
   // Created and kept open for the pass (one open instead of a create, a
   // close and an open again): the file's guard lasts until it is moved.
-  RecordFile out(DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew), PlayerRecord::kSize);
+  PassFiles files{RecordFile(DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew), PlayerRecord::kSize),
+                  std::move(backup)};
 
   Console& con = ctx.con;
   con.GotoXY(38, 1);
@@ -39,7 +72,23 @@ RecordFile BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::stri
   con.GotoXY(38, 2);
   WriteColor(con, third_step);
   PauseMs(ctx.clock, 1000);
-  return out;
+  return files;
+}
+
+void FinishPass(Context& ctx, PassFiles& files, std::string_view users) {
+  if (files.backup && !FileReplacement::RenameOver(ctx, "user.dat", users)) {
+    // user.dat lies on another file system after all (a bind mount): the
+    // backup is copied while users.dat is still the old file, and the move
+    // copies as well.
+    files.backup.reset();
+    CopyBackup(ctx, users);
+  }
+  if (!files.backup) {
+    MoveOver(ctx, "user.dat", users, kBackupWork);
+    return;
+  }
+  files.backup->Commit();
+  files.backup.reset();
 }
 
 void WriteSizeLines(Context& ctx, std::string_view old_size, std::string_view new_size) {

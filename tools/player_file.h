@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
+#include "files/dos_file.h"
 #include "files/file_ops.h"
 #include "files/record_file.h"
 
@@ -25,13 +27,34 @@ inline uint64_t Percent(uint64_t j, uint64_t n) { return j / n * 100 + j % n * 1
 // as it was.
 void MoveOver(Context& ctx, std::string_view work, std::string_view target, std::string_view beside);
 
-// The steps the pack and the upgrade share before their pass: users.dat
-// copied to users.old, which is replaced in one rename and gets the mode and
-// owner of users.dat, so a run cut short leaves the previous backup (a
-// users.dat that cannot be opened is no reason to stop); the work file
+// The files of a pass of the pack or the upgrade: the work file user.dat
+// and, while the pass runs, the backup that becomes users.old at its end.
+struct PassFiles {
+  RecordFile out;
+  // users.old as a second name of the file users.dat is now (work name
+  // users.$$$), put in place once users.dat was replaced; null when the
+  // backup was copied instead.
+  std::unique_ptr<FileReplacement> backup;
+};
+
+// The steps the pack and the upgrade share before their pass: the work file
 // user.dat created new (owner-only) in the current directory and opened for
-// the pass, and the three step messages at column 38, the third one given.
-RecordFile BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::string_view third_step);
+// the pass; the backup of users.dat; the three step messages at column 38,
+// the third one given.
+//
+// The backup is the file users.dat is now, kept under a second name where
+// users.dat is a regular file with no other name, on the file system of
+// user.dat: no byte is copied, and it has the bytes, mode and owner of
+// users.dat as they were. Elsewhere (a symbolic link, another file system,
+// no hard links) users.dat is copied to users.old, which is replaced in one
+// rename and gets the mode and owner of users.dat. Either way a run cut
+// short leaves the previous backup, and users.old never shares its file with
+// the live users.dat (a users.dat that cannot be opened is no reason to stop).
+PassFiles BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::string_view third_step);
+
+// The end of the pass (user.dat closed): user.dat moved over users.dat as
+// MoveOver does, then the kept backup renamed over users.old.
+void FinishPass(Context& ctx, PassFiles& files, std::string_view users);
 
 // The old- and new-size lines at column 38 of rows 9 and 10.
 void WriteSizeLines(Context& ctx, std::string_view old_size, std::string_view new_size);

@@ -39,7 +39,7 @@ int Plyrupg(Context& ctx) {
   WriteColor(con, "`%Opening up `$Users.dat");
   PauseMs(ctx.clock, 1200);
 
-  RecordFile out = BackUpAndOpenWorkFile(ctx, users, "`#Packing and updating file... ");
+  PassFiles files = BackUpAndOpenWorkFile(ctx, users, "`#Packing and updating file... ");
 
   RecordFile in(DosFile::Open(ctx, users, DosFile::Mode::kRead), PlayerRecord::kLegacySize);
   const uint64_t n = in.Count();
@@ -50,12 +50,12 @@ int Plyrupg(Context& ctx) {
     if (!in.Read(j, legacy)) break;  // the file shrank under us: keep what was read
     if (legacy[PlayerRecord::kActive] == 1) {
       ++upgraded;
-      out.Append(PlayerRecord::FromLegacy(legacy).span());
+      files.out.Append(PlayerRecord::FromLegacy(legacy).span());
     }
   }
-  out.File().Close();
+  files.out.File().Close();
   in.File().Close();
-  MoveOver(ctx, "user.dat", users, std::string(kToolDataDir) + "users.$$$");
+  FinishPass(ctx, files, users);
 
   con.GotoXY(73, 2);
   WriteColor(con, "`@100`%%");

@@ -166,7 +166,7 @@ TEST(ToolsFaults, AFailedWriteLeavesUsersDatAsItWas) {
     rlim_t limit;
     const char* failing;  // the file whose write fails
   } cases[] = {
-      {"dremmick", kRec, 30000, "users.$$$"},                       // the backup, written beside users.old
+      {"dremmick", kRec, 30000, "user.dat"},                        // the backup is users.dat itself: no write
       {"plyrupg", PlayerRecord::kLegacySize, 65000, "user.dat"},    // 63,960 bytes in, 67,480 out
       {"onnowfix", kRec, 30000, "users.$$$"},                       // after the pack failed too
   };

@@ -2,6 +2,7 @@
 // replacements leaves users.dat as the complete old or the complete new file,
 // and users.old as the previous backup or the complete copy of users.dat.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +44,11 @@ class ToolsFaultTable : public GameDir {
     std::string old = Read("data/users.old");
     EXPECT_TRUE(old == "the previous backup" || old == new_old)
         << t.name << " " << where << ": users.old of " << old.size() << " bytes";
+    // A backup that is a second name of the live file would change with it.
+    struct stat u, o;
+    if (stat(P("data/users.dat").c_str(), &u) == 0 && stat(P("data/users.old").c_str(), &o) == 0) {
+      EXPECT_NE(u.st_ino, o.st_ino) << t.name << " " << where << ": users.old is users.dat";
+    }
   }
 
   std::vector<Tool> Tools() const {
@@ -62,6 +68,11 @@ TEST_F(ToolsFaultTable, ACrashAtAnyCallLeavesTheOldOrTheNewFiles) {
       ScopedFileSystem use(fs);
       ASSERT_EQ(RunTool(ctx, t.fn), 0) << t.name;
       calls = fs.ChangingCalls();
+      // The pack and the upgrade keep the old file as the backup: the crash
+      // points include the link and both renames.
+      if (t.fn != Onnowfix) {
+        EXPECT_EQ(fs.Count(FileSystem::Call::kLink), 1) << t.name;
+      }
     }
     const std::string new_users = Read("data/users.dat");
     const std::string new_old = Read("data/users.old");
@@ -83,7 +94,8 @@ TEST_F(ToolsFaultTable, ACrashAtAnyCallLeavesTheOldOrTheNewFiles) {
 TEST_F(ToolsFaultTable, AFailedCallOfAnyKindLeavesTheOldOrTheNewFiles) {
   using Call = FileSystem::Call;
   const Call kinds[] = {Call::kOpen,   Call::kRead,   Call::kWrite, Call::kSync,  Call::kClose, Call::kStat,
-                        Call::kRename, Call::kUnlink, Call::kMkdir, Call::kChmod, Call::kChown, Call::kList};
+                        Call::kRename, Call::kUnlink, Call::kMkdir, Call::kChmod, Call::kChown, Call::kList,
+                        Call::kLink};
   for (const Tool& t : Tools()) {
     Reset(t);
     std::array<int, FileSystem::kCallKinds> counts{};
