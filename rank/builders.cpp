@@ -4,6 +4,7 @@
 // others' screens and rank files come after it, in the builders' order, so
 // the screens and files are the ones nine passes in a row would give, also
 // when a board's file cannot be read or a rank file cannot be written.
+#include <cerrno>
 #include <optional>
 #include <span>
 #include <vector>
@@ -60,11 +61,28 @@ class GangsterStream {
   size_t filled_ = 0, pos_ = 0;
 };
 
-// site.dat; nullopt when it cannot be opened.
+// Whether a failed open met something other than a regular file (a FIFO,
+// a device, a directory): a fault the sysop must see, never a file that is
+// simply not there.
+bool NotARegularFile(int error) { return error == EINVAL || error == EISDIR; }
+
+// site.dat; nullopt when it cannot be opened. Anything but a regular file
+// by that name ends the program with the one-line report of the open.
 std::optional<RecordFile> OpenSites(const Context& ctx) {
-  std::optional<DosFile> f = DosFile::TryOpen(ctx, "site.dat", DosFile::Mode::kRead);
+  int error = 0;
+  std::optional<DosFile> f = DosFile::TryOpen(ctx, "site.dat", DosFile::Mode::kRead, &error);
+  if (!f && NotARegularFile(error)) f = DosFile::Open(ctx, "site.dat", DosFile::Mode::kRead);
   if (!f) return std::nullopt;
   return RecordFile(std::move(*f), SiteRecord::kSize);
+}
+
+// Whether the board's gangster file is there to be read; a name that finds
+// something other than a regular file counts as there, so that the open
+// reports it.
+bool BoardFileThere(const Context& ctx, const std::string& ghetto) {
+  if (FileExists(ctx, ghetto)) return true;
+  int error = 0;
+  return DosFile::TryOpen(ctx, ghetto, DosFile::Mode::kRead, &error).has_value() || NotARegularFile(error);
 }
 
 std::string GhettoName(uint32_t board) { return DataFileName("ghetto" + std::to_string(board) + ".dat"); }
@@ -110,7 +128,7 @@ void RankLeague(Context& ctx, std::span<const RankingRules> rules) {
   for (uint32_t n = 0; n < boards; ++n) {
     if (!sites->Read(n, site.span())) break;
     const std::string ghetto = GhettoName(n);
-    if (!FileExists(ctx, ghetto)) continue;
+    if (!BoardFileThere(ctx, ghetto)) continue;
     const std::string& bbs = shown.emplace_back(site.BbsName());
     const size_t board = shown.size() - 1;
     ScreenLine(ctx.con, rules[0], bbs);

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
 
+#include "files/dir_listing.h"
 #include "host/clock.h"
 #include "host/context.h"
 #include "host/exit.h"
@@ -298,6 +300,69 @@ TEST_F(RankTest, MissingSiteListTouchesNoRankFile) {
   // The bulletin is still written, from the one rank file there is.
   std::string ans = Get("ansi/ibtops.ans").value_or("");
   EXPECT_NE(ans.find("Old King"), std::string::npos);
+}
+
+// site.dat or a board's file that is a FIFO, a device or a directory ends
+// the run with a one-line report, at once and without waiting on the FIFO;
+// a link that leads nowhere is a missing board file.
+TEST_F(RankTest, ASiteListOrBoardFileThatIsNoRegularFileEndsWithTheError) {
+  struct Case {
+    const char* what;
+    const char* name;  // site.dat or data/ghetto1.dat
+    std::function<void(const fs::path&)> make;
+    int code;
+    const char* report;  // "" when the run ends well
+  };
+  const Case cases[] = {
+      {"site list as a FIFO", "site.dat", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, EINVAL,
+       "Run-time error: cannot open \"site.dat\": not a regular file but a FIFO (error 22)"},
+      {"site list as a device", "site.dat", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, EINVAL,
+       "Run-time error: cannot open \"site.dat\": not a regular file but a character device (error 22)"},
+      {"site list as a directory", "site.dat", [](const fs::path& p) { fs::create_directory(p); }, EISDIR,
+       "Run-time error: cannot open \"site.dat\""},
+      {"board file as a FIFO", "data/ghetto1.dat", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       EINVAL, "Run-time error: cannot open \"data/ghetto1.dat\": not a regular file but a FIFO (error 22)"},
+      {"board file as a device", "data/ghetto1.dat", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       EINVAL, "Run-time error: cannot open \"data/ghetto1.dat\": not a regular file but a character device (error 22)"},
+      {"board file as a directory", "data/ghetto1.dat", [](const fs::path& p) { fs::create_directory(p); }, EISDIR,
+       "Run-time error: cannot open \"data/ghetto1.dat\""},
+      {"board file as a link to nowhere", "data/ghetto1.dat",
+       [](const fs::path& p) { fs::create_symlink("/nowhere/ghetto1.dat", p); }, 0, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "data");
+    fs::create_directory(dir_ / "ansi");
+    Sites({"Zero", "One", "Two"});
+    Ghetto("ghetto0.dat", {{"Fay", "FEMALE", 10, 0}});
+    Ghetto("ghetto2.dat", {{"Tia", "FEMALE", 99, 0}});
+    Put("data/ibfem.dat", "Old Queen\r\n1\r\nOld Board\r\n");
+    ForgetDirectoryListings();  // a new directory under the same name
+    if (c.name == std::string("site.dat")) fs::remove(dir_ / "site.dat");
+    c.make(dir_ / c.name);
+    TestConsole con;
+    Context ctx{con, clock_, dir_.string(), dir_.string(), {}, {}};
+    EXPECT_EQ(RunTool(ctx, Lgrank), c.code) << c.what;
+    if (c.code == 0) {
+      EXPECT_TRUE(con.Reports().empty()) << c.what;
+      EXPECT_EQ(Get("data/ibfem.dat"), "Tia\r\n99\r\nTwo\r\n") << c.what;
+      EXPECT_EQ(con.AllText().find("[One]"), std::string::npos) << c.what;
+      continue;
+    }
+    if (con.Reports().size() != 1) {
+      ADD_FAILURE() << c.what << ": " << con.Reports().size() << " reports";
+      continue;
+    }
+    EXPECT_EQ(con.Reports()[0].rfind(c.report, 0), 0u) << c.what << ": " << con.Reports()[0];
+    EXPECT_EQ(con.Reports()[0].find('\n'), std::string::npos) << c.what;
+    // A bad site list leaves every rank file alone; a bad board ends the
+    // first ranking with the best of the boards before it, after its line.
+    const bool board = c.name != std::string("site.dat");
+    EXPECT_EQ(Get("data/ibfem.dat"), board ? "Fay\r\n10\r\nZero\r\n" : "Old Queen\r\n1\r\nOld Board\r\n") << c.what;
+    EXPECT_EQ(con.AllText().find("working with females on [One]") != std::string::npos, board) << c.what;
+    EXPECT_FALSE(Get("data/ibmal.dat")) << c.what;
+    EXPECT_FALSE(Get("ansi/ibtops.ans")) << c.what;
+  }
 }
 
 TEST_F(RankTest, RankFileThatCannotBeReplacedEndsWithTheError) {
