@@ -128,19 +128,36 @@ void Lgrank(const Options& o, int boards, int gangsters) {
   std::vector<Job> jobs;
   jobs.push_back({"cat", nullptr, [&] { return std::vector<Step>{{cat, game}}; }, {}});
   // A run must leave all nine rank files and the bulletin (each board has
-  // competitors for every ranking).
+  // competitors for every ranking), none of them an older ranking.
+  static const char* const kRankFiles[] = {"ibfem",    "ibmal",  "ibmonf", "ibmonm", "ibpowerf",
+                                           "ibpowerm", "ibboss", "ibrace", "topbbs"};
+  const std::string older = "An older ranking\r\n1\r\nOld Board\r\n";
   auto ranked = [game] {
-    for (const char* f : {"ibfem", "ibmal", "ibmonf", "ibmonm", "ibpowerf", "ibpowerm", "ibboss", "ibrace", "topbbs"}) {
-      if (!fs::exists(game + "/data/" + f + ".dat")) return false;
+    for (const char* f : kRankFiles) {
+      const std::string path = game + "/data/" + f + ".dat";
+      std::ifstream in(path, std::ios::binary);
+      std::string first;
+      if (!in || !std::getline(in, first) || first.rfind("An older ranking", 0) == 0) return false;
     }
     return fs::exists(game + "/ansi/ibtops.ans");
   };
-  jobs.push_back({"lgrank", nullptr, [&] {
-                    return std::vector<Step>{{{o.bin + "/lgrank", "--bench-free-ticks"}, game, game + "/screen.txt"}};
-                  }, {}, ranked});
+  // Two cases: the league as the last run left it (every rank file holds its
+  // text already), and a league whose winners have all changed since (every
+  // rank file is replaced); the older rank files are on the disk already.
+  auto older_rankings = [game, older] {
+    for (const char* f : kRankFiles) std::ofstream(game + "/data/" + f + ".dat", std::ios::binary) << older;
+  };
+  auto lgrank = [&] {
+    return std::vector<Step>{{{o.bin + "/lgrank", "--bench-free-ticks"}, game, game + "/screen.txt"}};
+  };
+  jobs.push_back({"lgrank", nullptr, lgrank, {}, ranked});
+  jobs.push_back({"lgrank, new winners", older_rankings, lgrank, {}, ranked});
   RunRounds(jobs, o.rounds, game);
-  Print({"lgrank", std::to_string(boards) + " x " + Thousands(gangsters), Median(jobs[1].samples),
-         "one cat of the ghetto files", Median(jobs[0].samples), 1.5});
+  const std::string size = std::to_string(boards) + " x " + Thousands(gangsters);
+  Print({"lgrank, same winners as last run", size, Median(jobs[1].samples), "one cat of the ghetto files",
+         Median(jobs[0].samples), 1.5});
+  Print({"lgrank, every rank file replaced", size, Median(jobs[2].samples), "one cat of the ghetto files",
+         Median(jobs[0].samples), 1.5});
   if (!o.keep) fs::remove_all(game);
 }
 
