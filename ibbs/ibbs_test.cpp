@@ -3,8 +3,11 @@
 
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "files/fault_file_system.h"
+#include "files/file_system.h"
 #include "host/exit.h"
 #include "host/fake_processes.h"
+#include "host/work_files.h"
 #include "ibbs/ibbs_test_util.h"
 #include "ibbs/inbound.h"
 #include "ibbs/outbound.h"
@@ -235,6 +238,52 @@ TEST_F(InboundTest, CopyWithAttributesCodes) {
   EXPECT_EQ(Names().count("dst.$$$"), 0u);
 }
 
+TEST_F(InboundTest, ACopyKeepsTheOwnerOfTheFileItReplaces) {
+  // A run as root must leave the game's files to the game's user.
+  Write("src", "new");
+  Write("data/users1.dat", "old");
+  const uid_t uid = 4242;
+  const gid_t gid = 4243;
+  if (RunningAsRoot()) {
+    ASSERT_EQ(chown(P("data/users1.dat").c_str(), uid, gid), 0);
+  }
+  FaultFileSystem fs;
+  ScopedFileSystem use(fs);
+  fs.SeeOwner(P("data/users1.dat"), uid, gid);  // an unprivileged run sees the same owner
+  EXPECT_EQ(CopyWithAttributes(ctx, "src", "data/users1.dat"), 0);
+  EXPECT_EQ(Read("data/users1.dat"), "new");
+  EXPECT_EQ(fs.LastChown(), std::make_pair(uid, gid));
+  struct stat st;
+  ASSERT_EQ(stat(P("data/users1.dat").c_str(), &st), 0);
+  if (RunningAsRoot()) {
+    EXPECT_EQ(st.st_uid, uid);
+    EXPECT_EQ(st.st_gid, gid);
+  }
+}
+
+// The termination handler's step, taken in the middle of the second write
+// of a copy: the work file must be among the files it removes.
+class SignalAtSecondWrite : public FaultFileSystem {
+ public:
+  ssize_t Write(int fd, const void* buf, size_t n, int64_t off) override {
+    if (++writes_ == 2) RemoveWorkFiles();
+    return FaultFileSystem::Write(fd, buf, n, off);
+  }
+
+ private:
+  int writes_ = 0;
+};
+
+TEST_F(InboundTest, ACopyEndedByASignalLeavesNoWorkFile) {
+  Write("src", std::string(200000, 'x'));
+  SignalAtSecondWrite fs;
+  {
+    ScopedFileSystem use(fs);
+    EXPECT_NE(CopyWithAttributes(ctx, "src", "data/dst"), 0);
+  }
+  EXPECT_EQ(Names("data"), std::set<std::string>{});
+}
+
 // --- Import ----------------------------------------------------------------
 
 using ImportTest = IbbsBoard;
@@ -304,6 +353,65 @@ TEST_F(ImportTest, UpgradesAndPacks) {
   EXPECT_EQ(con.RowText(2), "*   League data imported   *");
 }
 
+TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {
+  Sites({"66:100/0", "66:100/1", "66:100/2"});
+  const std::string sites = Read("site.dat");
+  std::map<std::string, std::string> sent;
+  for (int i = 0; i < 3; ++i) {
+    sent["users" + std::to_string(i) + ".dat"] = std::string(60000 + i, static_cast<char>('u' + i));
+    sent["ghetto" + std::to_string(i) + ".dat"] = std::string(70000 + i, static_cast<char>('g' + i));
+  }
+  auto prepare = [&] {
+    std::filesystem::remove_all(P("data"));
+    std::filesystem::remove_all(P("infiles"));
+    Mkdir("data");
+    Mkdir("infiles");
+    Write("site.dat", sites);
+    Write("infiles/site.dat", sites);
+    for (const auto& [name, data] : sent) Write("infiles/" + name, data);
+    Write("data/users1.dat", "old U1");
+  };
+  prepare();
+  int calls = 0;
+  {
+    FaultFileSystem count;
+    ScopedFileSystem use(count);
+    ImportLeagueData(ctx);
+    calls = count.ChangingCalls();
+  }
+  ASSERT_GT(calls, 12);
+  for (int k = 1; k <= calls; ++k) {
+    prepare();
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(k);
+      TestConsole dying;
+      Context run = Other(dying);
+      ExitCode([&] { ImportLeagueData(run); });
+    }
+    // Killed at call k: each league file in data is the old one or the new
+    // one whole; what is not in place is still in infiles.
+    for (const auto& [name, data] : sent) {
+      const bool in_place = Exists("data/" + name) && Read("data/" + name) == data;
+      if (!in_place) {
+        EXPECT_EQ(Read("infiles/" + name), data) << k << " " << name;
+        if (Exists("data/" + name)) {
+          EXPECT_EQ(Read("data/" + name), "old U1") << k << " " << name;
+        }
+      }
+    }
+    EXPECT_EQ(Read("site.dat"), sites) << k;
+    // The next run brings everything in and leaves no work file.
+    TestConsole next;
+    Context run = Other(next);
+    ImportLeagueData(run);
+    for (const auto& [name, data] : sent) EXPECT_EQ(Read("data/" + name), data) << k << " " << name;
+    EXPECT_EQ(Names("data").size(), sent.size()) << k;
+    EXPECT_EQ(Names("infiles"), std::set<std::string>{}) << k;
+  }
+}
+
 // --- Outbound --------------------------------------------------------------
 
 class OutboundTest : public IbbsBoard {
@@ -348,6 +456,30 @@ TEST_F(OutboundTest, OutPacksSendsAndEmpties) {
   EXPECT_EQ(std::system(("unzip -tq '" + P("outzip/661000.ZIP") + "' >/dev/null").c_str()), 0);
   EXPECT_NE(con.AllText().find("[Dadiviz] Running IBBS outbound\n\n\nSending 661000.ZIP to 66:100/0\n"),
             std::string::npos);
+}
+
+TEST_F(OutboundTest, EmptyingKeepsTheOutgoingDirectoryItself) {
+  // The game's user writes into outfiles: a run as root must leave it so.
+  Write("outfiles/users1.dat", "U1");
+  Write("outfiles/.hidden", "h");
+  Mkdir("outfiles/sub/deeper");
+  Write("outfiles/sub/deeper/x", "x");
+  chmod(P("outfiles").c_str(), 0770);
+  if (RunningAsRoot()) {
+    ASSERT_EQ(chown(P("outfiles").c_str(), 4242, 4243), 0);
+  }
+  struct stat before;
+  ASSERT_EQ(stat(P("outfiles").c_str(), &before), 0);
+  ctx.args = {"OUT"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
+  EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+  struct stat after;
+  ASSERT_EQ(stat(P("outfiles").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0770u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
 }
 
 TEST_F(OutboundTest, PointAddressAndAGameDirectoryWithABlank) {

@@ -14,9 +14,11 @@
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "files/file_ops.h"
+#include "files/file_system.h"
 #include "files/record_file.h"
 #include "files/runner.h"
 #include "host/context.h"
+#include "host/work_files.h"
 #include "ibbs_config.h"
 #include "net_message.h"
 #include "records/site_record.h"
@@ -67,9 +69,9 @@ bool WorkDirsUsable(Context& ctx, const IbbsConfig& cfg) {
 }
 
 int CloseAndFail(int in, int out, const std::string& work, int code) {
-  if (in >= 0) close(in);
-  if (out >= 0) close(out);
-  if (!work.empty()) unlink(work.c_str());
+  if (in >= 0) Fs().Close(in);
+  if (out >= 0) Fs().Close(out);
+  if (!work.empty()) Fs().Unlink(work);
   return code;
 }
 
@@ -116,7 +118,7 @@ int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view t
     return FindEntry(dir) ? 2 : 3;
   }
   struct stat st;
-  if (stat(found->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return kCopyFailed;
+  if (Fs().Stat(*found, &st, true) != 0 || !S_ISREG(st.st_mode)) return kCopyFailed;
   // An existing target is replaced under its name as it is on disk.
   const std::string target_host = HostPath(ctx, target);
   const auto existing = FindEntry(target_host);
@@ -124,35 +126,45 @@ int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view t
   const std::string work = dest + ".$$$";
   mode_t mode = 0666;
   struct stat old;
-  if (existing && stat(existing->c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  const bool replacing = existing && Fs().Stat(*existing, &old, true) == 0 && S_ISREG(old.st_mode);
+  if (replacing) {
     mode = old.st_mode & 07777;
   } else {
     const mode_t mask = umask(0);
     umask(mask);
     mode &= ~mask;
   }
-  int in = open(found->c_str(), O_RDONLY | O_CLOEXEC);
+  int in = Fs().Open(*found, O_RDONLY | O_CLOEXEC, 0);
   if (in < 0) return kCopyFailed;
-  int out = open(work.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int out = Fs().Open(work, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return CloseAndFail(in, -1, {}, kCopyFailed);
+  // A run ended by a signal while the copy is under way leaves no part of it.
+  WorkFileGuard guard(work);
   std::vector<char> buf(kCopyChunk);
   for (;;) {
-    ssize_t r = read(in, buf.data(), buf.size());
-    if (r < 0 && errno == EINTR) continue;
+    ssize_t r = Fs().Read(in, buf.data(), buf.size(), -1);
     if (r < 0) return CloseAndFail(in, out, work, kCopyFailed);
     if (r == 0) break;
     for (ssize_t done = 0; done < r;) {
-      ssize_t w = write(out, buf.data() + done, static_cast<size_t>(r - done));
-      if (w < 0 && errno == EINTR) continue;
+      ssize_t w = Fs().Write(out, buf.data() + done, static_cast<size_t>(r - done), -1);
       if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) return CloseAndFail(in, out, work, kCopyDiskFull);
       if (w <= 0) return CloseAndFail(in, out, work, kCopyFailed);
       done += w;
     }
   }
-  close(in);
-  if (fchmod(out, mode) != 0 || fsync(out) != 0) return CloseAndFail(-1, out, work, kCopyFailed);
-  if (close(out) != 0) return CloseAndFail(-1, -1, work, kCopyFailed);
-  if (rename(work.c_str(), dest.c_str()) != 0) return CloseAndFail(-1, -1, work, kCopyFailed);
+  Fs().Close(in);
+  // The file replaced keeps its owner and group where the process may give
+  // them (a run as root must not take the game's files from its user),
+  // then its mode (a change of owner clears the set-id bits).
+  struct stat mine;
+  if (replacing && Fs().Fstat(out, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) &&
+      Fs().Fchown(out, old.st_uid, old.st_gid) != 0 && mine.st_gid != old.st_gid) {
+    Fs().Fchown(out, static_cast<uid_t>(-1), old.st_gid);
+  }
+  if (Fs().Fchmod(out, mode) != 0 || Fs().Sync(out) != 0) return CloseAndFail(-1, out, work, kCopyFailed);
+  if (Fs().Close(out) != 0) return CloseAndFail(-1, -1, work, kCopyFailed);
+  if (Fs().Rename(work, dest) != 0) return CloseAndFail(-1, -1, work, kCopyFailed);
+  guard.Release();
   RemoveCaseTwins(dest);
   SyncDirectoryOf(dest, target);
   return 0;

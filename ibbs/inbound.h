@@ -30,7 +30,8 @@ void ImportLeagueData(Context& ctx);
 // beside the target and renamed over it, so a run cut short never leaves a
 // half-copied file. 0 copied; 2 (3) the source (its directory) cannot be
 // found; 98 the disk is full; 1 any other failure. The target keeps the
-// permission bits of the file it replaces.
+// permission bits, and where the process may the owner and group, of the
+// file it replaces; a run ended by a signal leaves no work file.
 int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view target);
 
 // The received file name a message's Subject names: what follows its last

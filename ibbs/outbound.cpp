@@ -2,14 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "console/color.h"
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "files/dir_listing.h"
 #include "files/dos_path.h"
+#include "files/file_system.h"
 #include "files/file_ops.h"
 #include "files/runner.h"
 #include "files/text_file.h"
 #include "host/context.h"
+#include "host/exit.h"
 #include "ibbs_config.h"
 #include "inbound.h"
 #include "net_address.h"
@@ -34,9 +39,30 @@ bool UsableOutfiles(const Context& ctx, const std::string& dir) {
   return HostPath(ctx, dir) != "/";
 }
 
+// Everything in the directory is deleted; the directory itself stays, with
+// its owner and mode (a run as root must not leave the game a directory it
+// cannot write into), a link to it included. Links inside are removed, never
+// followed. A missing one is made.
 void EmptyDir(Context& ctx, const std::string& dir) {
-  DeleteTree(ctx, dir);
-  MakeDirChain(ctx, dir);
+  const auto found = FindEntry(HostPath(ctx, dir));
+  struct stat st;
+  if (!found || Fs().Stat(*found, &st, true) != 0 || !S_ISDIR(st.st_mode)) {
+    DeleteTree(ctx, dir);
+    MakeDirChain(ctx, dir);
+    return;
+  }
+  std::vector<std::string> names;
+  NamesIn(*found, &names);
+  for (const std::string& name : names) {
+    const std::string path = *found + "/" + name;
+    if (Fs().Stat(path, &st, false) != 0) continue;  // gone meanwhile
+    if (S_ISDIR(st.st_mode)) {
+      DeleteTree(ctx, path);
+    } else if (Fs().Unlink(path) != 0 && errno != ENOENT) {
+      FailIo("delete", DiskName(ctx, path), errno);
+    }
+  }
+  ForgetDirectoryListings();
 }
 
 // An archive base name as a route gives it: 1 to 8 characters that a DOS
