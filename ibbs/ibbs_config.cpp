@@ -122,6 +122,14 @@ std::string AskPath(Context& ctx, std::string_view head, std::string_view hint, 
 
 }  // namespace
 
+bool HasControlByte(std::string_view text) {
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) return true;
+  }
+  return false;
+}
+
 std::string WithDirSeparator(std::string_view dir) {
   std::string out(dir);
   if (out.empty() || (out.back() != '\\' && out.back() != '/')) out += kDirSeparator;
@@ -202,7 +210,8 @@ IbbsConfig ReadIbbsConfig(Context& ctx) {
   cfg.OutzipDir = WithDirSeparator(lines[7]);
   cfg.InzipDir = WithDirSeparator(lines[8]);
   for (const std::string* dir : {&cfg.InfilesDir, &cfg.OutfilesDir, &cfg.OutzipDir, &cfg.InzipDir}) {
-    if (!IsDirectory(ctx, *dir)) MakeDirChain(ctx, *dir);
+    // A line with control characters is a garbled file, not a name to make.
+    if (!HasControlByte(*dir) && !IsDirectory(ctx, *dir)) MakeDirChain(ctx, *dir);
   }
   return cfg;
 }

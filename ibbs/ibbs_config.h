@@ -39,12 +39,16 @@ IbbsConfig LoadIbbsConfig(Context& ctx);
 void WriteIbbsSample(Context& ctx);
 // the five questions, the work directories, the path files and the file;
 void RunIbbsDialogue(Context& ctx);
-// reading an existing IBBS.CFG and making its work directories.
+// reading an existing IBBS.CFG and making its work directories (not one
+// whose name holds a control character: the file is garbled).
 IbbsConfig ReadIbbsConfig(Context& ctx);
 
 // The ten comment lines written behind the nine settings (after an empty
 // line) when the file is created, each without its line end.
 extern const char* const kIbbsCfgComments[10];
+
+// Whether a setting holds a byte below 32 or DEL.
+bool HasControlByte(std::string_view text);
 
 // A directory text with a separator at its end ("\" or "/" already there is
 // kept; an empty text becomes the bare separator).

@@ -726,6 +726,13 @@ TEST_F(ZepibbsTest, ABadSettingEndsTheRunBeforeAnythingIsTouched) {
       {"IN", 5, d + "/gone", 2, "zepibbs: IBBS.CFG line 5 (Incoming File Path): \"" + d + "/gone\" does not"},
       {"FULL", 5, "in", 22, "zepibbs: IBBS.CFG line 5 (Incoming File Path): \"in\" is not an absolute path"},
       {"IN", 4, "/", 22, "zepibbs: IBBS.CFG line 4 (Netmail Path): \"/\" is the root directory"},
+      {"OUT", 1, std::string(200, 'x'), 22,
+       "zepibbs: IBBS.CFG line 1 (Your Net Address): \"" + std::string(100, 'x') + "\"... is not"},
+      // A garbled line is not made into a directory of the game's.
+      {"LIN", 6, "in\x01\x02" "files", 22,
+       "zepibbs: IBBS.CFG line 6 (Name Of Directory To Decompress Incoming Files To): "
+       "\"in\\x01\\x02files/\" holds control characters (a garbled file?); nothing done"},
+      {"HUB", 8, "zip\x7f", 22, "zepibbs: IBBS.CFG line 8 (Name Of Directory Holding Compressed Outgoing"},
   };
   Write("ROUTE.CFG", "66:100/2;B2\r\n");
   Write("dpath.dat", d + "/data\r\n");

@@ -24,8 +24,9 @@ std::string Where(int line) {
 }  // namespace
 
 std::string QuotedValue(std::string_view value) {
+  constexpr size_t kShown = 100;
   std::string out = "\"";
-  for (char c : value) {
+  for (char c : value.substr(0, kShown)) {
     const auto b = static_cast<unsigned char>(c);
     if (b >= 0x20 && b < 0x7f) {
       out += c;
@@ -35,7 +36,7 @@ std::string QuotedValue(std::string_view value) {
       out += hex;
     }
   }
-  return out + "\"";
+  return out + (value.size() > kShown ? "\"..." : "\"");
 }
 
 void FailSetting(int code, const std::string& text) { throw ProgramExit{code, "zepibbs: " + text}; }
@@ -68,6 +69,21 @@ void CheckRunSettings(const Context& ctx, const IbbsConfig& cfg, std::string_vie
   if (in || out) RequireAddress(cfg.ToAddress, 2);
   if (in || out || mode == "HUB" || mode == "READ") RequireMailerDir(ctx, cfg.NetmailPath, 4);
   if (in) RequireMailerDir(ctx, cfg.IncomingPath, 5);
+  // The work directories: a garbled line was not made into a directory.
+  const struct {
+    const std::string& value;
+    int line;
+    bool used;
+  } work[] = {{cfg.InfilesDir, 6, in || mode == "LIN"},
+              {cfg.OutfilesDir, 7, out || mode == "HUB"},
+              {cfg.OutzipDir, 8, out || mode == "HUB"},
+              {cfg.InzipDir, 9, in || mode == "LIN"}};
+  for (const auto& w : work) {
+    if (w.used && HasControlByte(w.value)) {
+      FailSetting(kExitBadSetting, Where(w.line) + ": " + QuotedValue(w.value) +
+                                       " holds control characters (a garbled file?); nothing done");
+    }
+  }
 }
 
 }  // namespace zep

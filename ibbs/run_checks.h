@@ -17,7 +17,7 @@ inline constexpr int kExitNoSuchDir = 2;     // ENOENT: the directory is not the
 inline constexpr int kExitNotADir = 20;      // ENOTDIR: something else is there
 
 // A value as an error line quotes it: in double quotes, every byte that is
-// not a printable ASCII character written as \xNN.
+// not a printable ASCII character written as \xNN, cut after 100 bytes.
 std::string QuotedValue(std::string_view value);
 
 // Ends the run: "zepibbs: " and the text, with that exit code.
@@ -34,7 +34,8 @@ bool RequireMailerDir(const Context& ctx, std::string_view value, int line);
 // The checks of one run mode (upper-cased): IN and FULL need both
 // addresses and both mailer directories, OUT the addresses and the netmail
 // directory, HUB its own address and the netmail directory (ROUTE.CFG is
-// checked when it is read), READ the netmail directory; LIN none.
+// checked when it is read), READ the netmail directory; LIN none of these.
+// The work directories a mode uses must not hold control characters.
 void CheckRunSettings(const Context& ctx, const IbbsConfig& cfg, std::string_view mode);
 
 }  // namespace zep
