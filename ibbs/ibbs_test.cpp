@@ -61,6 +61,19 @@ TEST_F(InboundTest, AMessageFromTheHubIsFetchedUnpackedAndKilled) {
       << t;
 }
 
+TEST_F(InboundTest, AMessageThatCannotBeDeletedIsNotReportedKilled) {
+  Received("661000.ZIP", {{"users3.dat", "U3"}});
+  GameMessage("5.msg", "66:100/0", "661000.ZIP");
+  FaultFileSystem fs;
+  ScopedFileSystem use(fs);
+  fs.FailAll(FileSystem::Call::kUnlink, EACCES);
+  ScanNetmail(ctx, cfg);
+  EXPECT_TRUE(Exists("net/5.msg"));
+  const std::string t = con.AllText();
+  EXPECT_EQ(t.find("Killing:"), std::string::npos) << t;
+  EXPECT_NE(t.find("5.msg could not be deleted: it is read again next run.\n"), std::string::npos) << t;
+}
+
 TEST_F(InboundTest, OnlyGameMessagesForThisBoardFromTheLeague) {
   Sites({"66:100/0", "  66:100/7  "});
   Received("x.zip", {{"a.dat", "A"}});

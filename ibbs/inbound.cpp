@@ -217,7 +217,12 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
     }
     con.WriteLn();
     DeleteIfExists(ctx, path);
-    con.WriteLn("Killing: " + Upper(netmail + file));
+    if (FileExists(ctx, path)) {
+      // Said so: the message is taken again by the next run.
+      WriteColorLn(con, "`4" + file + " could not be deleted: it is read again next run.");
+    } else {
+      con.WriteLn("Killing: " + Upper(netmail + file));
+    }
   }
   UnpackArchives(ctx, cfg, false);
 }
