@@ -247,6 +247,9 @@ TEST_F(InboundTest, CopyWithAttributesCodes) {
   EXPECT_EQ(CopyWithAttributes(ctx, "nodir/nofile", "dst"), 3);
   EXPECT_EQ(CopyWithAttributes(ctx, "src", "nodir/dst"), 1);
   EXPECT_EQ(CopyWithAttributes(ctx, "data", "dst"), 1);  // a directory is no file
+  ASSERT_EQ(symlink(P("src").c_str(), P("link").c_str()), 0);
+  EXPECT_EQ(CopyWithAttributes(ctx, "link", "copy"), 1);  // nor is a link to one
+  EXPECT_FALSE(Exists("copy"));
   EXPECT_EQ(Read("dst"), "data");
   EXPECT_EQ(Names().count("dst.$$$"), 0u);
 }

@@ -117,8 +117,10 @@ int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view t
     const std::string dir = slash == 0 ? "/" : src_host.substr(0, slash);
     return FindEntry(dir) ? 2 : 3;
   }
+  // Only a file itself: a link in the mailer's inbound (or in infiles) could
+  // bring any file this process may read into the game's directories.
   struct stat st;
-  if (Fs().Stat(*found, &st, true) != 0 || !S_ISREG(st.st_mode)) return kCopyFailed;
+  if (Fs().Stat(*found, &st, false) != 0 || !S_ISREG(st.st_mode)) return kCopyFailed;
   // An existing target is replaced under its name as it is on disk.
   const std::string target_host = HostPath(ctx, target);
   const auto existing = FindEntry(target_host);
@@ -134,7 +136,7 @@ int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view t
     umask(mask);
     mode &= ~mask;
   }
-  int in = Fs().Open(*found, O_RDONLY | O_CLOEXEC, 0);
+  int in = Fs().Open(*found, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (in < 0) return kCopyFailed;
   int out = Fs().Open(work, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (out < 0) return CloseAndFail(in, -1, {}, kCopyFailed);

@@ -29,7 +29,8 @@ void ImportLeagueData(Context& ctx);
 // Copies source over target (DOS names or host paths): the copy is built
 // beside the target and renamed over it, so a run cut short never leaves a
 // half-copied file. 0 copied; 2 (3) the source (its directory) cannot be
-// found; 98 the disk is full; 1 any other failure. The target keeps the
+// found; 98 the disk is full; 1 any other failure (a source that is not a
+// regular file itself, a symbolic link included). The target keeps the
 // permission bits, and where the process may the owner and group, of the
 // file it replaces; a run ended by a signal leaves no work file.
 int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view target);
