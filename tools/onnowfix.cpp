@@ -3,6 +3,7 @@
 // player's newp.<n> and newf.<n>.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "console/color.h"
 #include "console/keyboard.h"
@@ -11,6 +12,7 @@
 #include "files/file_ops.h"
 #include "files/record_file.h"
 #include "files/runner.h"
+#include "file_deletion.h"
 #include "host/context.h"
 #include "player_file.h"
 #include "player_tools.h"
@@ -54,26 +56,39 @@ void Repair(Context& ctx) {
   WriteColorLn(con, "");
   WriteColorLn(con, "");
 
-  // users.$$$ starts as a copy of the whole records of users.dat, made inside
-  // the kernel; the pass then writes only the records it repairs into it.
-  // It is moved over users.dat in one rename once it is complete.
   FileReplacement out(ctx, data + "users.dat", data + "users.$$$");
   const uint64_t n = in.Count();
-  if (!out.File().AppendFrom(in.File(), n * PlayerRecord::kSize)) return;
+  // The pass reads every record and notes the ones to repair and their
+  // per-player files; users.$$$ is then made a copy of the whole records
+  // inside the kernel and only the repaired records are written into it,
+  // while the per-player files are deleted beside. It is moved over
+  // users.dat in one rename once it is complete.
+  std::vector<uint64_t> repair;
+  std::vector<std::string> player_files;
   PlayerRecord rec;
+  bool read_all = true;
   for (uint64_t j = 0; j < n; ++j) {
-    if (!in.Read(j, rec.span())) return;  // users.dat stays as it was
+    if (!in.Read(j, rec.span())) {
+      read_all = false;
+      break;
+    }
     if (rec.Active() != 0) WriteColor(con, "`%.");
     if (rec.OnNow() > 0) {
       ++fixed;
+      repair.push_back(j);
       const std::string number = std::to_string(rec.PlayerNo());
-      // The data directory's listing is read once and kept up to date by
-      // these deletions, so each costs no directory scan.
-      for (const char* prefix : {"newp.", "newf."}) DeleteIfExists(ctx, data + prefix + number);
-      rec.RepairOnNow();
-      out.File().WriteAt(j * PlayerRecord::kSize, rec.data(), rec.bytes.size());
+      for (const char* prefix : {"newp.", "newf."}) player_files.push_back(data + prefix + number);
     }
   }
+  FileDeletion deletion(ctx, player_files);
+  if (!read_all) return;  // users.dat stays as it was
+  if (!out.File().AppendFrom(in.File(), n * PlayerRecord::kSize)) return;
+  for (uint64_t j : repair) {
+    if (!in.Read(j, rec.span())) return;
+    rec.RepairOnNow();
+    out.File().WriteAt(j * PlayerRecord::kSize, rec.data(), rec.bytes.size());
+  }
+  deletion.Wait();
   in.File().Close();
   out.Commit();
 

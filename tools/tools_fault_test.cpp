@@ -23,6 +23,7 @@ class ToolsFaultTable : public GameDir {
     const char* name;
     ProgramFn fn;
     std::string users;  // users.dat before the run
+    int player_files = 0;  // newp.<n> and newf.<n> for players 1 to n
   };
 
   void Reset(const Tool& t) {
@@ -32,6 +33,10 @@ class ToolsFaultTable : public GameDir {
     Write("data/users.dat", t.users);
     Write("data/users.old", "the previous backup");
     Write("data/lounge.dat", "chat");
+    for (int i = 1; i <= t.player_files; ++i) {
+      Write("data/newp." + std::to_string(i), "p");
+      Write("data/newf." + std::to_string(i), "f");
+    }
     ForgetDirectoryListings();  // a new process would know nothing either
   }
 
@@ -55,7 +60,14 @@ class ToolsFaultTable : public GameDir {
     std::string players = Record(1, 1, 1, 1) + Record(2, 0, 2, 0) + Record(3, 1, 3, 1) + Record(4, 2);
     std::string legacy = Record(1, 1, 1, 0, PlayerRecord::kLegacySize) +
                          Record(2, 0, 2, 0, PlayerRecord::kLegacySize);
-    return {{"dremmick", Dremmick, players}, {"plyrupg", Plyrupg, legacy}, {"onnowfix", Onnowfix, players}};
+    // Enough players on line that their files are deleted by worker
+    // threads while users.$$$ is written.
+    std::string many;
+    for (int i = 1; i <= 40; ++i) many += Record(static_cast<uint8_t>(i), 1, static_cast<int16_t>(i), 1);
+    return {{"dremmick", Dremmick, players},
+            {"plyrupg", Plyrupg, legacy},
+            {"onnowfix", Onnowfix, players},
+            {"onnowfix, 40 players on line", Onnowfix, many, 40}};
   }
 };
 

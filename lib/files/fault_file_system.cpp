@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <mutex>
 
 namespace zep {
 
@@ -75,6 +76,7 @@ void FaultFileSystem::DropUnsyncedData() {
 }
 
 int FaultFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+  std::lock_guard<std::mutex> hold(mu_);
   bool changing = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
   if (!Pass(Call::kOpen, changing)) return -1;
   struct stat before;
@@ -97,23 +99,27 @@ int FaultFileSystem::Open(const std::string& path, int flags, mode_t mode) {
 }
 
 ssize_t FaultFileSystem::Read(int fd, void* buf, size_t n, int64_t off) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kRead, false)) return -1;
   return real_.Read(fd, buf, n, off);
 }
 
 ssize_t FaultFileSystem::Write(int fd, const void* buf, size_t n, int64_t off) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kWrite, true)) return -1;
   Written(fd);
   return real_.Write(fd, buf, n, off);
 }
 
 ssize_t FaultFileSystem::CopyRange(int in, int64_t* in_off, int out, size_t n) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kWrite, true)) return -1;
   Written(out);
   return real_.CopyRange(in, in_off, out, n);
 }
 
 int FaultFileSystem::Truncate(int fd, int64_t size) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kWrite, true)) return -1;
   auto it = fds_.find(fd);
   if (it != fds_.end()) {
@@ -125,6 +131,7 @@ int FaultFileSystem::Truncate(int fd, int64_t size) {
 }
 
 int FaultFileSystem::Sync(int fd) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kSync, true)) return -1;
   int r = real_.Sync(fd);
   auto it = fds_.find(fd);
@@ -138,6 +145,7 @@ int FaultFileSystem::Sync(int fd) {
 }
 
 int FaultFileSystem::Close(int fd) {
+  std::lock_guard<std::mutex> hold(mu_);
   fds_.erase(fd);
   if (!Pass(Call::kClose, false)) {
     real_.Close(fd);  // the descriptor goes all the same
@@ -148,6 +156,7 @@ int FaultFileSystem::Close(int fd) {
 }
 
 int FaultFileSystem::Fstat(int fd, struct stat* st) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kStat, false)) return -1;
   int r = real_.Fstat(fd, st);
   if (r == 0) Owner(st);
@@ -155,6 +164,7 @@ int FaultFileSystem::Fstat(int fd, struct stat* st) {
 }
 
 int FaultFileSystem::Stat(const std::string& path, struct stat* st, bool follow) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kStat, false)) return -1;
   int r = real_.Stat(path, st, follow);
   if (r == 0) Owner(st);
@@ -162,11 +172,13 @@ int FaultFileSystem::Stat(const std::string& path, struct stat* st, bool follow)
 }
 
 int FaultFileSystem::ReadLink(const std::string& path, std::string* target) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kStat, false)) return -1;
   return real_.ReadLink(path, target);
 }
 
 int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kRename, true)) return -1;
   Forget(to);
   int r = real_.Rename(from, to);
@@ -179,6 +191,7 @@ int FaultFileSystem::Rename(const std::string& from, const std::string& to) {
 }
 
 int FaultFileSystem::Exchange(const std::string& a, const std::string& b) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kRename, true)) return -1;
   int r = real_.Exchange(a, b);
   if (r == 0) {
@@ -194,38 +207,45 @@ int FaultFileSystem::Exchange(const std::string& a, const std::string& b) {
 }
 
 int FaultFileSystem::Link(const std::string& from, const std::string& to) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kLink, true)) return -1;
   return real_.Link(from, to);
 }
 
 int FaultFileSystem::Unlink(const std::string& path) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kUnlink, true)) return -1;
   Forget(path);
   return real_.Unlink(path);
 }
 
 int FaultFileSystem::Rmdir(const std::string& path) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kUnlink, true)) return -1;
   return real_.Rmdir(path);
 }
 
 int FaultFileSystem::Mkdir(const std::string& path, mode_t mode) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kMkdir, true)) return -1;
   return real_.Mkdir(path, mode);
 }
 
 int FaultFileSystem::Fchmod(int fd, mode_t mode) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kChmod, true)) return -1;
   return real_.Fchmod(fd, mode);
 }
 
 int FaultFileSystem::Fchown(int fd, uid_t uid, gid_t gid) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kChown, true)) return -1;
   last_chown_ = {uid, gid};
   return real_.Fchown(fd, uid, gid);
 }
 
 int FaultFileSystem::List(const std::string& dir, std::vector<std::string>* names) {
+  std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kList, false)) return -1;
   return real_.List(dir, names);
 }

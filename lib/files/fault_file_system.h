@@ -17,6 +17,7 @@
 
 #include <array>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -82,6 +83,9 @@ class FaultFileSystem : public FileSystem {
   void Owner(struct stat* st) const;
   void Forget(const std::string& path);
 
+  // The calls may come from several threads (deletions running beside a
+  // write); the controls and counts are for the test's own thread.
+  std::mutex mu_;
   RealFileSystem real_;
   std::array<int, kCallKinds> counts_{};
   std::map<std::pair<size_t, int>, int> fail_at_;  // (kind, call number) -> error
