@@ -210,9 +210,13 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
         Removed(*found.path);
       }
       r.path = PathToCreate(host_path);
+      // Watched before it exists: a termination that arrives while the
+      // create is under way (the kernel finishes it first) removes it too.
+      r.guard = WorkFileGuard(r.path);
       r.fd = Fs().Open(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | common, 0600);
       if (r.fd < 0) {
         r.error = errno;
+        r.guard.Release();
         return r;
       }
       Added(r.path);
@@ -240,7 +244,7 @@ std::optional<DosFile> DosFile::OpenHost(const Context& ctx, std::string_view na
   DosFile file(r.fd, std::string(name), std::move(r.path), std::move(report));
   // A work file is removed if a termination signal ends the program before
   // it was moved into place.
-  if (mode == Mode::kCreateNew) file.guard_ = WorkFileGuard(file.path_);
+  if (mode == Mode::kCreateNew) file.guard_ = std::move(r.guard);
   return file;
 }
 

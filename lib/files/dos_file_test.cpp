@@ -322,6 +322,27 @@ TEST_F(Files, ATerminationRemovesTheUnfinishedWorkFilesOnly) {
   EXPECT_EQ(Read("done.dat"), "finished");
 }
 
+// A termination that arrives while a work file is being created: the kernel
+// finishes the create, then the handler runs, before the open has returned
+// to the program.
+struct TerminatedAtCreate : RealFileSystem {
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    int fd = RealFileSystem::Open(path, flags, mode);
+    if (fd >= 0 && (flags & O_EXCL) != 0) RemoveWorkFiles();
+    return fd;
+  }
+};
+
+TEST_F(Files, ATerminationDuringTheCreateOfAWorkFileRemovesIt) {
+  Write("users.dat", "old");
+  TerminatedAtCreate fs;
+  ScopedFileSystem use(fs);
+  FileReplacement pending(ctx, "users.dat", "users.$$$");
+  DosFile work = DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew);
+  EXPECT_EQ(Names(), std::set<std::string>{"users.dat"});
+  EXPECT_EQ(Read("users.dat"), "old");
+}
+
 TEST_F(Files, RecordCountsGoPastThirtyTwoBits) {
   // A sparse file of 2^32 + 3 records of 4 bytes: no count or offset wraps.
   const uint64_t n = (uint64_t{1} << 32) + 3;

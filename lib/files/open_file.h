@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dos_file.h"
+#include "host/work_files.h"
 
 namespace zep {
 
@@ -17,6 +18,7 @@ struct OpenResult {
   std::string path;
   int error = 0;
   std::string reason;
+  WorkFileGuard guard;  // a work file (kCreateNew), watched from before its creation
 };
 OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFile::Mode mode,
                         std::string_view operation);
