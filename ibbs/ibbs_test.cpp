@@ -93,6 +93,11 @@ TEST_F(InboundTest, OnlyGameMessagesForThisBoardFromTheLeague) {
        "7.msg names no file to receive (C:\\OUT\\): it stays where it is."},
       {"8.msg", "66:100/0", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "..", false,
        "8.msg names no file to receive (..): it stays where it is."},
+      // A name the archiver's argument string would split, or a control
+      // character in it.
+      {"9.msg", "66:100/0", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "C:\\OUT\\a\" -t \"x.zip", false,
+       "9.msg names no file to receive (C:\\OUT\\a\" -t \"x.zip): it stays where it is."},
+      {"10.msg", "66:100/0", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x\x1b.zip", false, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

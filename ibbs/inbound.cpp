@@ -81,6 +81,11 @@ std::string ReceivedFileName(std::string_view subject) {
   const size_t sep = subject.find_last_of("\\/");
   std::string name(sep == std::string_view::npos ? subject : subject.substr(sep + 1));
   if (name == "." || name == "..") name.clear();
+  // A quote would split the archiver's argument string; a control
+  // character is no part of a file name a board sends.
+  for (char c : name) {
+    if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return {};
+  }
   return name;
 }
 

@@ -36,7 +36,8 @@ void ImportLeagueData(Context& ctx);
 int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view target);
 
 // The received file name a message's Subject names: what follows its last
-// '\' or '/'. Empty when that is empty, "." or "..".
+// '\' or '/'. Empty when that is empty, "." or "..", or holds a double
+// quote or a control character.
 std::string ReceivedFileName(std::string_view subject);
 
 // A path for an archiver's argument string, which is split at blanks: the
