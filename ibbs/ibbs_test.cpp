@@ -592,6 +592,18 @@ TEST_F(OutboundTest, AMessageThatCannotBeWrittenKeepsTheOutgoingFiles) {
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
 }
 
+TEST_F(OutboundTest, TheLastMessageNumberIsNeverWrittenOver) {
+  Write("outfiles/users1.dat", "U1");
+  Write("net/2147483647.msg", "another board's message");
+  EXPECT_FALSE(SendPacket(ctx, cfg, "661000", "66:100/0", true));
+  EXPECT_EQ(Read("net/2147483647.msg"), "another board's message");
+  EXPECT_EQ(Names("net"), std::set<std::string>{"2147483647.msg"});
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+  EXPECT_NE(con.AllText().find("No free message number (2147483647.msg is there): no message written.\n"),
+            std::string::npos)
+      << con.AllText();
+}
+
 TEST_F(OutboundTest, RefusedSettings) {
   Write("outfiles/users1.dat", "U1");
   struct Case {

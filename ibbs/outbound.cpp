@@ -178,7 +178,14 @@ bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
   msg.Line(3) = "\x01" "FLAGS DIR KFS\n\r";
   msg.Line(4) = "\x01" "TID: IBBS / " + cfg.DoorName + "\n\r";
   const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
-  WriteNetMessage(ctx, netmail + IntToStr(NextMessageNumber(ctx, netmail)) + ".msg", msg);
+  const std::string file = IntToStr(NextMessageNumber(ctx, netmail)) + ".msg";
+  // The numbers end at the largest a message name holds: the next one is
+  // never written over a message that is there.
+  if (EntryExists(ctx, netmail + file)) {
+    Refuse(con, "No free message number (" + file + " is there): no message written.");
+    return false;
+  }
+  WriteNetMessage(ctx, netmail + file, msg);
   if (empty_after) EmptyDir(ctx, cfg.OutfilesDir);
   return true;
 }
