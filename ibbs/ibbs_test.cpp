@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -257,6 +258,13 @@ TEST_F(InboundTest, CopyWithAttributesCodes) {
   EXPECT_FALSE(Exists("copy"));
   EXPECT_EQ(Read("dst"), "data");
   EXPECT_EQ(Names().count("dst.$$$"), 0u);
+  // A link planted where the work file goes is not written through.
+  Write("victim", "keep");
+  ASSERT_EQ(symlink(P("victim").c_str(), P("dst.$$$").c_str()), 0);
+  EXPECT_EQ(CopyWithAttributes(ctx, "src", "dst"), 0);
+  EXPECT_EQ(Read("victim"), "keep");
+  EXPECT_EQ(Read("dst"), "data");
+  EXPECT_EQ(Names().count("dst.$$$"), 0u);
 }
 
 TEST_F(InboundTest, ACopyKeepsTheOwnerOfTheFileItReplaces) {
@@ -295,14 +303,26 @@ class SignalAtSecondWrite : public FaultFileSystem {
   int writes_ = 0;
 };
 
+// ... and as the create of the work file finishes, before the open returns.
+struct SignalAtCreate : RealFileSystem {
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    int fd = RealFileSystem::Open(path, flags, mode);
+    if (fd >= 0 && (flags & O_CREAT) != 0) RemoveWorkFiles();
+    return fd;
+  }
+};
+
 TEST_F(InboundTest, ACopyEndedByASignalLeavesNoWorkFile) {
   Write("src", std::string(200000, 'x'));
-  SignalAtSecondWrite fs;
-  {
-    ScopedFileSystem use(fs);
-    EXPECT_NE(CopyWithAttributes(ctx, "src", "data/dst"), 0);
+  SignalAtSecondWrite in_the_copy;
+  SignalAtCreate at_create;
+  for (FileSystem* fs : {static_cast<FileSystem*>(&in_the_copy), static_cast<FileSystem*>(&at_create)}) {
+    {
+      ScopedFileSystem use(*fs);
+      EXPECT_NE(CopyWithAttributes(ctx, "src", "data/dst"), 0);
+    }
+    EXPECT_EQ(Names("data"), std::set<std::string>{});
   }
-  EXPECT_EQ(Names("data"), std::set<std::string>{});
 }
 
 // --- Import ----------------------------------------------------------------

@@ -143,10 +143,17 @@ int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view t
   }
   int in = Fs().Open(*found, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (in < 0) return kCopyFailed;
-  int out = Fs().Open(work, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) return CloseAndFail(in, -1, {}, kCopyFailed);
-  // A run ended by a signal while the copy is under way leaves no part of it.
+  // The work file is made new: a stale one (a run killed outright) is
+  // removed first, and a link planted in its place is never written through.
+  // It is watched from before its create, so a run ended by a signal while
+  // the copy is under way leaves no part of it.
+  if (Fs().Unlink(work) != 0 && errno != ENOENT) return CloseAndFail(in, -1, {}, kCopyFailed);
   WorkFileGuard guard(work);
+  int out = Fs().Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (out < 0) {
+    guard.Release();
+    return CloseAndFail(in, -1, {}, kCopyFailed);
+  }
   std::vector<char> buf(kCopyChunk);
   for (;;) {
     ssize_t r = Fs().Read(in, buf.data(), buf.size(), -1);
