@@ -16,7 +16,7 @@ namespace {
 // Below this many files the deletes run on the calling thread: threads would
 // cost more than they save.
 constexpr size_t kFilesPerWorker = 32;
-constexpr size_t kMaxWorkers = 8;
+constexpr size_t kMaxWorkers = 16;
 
 }  // namespace
 

@@ -2,7 +2,9 @@
 // mark of every player users.dat still shows as on line and deletes the
 // player's newp.<n> and newf.<n>.
 #include <cstdint>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/color.h"
@@ -58,11 +60,20 @@ void Repair(Context& ctx) {
 
   FileReplacement out(ctx, data + "users.dat", data + "users.$$$");
   const uint64_t n = in.Count();
-  // The pass reads every record and notes the ones to repair and their
-  // per-player files; users.$$$ is then made a copy of the whole records
-  // inside the kernel and only the repaired records are written into it,
-  // while the per-player files are deleted beside. It is moved over
-  // users.dat in one rename once it is complete.
+  // users.$$$ is made a copy of the whole records inside the kernel, on a
+  // thread of its own, while the pass reads every record and notes the ones
+  // to repair and their per-player files; then only the repaired records
+  // are written into it, while the per-player files are deleted beside. It
+  // is moved over users.dat in one rename once it is complete.
+  bool copied = false;
+  std::exception_ptr copy_failed;
+  std::jthread copy([&] {
+    try {
+      copied = out.File().AppendFrom(in.File(), n * PlayerRecord::kSize);
+    } catch (...) {
+      copy_failed = std::current_exception();
+    }
+  });
   std::vector<uint64_t> repair;
   std::vector<std::string> player_files;
   PlayerRecord rec;
@@ -81,13 +92,18 @@ void Repair(Context& ctx) {
     }
   }
   FileDeletion deletion(ctx, player_files);
-  if (!read_all) return;  // users.dat stays as it was
-  if (!out.File().AppendFrom(in.File(), n * PlayerRecord::kSize)) return;
+  copy.join();
+  if (copy_failed) std::rethrow_exception(copy_failed);
+  if (!read_all || !copied) return;  // users.dat stays as it was
   for (uint64_t j : repair) {
-    if (!in.Read(j, rec.span())) return;
+    // One record read, not a block ahead: the repaired records lie far apart.
+    if (in.File().ReadAt(j * PlayerRecord::kSize, rec.data(), rec.bytes.size()) != rec.bytes.size()) return;
     rec.RepairOnNow();
     out.File().WriteAt(j * PlayerRecord::kSize, rec.data(), rec.bytes.size());
   }
+  // To the disk while the deletions go on; the commit's own sync then finds
+  // nothing left to write.
+  out.File().Sync();
   deletion.Wait();
   in.File().Close();
   out.Commit();
