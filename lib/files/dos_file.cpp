@@ -552,10 +552,15 @@ std::unique_ptr<FileReplacement> FileReplacement::LinkTo(const Context& ctx, std
     Removed(*found.path);
   }
   const std::string path = PathToCreate(work_host);
-  if (Fs().Link(source, path) != 0) return nullptr;
+  // Watched before it exists, as a created work file is.
+  WorkFileGuard guard(path);
+  if (Fs().Link(source, path) != 0) {
+    guard.Release();
+    return nullptr;
+  }
   Added(path);
   r->file_ = DosFile(-1, std::string(work), path, DiskName(ctx, path));
-  r->file_.guard_ = WorkFileGuard(path);
+  r->file_.guard_ = std::move(guard);
   r->linked_ = true;
   return r;
 }
