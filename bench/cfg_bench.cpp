@@ -5,6 +5,10 @@
 // baseline: the same terminal round trip through `cat` in raw mode (a key
 // written, the same key read back). p50 and p99, in ms and as ratios.
 //
+// An update has arrived with its last byte: after the text the key changes
+// (the newly highlighted label, the letters of the next record's name) the
+// output is read until it has been quiet for kQuietMs (pty_session.h).
+//
 //   bin/cfg_bench [directory] [keys per round] [rounds]
 //
 // The programs are the built ones beside this benchmark (or $ZEP_BIN_DIR).
@@ -91,6 +95,10 @@ const char* const kLabels[19] = {"Config Menu", "Del Old Mail", "Edit Sites", "T
                                  "Player Editor [VavAd]", "Magazine Stand Setup", "Setup A Contest",
                                  "The File Manager"};
 const std::string kDown = "\x1bOB";
+constexpr int kQuietMs = 15;
+
+// The part of record i's name that differs from its neighbours' names.
+std::string LettersOf(long i) { return NameOf(i).substr(2); }
 
 }  // namespace
 
@@ -142,7 +150,10 @@ int main(int argc, char** argv) {
   long rec_small = 0, rec_large = 0;
   bool failed = false;
   // The time from the key to the last of the markers, which arrive in order.
-  auto timed = [&](Pty& p, const std::string& key, const std::vector<std::string>& markers, Series& into) {
+  // The time from the key to the last byte of its update, which holds the
+  // markers in order (quiet 0: the last marker ends it).
+  auto timed = [&](Pty& p, const std::string& key, const std::vector<std::string>& markers, Series& into,
+                   int quiet_ms = kQuietMs) {
     p.Drain(0);
     auto start = Clock::now();
     p.Send(key);
@@ -152,19 +163,17 @@ int main(int argc, char** argv) {
         return;
       }
     }
-    into.ms.push_back(Ms(Clock::now() - start));
+    into.ms.push_back(Ms((quiet_ms > 0 ? p.WaitQuiet(quiet_ms) : Clock::now()) - start));
   };
   for (int r = 0; r < rounds && !failed; ++r) {
     for (int k = 0; k < keys && !failed; ++k) {
-      timed(echo, "x", {"x"}, s_echo);
+      timed(echo, "x", {"x"}, s_echo, 0);
       selected = (selected + 1) % 19;
       timed(menu, kDown, {kLabels[selected]}, s_menu);
       rec_small = (rec_small + 1) % 1000;
-      // The name comes first, the prompt row last: the update is complete
-      // when the prompt has arrived behind the new name.
-      timed(browse_small, "n", {NameOf(rec_small), "You wish to ?"}, s_small);
+      timed(browse_small, "n", {LettersOf(rec_small)}, s_small);
       rec_large = (rec_large + 1) % 100000;
-      timed(browse_large, "n", {NameOf(rec_large), "You wish to ?"}, s_large);
+      timed(browse_large, "n", {LettersOf(rec_large)}, s_large);
     }
   }
   if (failed) std::fprintf(stderr, "a screen update did not arrive\n");

@@ -6,6 +6,11 @@
 // round trip through `cat` in raw mode. p50 and p99, in ms and as ratios,
 // and the ratio of the large files to the small ones (flat is 1).
 //
+// An update has arrived with its last byte: after the letters of the new
+// record's name (the text the key changes) the output is read until it has
+// been quiet for kQuietMs (pty_session.h). Jump targets are drawn so that
+// every letter of the name changes, at the jump and at the moves after it.
+//
 //   bin/cfg_editors_bench [directory] [keys per round] [rounds]
 //
 // The programs are the built ones beside this benchmark (or $ZEP_BIN_DIR).
@@ -91,6 +96,17 @@ struct Series {
 };
 
 const std::string kDown = "\x1bOB";
+constexpr int kQuietMs = 15;
+
+// The letters of record i's name: every one of them differs from those of
+// i - 1 and i + 1, but other records may share some.
+std::string LettersOf(long i) { return NameOf(i).substr(2, 8); }
+bool AllLettersDiffer(long a, long b) {
+  const std::string x = LettersOf(a), y = LettersOf(b);
+  for (size_t j = 0; j < x.size(); ++j)
+    if (x[j] == y[j]) return false;
+  return true;
+}
 
 // One zepcfg in one editor over one game directory, and where it stands.
 struct Editor {
@@ -165,7 +181,7 @@ int main(int argc, char** argv) {
         return;
       }
     }
-    into.ms.push_back(Ms(Clock::now() - start));
+    into.ms.push_back(Ms((&into == &series.front() ? Clock::now() : p.WaitQuiet(kQuietMs)) - start));
   };
   std::mt19937 rng(7);
   auto shown_site = [](long k, long records) {
@@ -178,22 +194,27 @@ int main(int argc, char** argv) {
       timed(echo, "x", {"x"}, at("pty round trip (cat)"));
       for (Editor* e : {&hack_s, &hack_l}) {
         const std::string size = e->records == 1000 ? " 1,000" : " 100,000";
-        // The name comes first, the prompt row last.
         switch (k % 4) {
           case 0:
             e->current = (e->current + 1) % e->records;
-            timed(e->pty, "n", {NameOf(e->current), "You wish to ?"}, at("hack N" + size));
+            timed(e->pty, "n", {LettersOf(e->current)}, at("hack N" + size));
             break;
           case 1:
             e->current = e->records - 1;
-            timed(e->pty, "l", {NameOf(e->current), "You wish to ?"}, at("hack L" + size));
+            timed(e->pty, "l", {LettersOf(e->current)}, at("hack L" + size));
             break;
           case 2:
             e->current = 0;
-            timed(e->pty, "f", {NameOf(e->current), "You wish to ?"}, at("hack F" + size));
+            timed(e->pty, "f", {LettersOf(e->current)}, at("hack F" + size));
             break;
           default: {
-            e->current = static_cast<long>(rng() % static_cast<unsigned>(e->records));
+            // From F's record 0 to the target, then N to the one after it
+            // and L from there to the last: each changes every letter.
+            long to = 0;
+            do {
+              to = static_cast<long>(rng() % static_cast<unsigned>(e->records - 1));
+            } while (!AllLettersDiffer(0, to) || !AllLettersDiffer(to + 1, e->records - 1));
+            e->current = to;
             e->pty.Send("j");
             if (!e->pty.WaitFor(") : ")) {
               failed = true;
@@ -209,7 +230,7 @@ int main(int argc, char** argv) {
             }
             e->pty.Send(number);
             e->pty.Drain(20);
-            timed(e->pty, key, {NameOf(e->current), "You wish to ?"}, at("hack jump" + size));
+            timed(e->pty, key, {LettersOf(e->current)}, at("hack jump" + size));
           }
         }
       }
@@ -218,15 +239,15 @@ int main(int argc, char** argv) {
         switch (k % 3) {
           case 0:
             e->current = shown_site((e->current + 1) % e->records, e->records);
-            timed(e->pty, "]", {NameOf(e->current), "Your Desire :"}, at("site ]" + size));
+            timed(e->pty, "]", {LettersOf(e->current)}, at("site ]" + size));
             break;
           case 1:
             e->current = shown_site(e->records - 1, e->records);
-            timed(e->pty, "l", {NameOf(e->current), "Your Desire :"}, at("site L" + size));
+            timed(e->pty, "l", {LettersOf(e->current)}, at("site L" + size));
             break;
           default:
             e->current = 0;
-            timed(e->pty, "f", {NameOf(e->current), "Your Desire :"}, at("site F" + size));
+            timed(e->pty, "f", {LettersOf(e->current)}, at("site F" + size));
         }
       }
     }

@@ -1,5 +1,13 @@
 // A program on a pseudo-terminal of 80 x 25 for the key-to-screen
-// benchmarks: keys written to it, its output read until a marker arrives.
+// benchmarks: keys written to it, its output read until a marker arrives and
+// then until it goes quiet.
+//
+// The terminal backend sends only what changed on the screen, so a marker
+// must be text that the key changes (a record's name, a label whose colours
+// change); a row that stays the same never arrives again. The screen update
+// for a key has arrived with the last of its bytes: after the markers the
+// output is read until it has been quiet for a while, and the time of its
+// last bytes counts.
 #pragma once
 
 #include <fcntl.h>
@@ -62,10 +70,16 @@ class Pty {
         if (left <= 0) return false;
         continue;
       }
-      char buf[65536];
-      ssize_t n = read(fd_, buf, sizeof buf);
-      if (n <= 0) return false;
-      got_.append(buf, static_cast<size_t>(n));
+      if (!ReadSome()) return false;
+    }
+  }
+  // Reads on until nothing more has arrived for quiet_ms: the end of the
+  // program's output for a key, however many writes it took. The time the
+  // last bytes arrived (in this call or in the WaitFor before it).
+  std::chrono::steady_clock::time_point WaitQuiet(int quiet_ms) {
+    for (;;) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, quiet_ms) <= 0 || !ReadSome()) return last_arrival_;
     }
   }
   // Takes what is waiting (for up to ms) and forgets it.
@@ -75,9 +89,19 @@ class Pty {
   }
 
  private:
+  bool ReadSome() {
+    char buf[65536];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) return false;
+    last_arrival_ = std::chrono::steady_clock::now();
+    got_.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+
   int fd_ = -1;
   pid_t pid_ = -1;
   std::string got_;
+  std::chrono::steady_clock::time_point last_arrival_{};
 };
 
 }  // namespace zep::bench

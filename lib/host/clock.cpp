@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "console.h"
+
 namespace zep {
 namespace {
 
@@ -38,6 +40,11 @@ void RealClock::WaitTick() {
 }
 
 std::time_t RealClock::Now() { return std::time(nullptr); }
+
+void ShowingClock::WaitTick() {
+  con_.Flush();
+  inner_.WaitTick();
+}
 
 void VirtualClock::WaitTick() {
   ticks_ = (ticks_ + 1) % kTicksPerDay;

@@ -7,6 +7,8 @@
 
 namespace zep {
 
+class Console;
+
 inline constexpr uint32_t kTicksPerDay = 1573040;
 
 class Clock {
@@ -45,6 +47,21 @@ class VirtualClock final : public Clock {
   uint32_t ticks_;
   std::time_t now_;
   uint64_t waited_ = 0;
+};
+
+// A program's clock on the host: before every tick it waits, whatever the
+// console holds back is shown, so the screen never stands unfinished during
+// a pause.
+class ShowingClock final : public Clock {
+ public:
+  ShowingClock(Clock& inner, Console& con) : inner_(inner), con_(con) {}
+  uint32_t Ticks() override { return inner_.Ticks(); }
+  void WaitTick() override;
+  std::time_t Now() override { return inner_.Now(); }
+
+ private:
+  Clock& inner_;
+  Console& con_;
 };
 
 }  // namespace zep

@@ -190,13 +190,16 @@ void Console::EmitScreen() {
 int Console::ReadKey() {
   shown_ = true;
   Present();
+  FlushOutput();
   int key = NextKey();
+  scan_code_pending_ = key == 0 && !scan_code_pending_;
   return key;
 }
 
 bool Console::KeyPressed() {
   shown_ = true;
   Present();
+  FlushOutput();
   return HasKey();
 }
 

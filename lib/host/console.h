@@ -86,6 +86,15 @@ class Console {
   // followed (on the next call) by a scan code for an extended key.
   int ReadKey();
   bool KeyPressed();
+  // Whether the last key ReadKey returned was the 0 of an extended key whose
+  // scan code has not been read yet.
+  bool ScanCodePending() const { return scan_code_pending_; }
+
+  // Makes everything written so far visible now. A backend may hold output
+  // back while the program works (the terminal does, so that the screen for
+  // one key goes out in one write); it is always shown before a key wait, and
+  // the host shows it before a pause and before a child program runs.
+  void Flush() { FlushOutput(); }
 
   // --- Life cycle.
   virtual void Suspend() {}  // a child program is about to use the terminal
@@ -101,9 +110,12 @@ class Console {
   // Keys from the backend, without flushing; see ReadKey.
   virtual int NextKey() = 0;
   virtual bool HasKey() = 0;
-  // Makes the changes since the last call visible (rows marked dirty, the
-  // cursor and its shape). Called after every output operation.
+  // Called after every output operation: the changes since the last call
+  // (rows marked dirty, the cursor and its shape) are to be shown, at once
+  // or by the next FlushOutput.
   virtual void Present() {}
+  // Shows whatever Present has held back. Called before every key wait.
+  virtual void FlushOutput() {}
   virtual void Bell() {}
   // A full line of text leaves the screen: it scrolls off the top or the
   // screen is cleared. Code page 437, trailing blanks trimmed.
@@ -136,6 +148,7 @@ class Console {
   int emitted_rows_ = 0;  // rows 1..n already handed to LineLeft (window scrolling)
   bool cursor_moved_ = true;
   bool shown_ = false;
+  bool scan_code_pending_ = false;
 };
 
 }  // namespace zep

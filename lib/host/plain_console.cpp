@@ -31,7 +31,7 @@ void PlainConsole::LineLeft(std::string_view line) {
   pending_ += '\n';
 }
 
-void PlainConsole::Flush() {
+void PlainConsole::FlushOutput() {
   if (pending_.empty()) return;
   std::fwrite(pending_.data(), 1, pending_.size(), out_);
   std::fflush(out_);
@@ -40,11 +40,11 @@ void PlainConsole::Flush() {
 
 void PlainConsole::Finish() {
   Console::Finish();
-  Flush();
+  FlushOutput();
 }
 
 void PlainConsole::Report(std::string_view line) {
-  Flush();
+  FlushOutput();
   std::string text(line);
   text += '\n';
   std::fflush(out_);

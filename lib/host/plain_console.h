@@ -29,10 +29,10 @@ class PlainConsole final : public Console {
   int NextKey() override { return ReadKeyByte(in_fd_); }
   bool HasKey() override { return KeyByteWaiting(in_fd_); }
   void LineLeft(std::string_view line) override;
-  void Present() override { Flush(); }
+  void Present() override { FlushOutput(); }
+  void FlushOutput() override;
 
  private:
-  void Flush();
 
   int in_fd_;
   std::FILE* out_;

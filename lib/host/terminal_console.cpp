@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "cp437.h"
@@ -105,6 +106,12 @@ bool CanDrawScreen() {
   return ok;
 }
 
+int64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 // DOS colour numbers to curses colours (DOS: blue 1, red 4; curses: red 1, blue 4).
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
@@ -159,7 +166,12 @@ bool TerminalConsole::Start() {
   }
   // ncurses enters the alternate screen on its first refresh; leave it at
   // once, so the screen is drawn where it stays after the program ends, and
-  // have the next refresh clear and draw everything there.
+  // have the next refresh clear and draw everything there. Until it has
+  // once come back from endwin, ncurses sends a refresh in pieces, a write
+  // at every cursor move; after that a refresh goes out in one write.
+  refresh();
+  def_prog_mode();
+  endwin();
   refresh();
   LeaveAlternateScreen();
   clearok(curscr, TRUE);
@@ -218,16 +230,38 @@ void TerminalConsole::PlaceCursor() {
 void TerminalConsole::Present() {
   if (!started_ && (!HasShown() || !EnsureStarted())) return;
   if (!active_) return;
+  const int64_t now = MonotonicMs();
+  if (!owed_) {
+    owed_ = true;
+    owed_since_ = now;
+  } else if (now - owed_since_ >= kFlushAfterMs) {
+    FlushOutput();
+  }
+}
+
+void TerminalConsole::FlushOutput() {
+  if (!active_ || !owed_) return;
+  owed_ = false;
   auto dirty = TakeDirty();
   for (int r = 0; r < kScreenRows; ++r) {
     if (dirty.test(static_cast<size_t>(r))) DrawRow(r);
   }
   PlaceCursor();
   refresh();
+  if (bell_owed_) {
+    bell_owed_ = false;
+    beep();
+  }
 }
 
 void TerminalConsole::Bell() {
-  if (active_) beep();
+  if (!active_) return;
+  // Rung when the text written before it is shown, in the same order.
+  bell_owed_ = true;
+  if (!owed_) {
+    owed_ = true;
+    owed_since_ = MonotonicMs();
+  }
 }
 
 void TerminalConsole::Fetch(bool wait) {
@@ -246,6 +280,7 @@ void TerminalConsole::Fetch(bool wait) {
       DrawAll();
       PlaceCursor();
       refresh();
+      owed_ = false;
       if (!wait) return;
       continue;
     }
@@ -307,7 +342,10 @@ void TerminalConsole::RestoreTerminal() {
 void TerminalConsole::Finish() {
   if (finished_) return;
   if (broken_) Console::Finish();  // the screen could not be drawn: plain lines
-  if (active_) Present();
+  if (active_) {
+    Present();
+    FlushOutput();
+  }
   RestoreTerminal();
   finished_ = true;
   if (g_active == this) {
@@ -320,7 +358,7 @@ void TerminalConsole::Finish() {
 void TerminalConsole::Suspend() {
   if (!active_) return;
   Present();
-  refresh();
+  FlushOutput();
   def_prog_mode();
   WriteNamedCap("smcup");
   endwin();
@@ -340,6 +378,7 @@ void TerminalConsole::Resume() {
   DrawAll();
   PlaceCursor();
   refresh();
+  owed_ = false;
 }
 
 void TerminalConsole::LineLeft(std::string_view line) {

@@ -3,8 +3,12 @@
 //
 // The 80 x 25 model is drawn at the top left of the terminal (clipped when the
 // terminal is smaller): code page 437 as the matching Unicode glyphs, the 16
-// foreground and 8 background colours, blink, the hardware cursor. Every
-// change is shown at once. Keys come back as DOS keys: code-page-437 bytes,
+// foreground and 8 background colours, blink, the hardware cursor. Changes
+// are gathered and go to the terminal together, in one write, when the
+// program waits for a key or pauses (Console::Flush), before a child program
+// gets the terminal, at the end, and while output goes on for longer than
+// kFlushAfterMs without such a stop, so a long run of output still shows as
+// it goes. Keys come back as DOS keys: code-page-437 bytes,
 // or 0 and a scan code for cursor and function keys. When standard input is
 // not a terminal, keys are its bytes, as on the plain console.
 //
@@ -17,6 +21,7 @@
 // SIGHUP.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 
@@ -26,6 +31,8 @@ namespace zep {
 
 class TerminalConsole final : public Console {
  public:
+  static constexpr int kFlushAfterMs = 40;
+
   // Takes over the terminal on standard output; nullptr when it cannot show
   // the screen (unknown terminal type, or one that cannot place the cursor).
   static std::unique_ptr<TerminalConsole> Open();
@@ -44,6 +51,7 @@ class TerminalConsole final : public Console {
   int NextKey() override;
   bool HasKey() override;
   void Present() override;
+  void FlushOutput() override;
   void Bell() override;
   void LineLeft(std::string_view line) override;
 
@@ -70,6 +78,9 @@ class TerminalConsole final : public Console {
   bool broken_ = false;      // taking it over failed
   bool active_ = false;      // in curses mode
   bool finished_ = false;
+  bool owed_ = false;        // changes not yet sent to the terminal
+  bool bell_owed_ = false;   // a bell to ring after them
+  int64_t owed_since_ = 0;   // when the oldest of them was made (monotonic ms)
 };
 
 }  // namespace zep

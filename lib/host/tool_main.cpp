@@ -55,7 +55,7 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
   std::unique_ptr<Console> con = MakeHostConsole();
   RealClock real_clock;
   VirtualClock free_clock(real_clock.Ticks(), real_clock.Now());
-  Clock& clock = free_ticks ? static_cast<Clock&>(free_clock) : real_clock;
+  ShowingClock clock(free_ticks ? static_cast<Clock&>(free_clock) : real_clock, *con);
   Context ctx{.con = *con,
               .clock = clock,
               .cwd = CurrentDirectory(),

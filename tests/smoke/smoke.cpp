@@ -1,5 +1,6 @@
 #include "smoke.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -52,6 +53,20 @@ void RunChild(Console& con) {
   con.WriteLn("Back from the child, status " + std::to_string(rc));
 }
 
+// A pause and then a stretch of work that writes without waiting for a key
+// or pausing: both show on the terminal while they last.
+void PauseThenWork(Context& ctx) {
+  Console& con = ctx.con;
+  con.GotoXY(1, 12);
+  con.Write("Pausing");
+  PauseMs(ctx.clock, 3000);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  for (long n = 1; std::chrono::steady_clock::now() < until; ++n) {
+    con.GotoXY(1, 13);
+    con.Write("Working " + std::to_string(n));
+  }
+}
+
 }  // namespace
 
 int Smoke(Context& ctx) {
@@ -69,6 +84,7 @@ int Smoke(Context& ctx) {
   if (mode == "ask") Ask(con);
   if (mode == "keys") ShowKeys(con);
   if (mode == "child") RunChild(con);
+  if (mode == "work") PauseThenWork(ctx);
   con.GotoXY(1, 20);
   WriteColorLn(con, "`7Smoke done.");
   return 0;

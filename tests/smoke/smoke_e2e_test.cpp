@@ -174,6 +174,19 @@ TEST(SmokeTerminal, ChildGetsTheTerminalAndTheScreenComesBack) {
   EXPECT_EQ(s.Row(1), "Smoke: green red light blue blinking red grey");
 }
 
+// What is written before a pause, and what a long stretch of work writes
+// without a key wait, is on the terminal while the program is still at it.
+TEST(SmokeTerminal, APauseAndLongWorkShowTheirScreenWhileTheyLast) {
+  TmuxSession s({Smoke(), "work"});
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Pausing", std::chrono::milliseconds(2500))) << s.Text();
+  EXPECT_THAT(s.Text(), Not(HasSubstr("Working")));
+  ASSERT_TRUE(s.WaitForText("Working", std::chrono::milliseconds(5000))) << s.Text();
+  EXPECT_THAT(s.Text(), Not(HasSubstr("Smoke done.")));
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  EXPECT_EQ(s.Row(20), "Smoke done.");
+}
+
 TEST(SmokeTerminal, StoppedWithCtrlZAndBroughtBack) {
   TmuxOptions options;
   options.env = {"PS1=$ ", "HISTFILE=/dev/null"};
