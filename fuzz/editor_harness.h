@@ -56,14 +56,15 @@ inline EditorInput SplitEditorInput(const uint8_t* data, size_t size) {
 struct EditorRun {
   std::optional<std::string> after;  // the file after the run; nullopt: gone
   std::vector<std::string> names;    // every name in the game directory after the run
-  std::string screen;                // what the run showed
+  std::string screen;                // what the run showed, when asked for
   bool keys_ran_out = false;         // the editor still waited for a key
 };
 
 // Runs editor with the file under name and the keys typed; the editor sees
 // no data directory (its files lie in the game directory).
 inline EditorRun RunEditor(MemDir& dir, void (*editor)(cfg::CfgSession&), std::string_view name,
-                           const EditorInput& in, const cfg::OverlayResources& overlay = {}) {
+                           const EditorInput& in, const cfg::OverlayResources& overlay = {},
+                           bool want_screen = false) {
   if (in.file) {
     dir.Only(name, reinterpret_cast<const uint8_t*>(in.file->data()), in.file->size());
   } else {
@@ -84,7 +85,7 @@ inline EditorRun RunEditor(MemDir& dir, void (*editor)(cfg::CfgSession&), std::s
   }
   run.after = dir.fs().Get(name);
   run.names = dir.fs().Names();
-  run.screen = con.AllText();
+  if (want_screen) run.screen = con.AllText();
   return run;
 }
 

@@ -254,6 +254,19 @@ int MemFileSystem::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+// Two files swap places; directories are left to the caller's renames.
+int MemFileSystem::Exchange(const std::string& a, const std::string& b) {
+  auto x = Normal(a), y = Normal(b);
+  if (!x || !y) return Fail(ENOENT);
+  auto i = nodes_.find(*x), j = nodes_.find(*y);
+  if (i == nodes_.end() || j == nodes_.end()) return Fail(ENOENT);
+  if (i->second->dir || j->second->dir) return Fail(EINVAL);
+  std::swap(i->second, j->second);
+  Touch(Parent(*x));
+  Touch(Parent(*y));
+  return 0;
+}
+
 int MemFileSystem::Unlink(const std::string& path) {
   auto normal = Normal(path);
   if (!normal) return Fail(ENOENT);

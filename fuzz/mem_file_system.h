@@ -46,6 +46,7 @@ class MemFileSystem final : public FileSystem {
   int Stat(const std::string& path, struct stat* st, bool follow) override;
   int ReadLink(const std::string& path, std::string* target) override;
   int Rename(const std::string& from, const std::string& to) override;
+  int Exchange(const std::string& a, const std::string& b) override;
   int Unlink(const std::string& path) override;
   int Rmdir(const std::string& path) override;
   int Mkdir(const std::string& path, mode_t mode) override;

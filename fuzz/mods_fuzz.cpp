@@ -4,7 +4,9 @@
 // the game keeps and its installation date; a record an installation wrote
 // (appended, or reusing a deleted one) has them started (zeros, empty
 // texts), an installation date MM-DD-YYYY and kind 0 or 1. In use and
-// registered are 0 or 1 wherever the manager set them.
+// registered are 0 or 1 wherever the manager set them. A mod's password is
+// never shown in clear: the same keys on passwords of other characters show
+// a password text no less often.
 #include "editor_harness.h"
 #include "editors.h"
 
@@ -53,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       .modules = {{"Mod One", "one.dat"}, {"Mod Two", "two.dat"}, {"Mod Three", "three.dat"},
                   {"Mod Four", "four.dat"}, {"Mod Five", "five.dat"}, {"Mod Six", "six.dat"}}};
   const EditorInput in = SplitEditorInput(data, size);
-  const EditorRun run = RunEditor(dir, zep::cfg::IgmManager, "mod.dat", in, overlay);
+  const EditorRun run = RunEditor(dir, zep::cfg::IgmManager, "mod.dat", in, overlay, true);
   CheckRecordFile(
       kMod, "mod.dat", in, run,
       [](const uint8_t* old, const uint8_t* now) {
@@ -67,5 +69,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       },
       Installed);
+
+  if (!in.file) return 0;
+  std::string others = *in.file;
+  std::vector<std::string> passwords;
+  for (size_t k = 0; k + 873 <= others.size(); k += 873) {
+    auto* r = reinterpret_cast<uint8_t*>(others.data() + k);
+    const std::string p = StrAt(r, 716, 30);
+    if (p.size() >= 4 && run.screen.find(p) != std::string::npos) passwords.push_back(p);
+    for (size_t i = 0; i < p.size(); ++i) r[717 + i] = p[i] == 'q' ? 'Q' : 'q';
+  }
+  if (passwords.empty()) return 0;
+  EditorInput other = in;
+  other.file = others;
+  const EditorRun again = RunEditor(dir, zep::cfg::IgmManager, "mod.dat", other, overlay, true);
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  for (const std::string& p : passwords) {
+    if (count(again.screen, p) < count(run.screen, p)) Fail("a mod's password shown in clear", p, "");
+  }
   return 0;
 }

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const zep::cfg::OverlayResources overlay{.default_access_password = std::string(kDefault)};
   EditorInput in = SplitEditorInput(data, size);
   in.keys.insert(0, "C");
-  const EditorRun run = RunEditor(dir, zep::cfg::MagazineStandSetup, "pass.dat", in, overlay);
+  const EditorRun run = RunEditor(dir, zep::cfg::MagazineStandSetup, "pass.dat", in, overlay, true);
 
   for (const std::string& n : run.names) {
     Expect(n == "pass.dat" || n == "text" || n == "xtext", ("a file the set-up should not leave: " + n).c_str());
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string changed = password;
   for (char& c : changed) c = c == 'q' ? 'Q' : 'q';
   other.file = changed + in.file->substr(password.size());
-  const EditorRun again = RunEditor(dir, zep::cfg::MagazineStandSetup, "pass.dat", other, overlay);
+  const EditorRun again = RunEditor(dir, zep::cfg::MagazineStandSetup, "pass.dat", other, overlay, true);
   if (Count(again.screen, password) < Count(run.screen, password)) {
     Fail("the current password shown in clear", password, std::string(password.size(), '*'));
   }
