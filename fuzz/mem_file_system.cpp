@@ -267,6 +267,20 @@ int MemFileSystem::Exchange(const std::string& a, const std::string& b) {
   return 0;
 }
 
+int MemFileSystem::Link(const std::string& from, const std::string& to) {
+  auto a = Normal(from), b = Normal(to);
+  if (!a || !b) return Fail(ENOENT);
+  auto src = nodes_.find(*a);
+  if (src == nodes_.end()) return Fail(ENOENT);
+  if (src->second->dir) return Fail(EPERM);
+  if (nodes_.count(*b) != 0) return Fail(EEXIST);
+  auto parent = nodes_.find(Parent(*b));
+  if (parent == nodes_.end() || !parent->second->dir) return Fail(ENOENT);
+  nodes_[*b] = src->second;
+  Touch(parent->first);
+  return 0;
+}
+
 int MemFileSystem::Unlink(const std::string& path) {
   auto normal = Normal(path);
   if (!normal) return Fail(ENOENT);

@@ -3,8 +3,9 @@
 // costs no system call per input and nothing outside the tree can be read,
 // changed or created (every path outside it is "no such file"). Enough of
 // the kernel's rules for the file operations of lib/files: create, exclusive
-// create, truncate, append, rename over a file, unlink of an open file,
-// directory listings and change times (the kept listings compare those).
+// create, truncate, append, rename over a file, exchange and hard links of
+// files, unlink of an open file, directory listings and change times (the
+// kept listings compare those).
 #pragma once
 
 #include <map>
@@ -47,6 +48,7 @@ class MemFileSystem final : public FileSystem {
   int ReadLink(const std::string& path, std::string* target) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Exchange(const std::string& a, const std::string& b) override;
+  int Link(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int Rmdir(const std::string& path) override;
   int Mkdir(const std::string& path, mode_t mode) override;

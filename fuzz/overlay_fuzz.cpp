@@ -51,8 +51,11 @@ std::string Text(const std::optional<OverlayResources>& r) {
 }
 
 std::string Written(const OverlayResources& r) {
-  std::vector<std::string> lines = {"ZEPCFG OVERLAY 1", "@status", r.status_text, "@password", r.default_access_password,
-                                    "@module"};
+  // The password is read without blanks around it: one in front keeps a
+  // password that starts with '@' or ';' from reading as a section or a
+  // comment.
+  std::vector<std::string> lines = {"ZEPCFG OVERLAY 1", "@status",          r.status_text,
+                                    "@password",        " " + r.default_access_password, "@module"};
   for (const auto& m : r.modules) lines.push_back(m.title + "|" + m.data_file);
   for (const auto& [name, text] : r.help) {
     lines.push_back("@help " + name);
