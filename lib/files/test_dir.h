@@ -1,5 +1,5 @@
-// A real temporary directory as the current directory of a test program,
-// with a scripted console and a virtual clock.
+// A real temporary directory (host/temp_dir.h) as the current directory of a
+// test program, with a scripted console and a virtual clock.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,43 +17,27 @@
 #include "host/clock.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "host/temp_dir.h"
 #include "host/test_console.h"
 
 namespace zep {
 
 class TestDir : public ::testing::Test {
  protected:
-  TestDir() : ctx{con, clock, MakeTemp(), {}, {}, {}} {}
-  ~TestDir() override {
-    std::error_code ec;
-    std::filesystem::permissions(ctx.cwd, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(ctx.cwd, ec);
-  }
+  TestDir() : ctx{.con = con, .clock = clock, .cwd = temp_dir.Path()} {}
 
+  // Names are relative to ctx.cwd, wherever the test has moved it.
   std::string P(const std::string& rel) const { return ctx.cwd + "/" + rel; }
 
-  void Write(const std::string& rel, const std::string& data) {
-    std::ofstream(P(rel), std::ios::binary) << data;
-  }
-  std::string Read(const std::string& rel) const {
-    std::ifstream in(P(rel), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  void Mkdir(const std::string& rel) { std::filesystem::create_directories(P(rel)); }
-  bool Exists(const std::string& rel) const {
-    struct stat st;
-    return lstat(P(rel).c_str(), &st) == 0;
-  }
-  bool IsDir(const std::string& rel) const { return std::filesystem::is_directory(P(rel)); }
+  // Missing directories are made; throws when the file cannot be written.
+  void Write(const std::string& rel, const std::string& data) { TempDir::WriteAt(P(rel), data); }
+  std::string Read(const std::string& rel) const { return TempDir::ReadAt(P(rel)); }
+  void Mkdir(const std::string& rel) { TempDir::MkdirAt(P(rel)); }
+  // Any entry, a dangling link too.
+  bool Exists(const std::string& rel) const { return TempDir::ExistsAt(P(rel)); }
+  bool IsDir(const std::string& rel) const { return TempDir::IsDirAt(P(rel)); }
   // The names in a directory, exactly as on disk.
-  std::set<std::string> Names(const std::string& rel = ".") const {
-    std::set<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(P(rel))) {
-      out.insert(e.path().filename().string());
-    }
-    return out;
-  }
+  std::set<std::string> Names(const std::string& rel = ".") const { return TempDir::NamesAt(P(rel)); }
 
   // The exit code of a step that must end the program, or -1 if it returned.
   static int ExitCode(const std::function<void()>& step, std::string* report = nullptr) {
@@ -68,16 +52,10 @@ class TestDir : public ::testing::Test {
 
   static bool RunningAsRoot() { return geteuid() == 0; }
 
+  TempDir temp_dir{"zep-files"};  // the test's directory, removed with all in it
   TestConsole con;
   VirtualClock clock;
   Context ctx;
-
- private:
-  static std::string MakeTemp() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zep-files-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    return tmpl;
-  }
 };
 
 }  // namespace zep

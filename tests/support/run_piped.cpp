@@ -19,42 +19,6 @@ extern char** environ;
 namespace zep::e2e {
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zep-e2e-XXXXXX";
-  if (mkdtemp(templ.data()) == nullptr) {
-    throw std::runtime_error("cannot make a temporary directory: " + std::string(std::strerror(errno)));
-  }
-  path_ = templ;
-}
-
-TempDir::~TempDir() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-std::string TempDir::File(std::string_view name) const { return path_ + "/" + std::string(name); }
-
-void TempDir::Write(std::string_view name, std::string_view bytes) const {
-  fs::path p = File(name);
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + p.string());
-}
-
-std::string TempDir::Read(std::string_view name) const {
-  std::ifstream in(File(name), std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-bool TempDir::Exists(std::string_view name) const {
-  std::error_code ec;
-  return fs::exists(File(name), ec);
-}
-
 std::string BinaryPath(std::string_view name) {
   const char* dir = std::getenv("ZEP_BIN_DIR");
   if (dir != nullptr && *dir != '\0') return std::string(dir) + "/" + std::string(name);

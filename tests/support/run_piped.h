@@ -15,29 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/temp_dir.h"
+
 namespace zep::e2e {
 
 // A new empty directory under $TMPDIR (else /tmp), removed with everything
-// in it when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  // The path of a name inside the directory ("a/b" for a subdirectory).
-  std::string File(std::string_view name) const;
-  // Writes a file (creating missing parent directories) with these bytes.
-  void Write(std::string_view name, std::string_view bytes) const;
-  // The bytes of a file; empty when it does not exist.
-  std::string Read(std::string_view name) const;
-  bool Exists(std::string_view name) const;
-
- private:
-  std::string path_;
-};
+// in it when the object goes: the one of host/temp_dir.h.
+using zep::TempDir;
 
 // The path of a built program: $ZEP_BIN_DIR/name, or beside the running
 // test binary when ZEP_BIN_DIR is not set.
