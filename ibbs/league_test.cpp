@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -19,6 +17,7 @@
 #include "files/dos_path.h"
 #include "host/clock.h"
 #include "host/context.h"
+#include "host/temp_dir.h"
 #include "host/test_console.h"
 #include "ibbs/net_message.h"
 #include "ibbs/zepibbs.h"
@@ -34,18 +33,13 @@ namespace fs = std::filesystem;
 
 constexpr int kMembers = 20;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-void WriteAll(const fs::path& p, const std::string& data) {
-  std::ofstream(p, std::ios::binary) << data;
-}
+std::string ReadAll(const fs::path& p) { return TempDir::ReadAt(p.string()); }
+void WriteAll(const fs::path& p, const std::string& data) { TempDir::WriteAt(p.string(), data); }
 
 struct Board {
   Board(const fs::path& root, int k)
       : index(k), address("7:100/" + std::to_string(k)), dir(root / ("board " + std::to_string(k))),
-        ctx{con, clock, dir.string(), {}, {}, {}} {
+        ctx{.con = con, .clock = clock, .cwd = dir.string()} {
     for (const char* d : {"net", "in", "data", "ansi", "infiles", "outfiles", "outzip", "inzip"}) {
       fs::create_directories(dir / d);
     }
@@ -59,7 +53,7 @@ struct Board {
 
   int Run(const std::string& mode) {
     TestConsole fresh;
-    Context run{fresh, clock, ctx.cwd, {}, {mode}, ctx.env};
+    Context run{.con = fresh, .clock = clock, .cwd = ctx.cwd, .args = {mode}, .env = ctx.env};
     return Zepibbs(run);
   }
 
@@ -136,8 +130,8 @@ std::string Gangsters(int board, std::mt19937& rng) {
 }
 
 TEST(League, OneRoundGivesEveryBoardEveryBoardsFiles) {
-  char tmpl[] = "/tmp/zep-league-XXXXXX";
-  const fs::path root = mkdtemp(tmpl);
+  TempDir league_dir("zep-league");
+  const fs::path root = league_dir.Path();
   std::vector<std::unique_ptr<Board>> boards;
   for (int k = 0; k <= kMembers; ++k) boards.push_back(std::make_unique<Board>(root, k));
 
@@ -191,14 +185,13 @@ TEST(League, OneRoundGivesEveryBoardEveryBoardsFiles) {
     EXPECT_TRUE(fs::is_empty(b->dir / "net"));
     TestConsole con;
     VirtualClock clock;
-    Context rank{con, clock, b->dir.string(), {}, {}, {}};
+    Context rank{.con = con, .clock = clock, .cwd = b->dir.string()};
     ASSERT_EQ(Lgrank(rank), 0);
     const std::string ans = ReadAll(b->dir / "ansi" / "ibtops.ans");
     EXPECT_NE(ans.find("Gang "), std::string::npos);
     if (bulletin.empty()) bulletin = ans;
     EXPECT_EQ(ans, bulletin);
   }
-  fs::remove_all(root);
 }
 
 }  // namespace

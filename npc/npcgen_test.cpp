@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <set>
 #include <fstream>
-#include <sstream>
 
 #include "host/clock.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "host/temp_dir.h"
 #include "host/test_console.h"
 #include "npcgen.h"
 #include "records/gangster_record.h"
@@ -24,8 +24,6 @@ std::string Two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 class NpcgenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/npc_test.XXXXXX";
-    dir_ = mkdtemp(tmpl);
     fs::create_directory(dir_ / "data");
     // 140 names, the first with colour codes, the second too long.
     names_ = {"`4Red `%Ricky", std::string(40, 'L')};
@@ -39,18 +37,11 @@ class NpcgenTest : public ::testing::Test {
     WriteList("weapons.txt", weapons_);
     WriteList("phrases.txt", phrases_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   void WriteList(const std::string& file, const std::vector<std::string>& lines) {
     std::ofstream out(dir_ / file, std::ios::binary);
     for (const auto& l : lines) out << l << "\r\n";
   }
-  std::string Ghetto() const {
-    std::ifstream in(dir_ / "data" / "ghetto.dat", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string Ghetto() const { return temp_.Read("data/ghetto.dat"); }
   std::vector<GangsterRecord> Records() const {
     std::string bytes = Ghetto();
     std::vector<GangsterRecord> out(bytes.size() / GangsterRecord::kSize);
@@ -58,7 +49,7 @@ class NpcgenTest : public ::testing::Test {
     return out;
   }
   int Run(const NpcDraw& draw) {
-    Context ctx{con_, clock_, dir_.string(), dir_.string(), {}, {}};
+    Context ctx{.con = con_, .clock = clock_, .cwd = dir_.string(), .program_dir = dir_.string()};
     try {
       return NpcgenWith(ctx, draw);
     } catch (const ProgramExit& e) {
@@ -66,7 +57,8 @@ class NpcgenTest : public ::testing::Test {
     }
   }
 
-  fs::path dir_;
+  TempDir temp_{"npc-test"};
+  fs::path dir_ = temp_.Path();
   std::vector<std::string> names_, weapons_, phrases_;
   TestConsole con_;
   VirtualClock clock_;
@@ -156,7 +148,7 @@ std::array<uint8_t, GangsterRecord::kSize> Expected(int j, const std::string& na
 
 TEST_F(NpcgenTest, ScriptedRunWritesEveryByteAndShowsEachGangster) {
   // An old gangster file with players' gangsters: replaced whole.
-  std::ofstream(dir_ / "data" / "ghetto.dat", std::ios::binary) << std::string(200 * 2656, 'x');
+  temp_.Write("data/ghetto.dat", std::string(200 * 2656, 'x'));
 
   std::vector<int> order;  // which value each draw was for
   std::vector<std::string> row4;
@@ -223,7 +215,7 @@ TEST_F(NpcgenTest, ScriptedRunWritesEveryByteAndShowsEachGangster) {
 }
 
 TEST_F(NpcgenTest, SeededGeneratorDrawsInRange) {
-  Context ctx{con_, clock_, dir_.string(), dir_.string(), {}, {}};
+  Context ctx{.con = con_, .clock = clock_, .cwd = dir_.string(), .program_dir = dir_.string()};
   ASSERT_EQ(NpcgenSeeded(ctx, 1234), 0);
   const std::string first = Ghetto();
   std::set<int> levels;
@@ -251,7 +243,7 @@ TEST_F(NpcgenTest, MissingListEndsWithCodeTwoAndWritesNoGangster) {
     SetUp();
     fs::remove(dir_ / list);
     const bool keep_old = std::string(list) == "phrases.txt";
-    if (keep_old) std::ofstream(dir_ / "data" / "ghetto.dat", std::ios::binary) << "old gangsters";
+    if (keep_old) temp_.Write("data/ghetto.dat", "old gangsters");
     EXPECT_EQ(Run([](int32_t lo, int32_t) { return lo; }), 2);
     EXPECT_EQ(con_.RowText(1), std::string("The [") + list + "] file is missing, check the \\docs");
     EXPECT_FALSE(con_.RowText(2).empty());
@@ -264,7 +256,7 @@ TEST_F(NpcgenTest, MissingListEndsWithCodeTwoAndWritesNoGangster) {
 }
 
 TEST_F(NpcgenTest, ShortListIsRefusedBeforeAnythingIsReplaced) {
-  std::ofstream(dir_ / "data" / "ghetto.dat", std::ios::binary) << "old gangsters";
+  temp_.Write("data/ghetto.dat", "old gangsters");
   WriteList("weapons.txt", std::vector<std::string>(weapons_.begin(), weapons_.begin() + 52));
   EXPECT_EQ(Run([](int32_t lo, int32_t) { return lo; }), 1);
   EXPECT_NE(con_.RowText(1).find("[weapons.txt] file holds only 52 of the 53 lines"),

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,32 +13,22 @@
 #include <string>
 
 #include "host/signals.h"
+#include "host/temp_dir.h"
 
 namespace zep {
 namespace {
 
 class WorkFiles : public ::testing::Test {
  protected:
-  WorkFiles() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zep-work-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
-    dir_ = tmpl;
-  }
-  ~WorkFiles() override {
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
   std::string Make(const std::string& name) {
     std::string p = dir_ + "/" + name;
     int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) close(fd);
     return p;
   }
-  static bool Exists(const std::string& p) {
-    struct stat st;
-    return lstat(p.c_str(), &st) == 0;
-  }
-  std::string dir_;
+  static bool Exists(const std::string& p) { return TempDir::ExistsAt(p); }
+  TempDir temp_{"zep-work"};
+  std::string dir_ = temp_.Path();
 };
 
 TEST_F(WorkFiles, OnlyHeldGuardsAreRemoved) {
