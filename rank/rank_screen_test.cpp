@@ -3,13 +3,12 @@
 // order of the nine rankings. The site list and gangster files are built
 // here byte by byte (a board's name at offset 0 of its 376-byte record).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "host/clock.h"
 #include "host/context.h"
+#include "host/temp_dir.h"
 #include "lgrank.h"
 #include "screen_check.h"
 
@@ -47,18 +46,13 @@ const Ranking kRankings[] = {
 class RankScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "rank-screen-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
     fs::create_directory(dir_ / "data");
     fs::create_directory(dir_ / "ansi");
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  void Put(const fs::path& rel, const std::string& bytes) {
-    std::ofstream(dir_ / rel, std::ios::binary) << bytes;
-  }
+  void Put(const fs::path& rel, const std::string& bytes) { TempDir::WriteAt((dir_ / rel).string(), bytes); }
 
-  fs::path dir_;
+  TempDir temp_{"rank-screen"};
+  fs::path dir_ = temp_.Path();
   screen::RecordingConsole con_;
   VirtualClock clock_;
 };

@@ -17,6 +17,7 @@
 #include "host/clock.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "host/temp_dir.h"
 #include "host/test_console.h"
 #include "lgrank.h"
 #include "records/gangster_record.h"
@@ -60,12 +61,9 @@ GangsterRecord Make(const Gangster& g) {
 class RankTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/rank_test.XXXXXX";
-    dir_ = mkdtemp(tmpl);
     fs::create_directory(dir_ / "data");
     fs::create_directory(dir_ / "ansi");
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Sites(const std::vector<std::string>& names) {
     std::ofstream out(dir_ / "site.dat", std::ios::binary);
@@ -82,9 +80,7 @@ class RankTest : public ::testing::Test {
       out.write(reinterpret_cast<const char*>(r.data()), GangsterRecord::kSize);
     }
   }
-  void Put(const fs::path& rel, const std::string& text) {
-    std::ofstream(dir_ / rel, std::ios::binary) << text;
-  }
+  void Put(const fs::path& rel, const std::string& text) { TempDir::WriteAt((dir_ / rel).string(), text); }
   std::optional<std::string> Get(const fs::path& rel) const {
     std::ifstream in(dir_ / rel, std::ios::binary);
     if (!in) return std::nullopt;
@@ -106,11 +102,12 @@ class RankTest : public ::testing::Test {
   }
   // Runs fn like a program: the exit code.
   int Run(ProgramFn fn) {
-    Context ctx{con_, clock_, dir_.string(), dir_.string(), {}, {}};
+    Context ctx{.con = con_, .clock = clock_, .cwd = dir_.string(), .program_dir = dir_.string()};
     return RunTool(ctx, fn);
   }
 
-  fs::path dir_;
+  TempDir temp_{"rank-test"};
+  fs::path dir_ = temp_.Path();
   TestConsole con_;
   VirtualClock clock_;
 };
@@ -197,7 +194,7 @@ TEST_F(RankTest, BoardKillsCountOnlyPositiveCandidates) {
   // 5 + -2 adds 3; 0 + 0 and -4 + 0 add nothing.
   Ghetto("ghetto1.dat", {{"C", "MALE", -2, 5}, {"D", "MALE", 0, 0}, {"E", "MALE", -4, 0}});
   Ghetto("ghetto2.dat", {{"Bot", "MALE", 50, 50, 0, 0, false, 0, "NPC"}});
-  Context ctx{con_, clock_, dir_.string(), {}, {}, {}};
+  Context ctx{.con = con_, .clock = clock_, .cwd = dir_.string()};
   RankTopBoard(ctx);
   EXPECT_EQ(Get("data/topbbs.dat"), "3\r\nPlus\r\n");
 }
@@ -376,7 +373,7 @@ TEST_F(RankTest, RankFileThatCannotBeReplacedEndsWithTheError) {
 
 TEST_F(RankTest, TitleBarColours) {
   Sites({});
-  Context ctx{con_, clock_, dir_.string(), {}, {}, {}};
+  Context ctx{.con = con_, .clock = clock_, .cwd = dir_.string()};
   RankTopFemaleKiller(ctx);
   // An empty line first, then the bar on row 2.
   const std::string title = "VavAd INTERBBS Rankings Utility";
@@ -431,7 +428,7 @@ TEST_F(RankTest, BulletinByteForByte) {
   Put("data/ibmonm.dat", "Cash\nKing\n");  // LF only, no board line
   Put("data/ibfem.dat", "`4Red `%Rosa\r\n30\r\n`%Vex `4Hollow\r\n");
 
-  Context ctx{con_, clock_, dir_.string(), {}, {}, {}};
+  Context ctx{.con = con_, .clock = clock_, .cwd = dir_.string()};
   WriteBulletin(ctx);
   const std::string want =
       kHead + Section(" THE TOP [FEMALE] KILLER ", "Red Rosa", "`%Vex `4Hollow", "30", "total kills.") +
@@ -451,7 +448,7 @@ TEST_F(RankTest, BulletinByteForByte) {
 
 TEST_F(RankTest, BulletinWithoutRankFilesIsTheHead) {
   Put("ansi/ibtops.ans", "an old and much longer bulletin\r\n");
-  Context ctx{con_, clock_, dir_.string(), {}, {}, {}};
+  Context ctx{.con = con_, .clock = clock_, .cwd = dir_.string()};
   WriteBulletin(ctx);
   EXPECT_EQ(Get("ansi/ibtops.ans"), kHead);
 }
@@ -498,7 +495,7 @@ TEST_F(RankTest, ABetterCompetitorReachesTheDiskWithinTheBoard) {
   Sites({"Only BBS"});
   Ghetto("ghetto0.dat", {{"First", "FEMALE", 1, 0}, {"Second", "FEMALE", 2, 0}, {"Third", "FEMALE", 3, 0}});
   WatchingClock clock(dir_ / "data" / "ibfem.dat");
-  Context ctx{con_, clock, dir_.string(), dir_.string(), {}, {}};
+  Context ctx{.con = con_, .clock = clock, .cwd = dir_.string(), .program_dir = dir_.string()};
   ASSERT_EQ(RunTool(ctx, Lgrank), 0);
   const std::vector<std::string> want = {"", "First\r\n1\r\nOnly BBS\r\n", "Second\r\n2\r\nOnly BBS\r\n",
                                          "Third\r\n3\r\nOnly BBS\r\n"};
@@ -550,16 +547,16 @@ TEST_F(RankTest, OnePassGivesTheScreensAndFilesOfTheNineBuildersInTurn) {
     Sites(sites);
     for (const auto& [file, gs] : ghettos) Ghetto(file, gs);
     Put("data/ibboss.dat", "Old Boss\r\n3\r\nOld Board\r\n");  // kept where no male competes
-    const fs::path seq = dir_.string() + ".seq";
-    fs::remove_all(seq);
+    TempDir seq_copy("rank-test-seq");
+    const fs::path seq = seq_copy.Path();
     fs::copy(dir_, seq, fs::copy_options::recursive);
 
     TestConsole one_con;
-    Context one{one_con, clock_, dir_.string(), dir_.string(), {}, {}};
+    Context one{.con = one_con, .clock = clock_, .cwd = dir_.string(), .program_dir = dir_.string()};
     ASSERT_EQ(RunTool(one, Lgrank), 0);
 
     TestConsole seq_con;
-    Context nine{seq_con, clock_, seq.string(), seq.string(), {}, {}};
+    Context nine{.con = seq_con, .clock = clock_, .cwd = seq.string(), .program_dir = seq.string()};
     ASSERT_EQ(RunTool(nine, [](Context& c) {
                 for (auto builder : {RankTopFemaleKiller, RankTopMaleKiller, RankRichestWoman, RankRichestMan,
                                      RankPowerWoman, RankPowerMan, RankTopBoss, RankTopRunner, RankTopBoard}) {
@@ -576,7 +573,6 @@ TEST_F(RankTest, OnePassGivesTheScreensAndFilesOfTheNineBuildersInTurn) {
     for (size_t at; (at = seq_text.find(seq_dir)) != std::string::npos;) seq_text.replace(at, seq_dir.size(), one_dir);
     EXPECT_EQ(one_text, seq_text) << "seed " << seed;
     EXPECT_EQ(Snapshot(dir_), Snapshot(seq)) << "seed " << seed;
-    fs::remove_all(seq);
   }
 }
 
@@ -604,7 +600,7 @@ ChildRun RunLgrankUnprivileged(const fs::path& dir) {
     }
     TestConsole con;
     VirtualClock clock;
-    Context ctx{con, clock, dir.string(), dir.string(), {}, {}};
+    Context ctx{.con = con, .clock = clock, .cwd = dir.string(), .program_dir = dir.string()};
     int code = RunTool(ctx, Lgrank);
     std::string text;
     for (const auto& line : con.Transcript()) text += line + "\n";
