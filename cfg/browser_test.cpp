@@ -70,6 +70,17 @@ TEST_P(BrowserKeys, MoveAsTheTableSays) {
   }
 }
 
+// Down at the jump prompt ends the prompt (the gangstas' plain line passes
+// over it and goes on to Enter); its scan code (80, "P") is never read as a
+// key of the browser afterwards.
+TEST_P(BrowserKeys, ACursorKeyAtTheJumpPromptIsNotTakenForALetter) {
+  const auto& b = GetParam();
+  Write(std::string("data/") + b.file, b.three_records());
+  const std::string down = {'\0', static_cast<char>(scan::kDown)};
+  const std::string text = RunKeys(b.editor, "NJ" + down + (b.id == kGangsta ? "\r" : "") + "\x1b");
+  EXPECT_EQ(ShownIn(text, b.header), (std::vector<int>{0, 1, 1}));
+}
+
 TEST_P(BrowserKeys, AnEmptyFileReturnsAtOnce) {
   const auto& b = GetParam();
   Write(std::string("data/") + b.file, "");

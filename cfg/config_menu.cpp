@@ -68,6 +68,7 @@ void DirectoryPrompt(CfgSession& s, DirKind kind) {
   WriteColorLn(con, prompt);
   std::string path;
   EditLine(s.ctx, path, max, 15, 1, 0, 0, false, true, false, false, true, def);
+  DropScanCode(con);
   if (path.empty()) path = def;
   OfferToCreate(s, path);
   WritePathFile(s.ctx, file, path);

@@ -213,6 +213,18 @@ TEST_F(ConfigMenuTest, IbbsEditorHelpAndANewFile) {
                               "OUTFILES\r\nOUTZIP\r\nINZIP\r\n");
 }
 
+// The program ends at the new file's first question or in its dialogue:
+// the board's settings are still there.
+TEST_F(ConfigMenuTest, IbbsEditorNewFileBrokenOffKeepsTheOldOne) {
+  for (const char* keys : {"DY", "DY\r", "DY\r1:2/4\r"}) {
+    SCOPED_TRACE(keys);
+    Write("IBBS.CFG", kTwelveLines);
+    con.Type(keys);
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(Read("IBBS.CFG"), kTwelveLines);
+  }
+}
+
 TEST_F(ConfigMenuTest, IbbsEditorWithoutAFileMakesOneFirst) {
   con.Type("Dn\r");
   EXPECT_FALSE(Run());

@@ -7,7 +7,6 @@
 #include "editor_input.h"
 #include "editors.h"
 #include "files/dos_file.h"
-#include "files/file_ops.h"
 #include "records/contest_record.h"
 #include "shared_steps.h"
 
@@ -15,9 +14,9 @@ namespace zep::cfg {
 
 void SetupContest(CfgSession& s) {
   Console& con = s.con();
-  const std::string name = s.DataFile("contest.dat");
-  // From here on any earlier contest is gone.
-  DosFile file = DosFile::Open(s.ctx, name, DosFile::Mode::kCreate);
+  // An earlier contest stays until the new one is complete: contest.dat is
+  // replaced as a whole at the end, and a set-up given up (not a number, no
+  // prize, the program ended halfway) leaves it as it was.
   con.ClrScr();
   con.WriteLn();
   con.GotoXY(2, 2);
@@ -31,7 +30,6 @@ void SetupContest(CfgSession& s) {
     con.ClrEol();
     WriteColor(con, "`%That is not a number ya dolt. ");
     MessagePause(s);
-    file.Close();
     return;
   }
   con.GotoXY(2, 4);
@@ -43,8 +41,6 @@ void SetupContest(CfgSession& s) {
     con.ClrEol();
     WriteColor(con, "`%Nothing Done..");
     PauseMs(s.ctx.clock, 1000);
-    file.Close();
-    DeleteIfExists(s.ctx, name);
     return;
   }
   ContestRecord r;
@@ -55,8 +51,9 @@ void SetupContest(CfgSession& s) {
   con.ClrEol();
   WriteColor(con, "`%Contest Setup, we start counting down tomorrow..");
   MessagePause(s);
-  file.Append(r.data(), r.kSize);
-  file.Close();
+  FileReplacement out(s.ctx, s.DataFile("contest.dat"), s.DataFile("contest.$$$"));
+  out.File().Append(r.data(), r.kSize);
+  out.Commit();
 }
 
 }  // namespace zep::cfg

@@ -12,33 +12,49 @@ namespace {
 class Contest : public EditorTest {};
 
 TEST_F(Contest, TheLengthAndThePrize) {
+  const std::string earlier(80, 'x');
   struct Case {
     const char* keys;
-    bool exists;
-    std::string contents;
+    bool earlier;          // a contest.dat is there before
+    bool exists;           // contest.dat afterwards
+    std::string contents;  // ... holding this
     const char* message;
   } cases[] = {
-      {"\rA new car\r ", true, std::string("\0\0\x09" "A new car", 12) + std::string(66, '\0') + std::string("\x1e\0", 2),
+      {"\rA new car\r ", true, true,
+       std::string("\0\0\x09" "A new car", 12) + std::string(66, '\0') + std::string("\x1e\0", 2),
        "Contest Setup, we start counting down tomorrow.."},
-      {"\b\b7\rfame\r ", true, std::string("\0\0\x04" "fame", 7) + std::string(71, '\0') + std::string("\x07\0", 2),
-       nullptr},
-      {"\b\bxx\r ", true, "", "That is not a number ya dolt."},  // emptied, not removed
-      {"\b\b0\r ", true, "", "That is not a number ya dolt."},
-      {"\b\b-5\r ", true, "", "That is not a number ya dolt."},
-      {"\r\r", false, "", "Nothing Done.."},  // no prize: no contest
+      {"\b\b7\rfame\r ", false, true,
+       std::string("\0\0\x04" "fame", 7) + std::string(71, '\0') + std::string("\x07\0", 2), nullptr},
+      // Given up: the earlier contest stays, and none is made where there was none.
+      {"\b\bxx\r ", true, true, earlier, "That is not a number ya dolt."},
+      {"\b\b0\r ", true, true, earlier, "That is not a number ya dolt."},
+      {"\b\b-5\r ", false, false, "", "That is not a number ya dolt."},
+      {"\r\r", true, true, earlier, "Nothing Done.."},
+      {"\r\r", false, false, "", "Nothing Done.."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);
-    Write("data/contest.dat", std::string(80, 'x'));  // an earlier contest
+    if (c.earlier) Write("data/contest.dat", earlier);
+    else std::filesystem::remove(P("data/contest.dat"));
     const std::string text = RunKeys(SetupContest, c.keys);
     EXPECT_EQ(Exists("data/contest.dat"), c.exists);
     if (c.exists) {
       EXPECT_EQ(Read("data/contest.dat"), c.contents);
     }
+    EXPECT_FALSE(Exists("data/contest.$$$"));
     if (c.message != nullptr) {
       EXPECT_NE(text.find(c.message), std::string::npos);
     }
   }
+}
+
+// The program ends while the set-up waits for the prize (input gone, a
+// kill): the earlier contest is still there.
+TEST_F(Contest, AnEndHalfwayLeavesTheEarlierContest) {
+  Write("data/contest.dat", std::string(80, 'x'));
+  con.Type("\r");
+  EXPECT_THROW(SetupContest(session), KeyScriptEmpty);
+  EXPECT_EQ(Read("data/contest.dat"), std::string(80, 'x'));
 }
 
 class MagazineStand : public EditorTest {

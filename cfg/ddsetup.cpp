@@ -103,6 +103,7 @@ int Ddsetup(Context& ctx) {
     con.GotoXY(kValueCol, 4 + 2 * (choice.position - 1));
     std::string value;
     EditLine(ctx, value, f.max_len, 15, 1, 0, 0, false, true, false, false, false, form.*f.value);
+    DropScanCode(con);
     value = TrimChar(value, ' ');
     if (!value.empty()) form.*f.value = value;
   }

@@ -14,6 +14,7 @@ std::string Ask(CfgSession& s, int max, std::string_view initial, AskOptions opt
   std::string result(initial);
   EditLine(s.ctx, result, static_cast<uint8_t>(max), 15, 1, options.mask, 0, false, true, false,
            options.digits_only, options.finish_when_full, initial);
+  DropScanCode(s.con());
   return result;
 }
 

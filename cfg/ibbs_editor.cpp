@@ -11,6 +11,7 @@
 #include "files/file_ops.h"
 #include "files/text_file.h"
 #include "ibbs/ibbs_config.h"
+#include "line_input.h"
 #include "shared_steps.h"
 
 namespace zep::cfg {
@@ -57,7 +58,9 @@ void EditIbbsCfg(CfgSession& s) {
     ctx.con.GotoXY(1, 13);
     ctx.con.ClrEol();
     WriteColor(ctx.con, "`2Create a new `%IBBS.CFG `2 now [`%Y n`2] ?");
-    if (ReadKeyFrom(ctx.con, "YN").key == 'Y') DeleteIfExists(ctx, kIbbsCfg);
+    // A new file: the board's settings stay until the set-up has written
+    // the new ones whole, so a set-up broken off loses nothing.
+    if (ReadKeyFrom(ctx.con, "YN").key == 'Y') CreateIbbsConfig(ctx);
     else load = false;
   }
   if (load) LoadIbbsConfig(ctx);
@@ -79,6 +82,7 @@ void EditIbbsCfg(CfgSession& s) {
     ctx.con.GotoXY(kFields[i].input_col, static_cast<int>(i) + 1);
     std::string text;
     EditLine(ctx, text, kFields[i].max_len, 15, 1, 0, 0, false, true, false, false, true, "");
+    DropScanCode(ctx.con);
     CleanInput(text);
     if (!text.empty()) lines[i] = text;
   }

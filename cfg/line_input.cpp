@@ -10,6 +10,10 @@ int ReadOneKey(Console& con) {
   return key;
 }
 
+void DropScanCode(Console& con) {
+  if (con.ScanCodePending()) con.ReadKey();
+}
+
 std::string ReadPlainLine(Console& con, size_t max_len) {
   std::string line;
   for (;;) {

@@ -17,4 +17,9 @@ std::string ReadPlainLine(Console& con, size_t max_len = 255);
 // One key; an extended key comes back as 0 with its scan code taken too.
 int ReadOneKey(Console& con);
 
+// For a caller of EditLine: when a cursor or function key ended the input,
+// its scan code still waits; it is read and dropped, so that the key loop
+// the caller goes back to never takes it for a letter (Down is 80, "P").
+void DropScanCode(Console& con);
+
 }  // namespace zep::cfg

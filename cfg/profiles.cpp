@@ -79,6 +79,7 @@ uint32_t Jump(CfgSession& s, uint32_t current, uint32_t last) {
   WriteColor(con, "`2Enter Account Number To jump to(`00 - " + std::to_string(last) + "`2) : ");
   std::string text;
   EditLine(s.ctx, text, 6, 15, 1, 0, 0, false, true, false, true, true, "");
+  DropScanCode(con);
   if (TrimChar(text, ' ').empty()) return current;
   const int32_t n = StrToLong(TrimChar(text, ' '));
   if (n < 0 || static_cast<uint32_t>(n) > last) {
@@ -115,6 +116,7 @@ bool EditProfile(CfgSession& s, Players& players, uint32_t k, PlayerRecord rec) 
   WriteColorLn(con, "`2Enter The New `5Name`2: ");
   std::string name;
   EditLine(s.ctx, name, 30, 15, 1, 0, 0, false, true, false, false, true, rec.Name());
+  DropScanCode(con);
   if (!TrimChar(name, ' ').empty()) rec.SetName(name);
   WriteColor(con, std::string("`2Live account [`%") + (rec.Active() != 0 ? "Y n" : "N y") + "`2] : ");
   int key = ReadOneKey(con);

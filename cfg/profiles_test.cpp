@@ -45,6 +45,15 @@ TEST_F(Profiles, ProfileBrowserMovesLikeTheRecordBrowsers) {
   EXPECT_NE(con.AllText().find("Number too high"), std::string::npos);
 }
 
+TEST_F(Profiles, ACursorKeyAtTheJumpPromptIsNotTakenForALetter) {
+  Users(3);
+  // Down (0, 80) at the prompt: 80 is "P", which would go back to P0.
+  con.Type(std::string("NJ") + '\0' + static_cast<char>(scan::kDown));
+  EXPECT_FALSE(Run(EditProfiles));
+  EXPECT_NE(con.RowText(1).find("[1-2]"), std::string::npos) << con.RowText(1);
+  EXPECT_EQ(con.RowText(3), "Name:P1");
+}
+
 TEST_F(Profiles, ProfileShowsTheNamedFields) {
   Users(1);
   EXPECT_FALSE(Run(EditProfiles));

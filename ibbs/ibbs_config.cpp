@@ -220,16 +220,20 @@ IbbsConfig LoadIbbsConfig(Context& ctx) {
   if (!FileExists(ctx, kIbbsCfg)) {
     // Created at once: a dialogue broken off leaves it empty.
     DosFile::Open(ctx, kIbbsCfg, DosFile::Mode::kCreate).Close();
-    ctx.con.ClrScr();
-    WriteColor(ctx.con, "`9Your `$IBBS.CFG `9doesn't exist create it now [`%Y`9] : ");
-    KeyChoice answer = ReadKeyFrom(ctx.con, "YN\r\n");
-    if (answer.key == 'N') {
-      WriteIbbsSample(ctx);
-    } else {
-      RunIbbsDialogue(ctx);
-    }
+    CreateIbbsConfig(ctx);
   }
   return ReadIbbsConfig(ctx);
+}
+
+void CreateIbbsConfig(Context& ctx) {
+  ctx.con.ClrScr();
+  WriteColor(ctx.con, "`9Your `$IBBS.CFG `9doesn't exist create it now [`%Y`9] : ");
+  KeyChoice answer = ReadKeyFrom(ctx.con, "YN\r\n");
+  if (answer.key == 'N') {
+    WriteIbbsSample(ctx);
+  } else {
+    RunIbbsDialogue(ctx);
+  }
 }
 
 }  // namespace zep

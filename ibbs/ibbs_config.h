@@ -39,6 +39,9 @@ IbbsConfig LoadIbbsConfig(Context& ctx);
 void WriteIbbsSample(Context& ctx);
 // the five questions, the work directories, the path files and the file;
 void RunIbbsDialogue(Context& ctx);
+// the question whether to create the file now, then the dialogue or the
+// sample: IBBS.CFG is written (replaced whole) only at the end of either;
+void CreateIbbsConfig(Context& ctx);
 // reading an existing IBBS.CFG and making its work directories (not one
 // whose name holds a control character: the file is garbled).
 IbbsConfig ReadIbbsConfig(Context& ctx);

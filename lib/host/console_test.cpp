@@ -11,6 +11,21 @@
 namespace zep {
 namespace {
 
+// The scan code of an extended key is told apart from the same byte typed:
+// Down is 0 then 80, and 80 is also "P".
+TEST(ConsoleKeys, AScanCodeIsPendingOnlyBehindTheZeroOfItsKey) {
+  TestConsole con;
+  con.TypeExtended(scan::kDown);
+  con.Type("P");
+  EXPECT_FALSE(con.ScanCodePending());
+  EXPECT_EQ(con.ReadKey(), 0);
+  EXPECT_TRUE(con.ScanCodePending());
+  EXPECT_EQ(con.ReadKey(), scan::kDown);
+  EXPECT_FALSE(con.ScanCodePending());
+  EXPECT_EQ(con.ReadKey(), 'P');
+  EXPECT_FALSE(con.ScanCodePending());
+}
+
 TEST(ConsoleModel, WritesWrapAndScrollIntoTheTranscript) {
   TestConsole con;
   con.Write(std::string(80, 'a'));
