@@ -13,8 +13,6 @@
 namespace zep {
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool Exists(const std::string& path) {
   struct stat st;
   return Fs().Stat(path, &st, false) == 0;
@@ -141,14 +139,6 @@ bool Glob(std::string_view p, std::string_view n) {
 }
 
 }  // namespace
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
 
 std::string FoldCase(std::string_view name) {
   std::string out(name);

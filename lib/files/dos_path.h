@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ascii_case.h"
+
 namespace zep {
 
 struct Context;
@@ -23,8 +25,7 @@ struct Context;
 // Nothing is looked up and no letter case is changed.
 std::string HostPath(const Context& ctx, std::string_view dos_name);
 
-// Whether two names are equal when ASCII letter case is ignored.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+// SameNameIgnoringCase (host/ascii_case.h) compares DOS names.
 // The name with ASCII letters in lower case: equal for names that
 // SameNameIgnoringCase takes as the same.
 std::string FoldCase(std::string_view name);

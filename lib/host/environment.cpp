@@ -1,7 +1,8 @@
 #include "environment.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "ascii_case.h"
 
 extern char** environ;
 
@@ -9,13 +10,8 @@ namespace zep {
 namespace {
 
 bool NameIs(std::string_view entry, std::string_view name) {
-  if (entry.size() <= name.size() || entry[name.size()] != '=') return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(entry[i])) !=
-        std::toupper(static_cast<unsigned char>(name[i])))
-      return false;
-  }
-  return true;
+  return entry.size() > name.size() && entry[name.size()] == '=' &&
+         SameNameIgnoringCase(entry.substr(0, name.size()), name);
 }
 
 }  // namespace
