@@ -4,6 +4,7 @@
 
 #include "records/gangster_record.h"
 #include "records/site_record.h"
+#include "support/game_records.h"
 #include "support/run_piped.h"
 #include "support/tmux_session.h"
 
@@ -11,21 +12,8 @@ namespace zep {
 namespace {
 
 using e2e::CellStyle;
+using e2e::Gangster;
 using e2e::StyleAt;
-
-std::string Gangster(const std::string& name, const std::string& sex, int32_t kills, double gold,
-                     int32_t power, bool boss, int32_t races) {
-  GangsterRecord r;
-  SetU8(r.data(), GangsterRecord::kInUse, 1);
-  SetString(r.data(), GangsterRecord::kName, 60, name);
-  SetString(r.data(), GangsterRecord::kSex, 6, sex);
-  SetI32(r.data(), GangsterRecord::kKills1, kills);
-  SetReal48(r.data(), GangsterRecord::kGold, gold);
-  SetI32(r.data(), GangsterRecord::kPower, power);
-  SetU8(r.data(), GangsterRecord::kIsBoss, boss ? 1 : 0);
-  SetI32(r.data(), GangsterRecord::kRaceWins, races);
-  return std::string(reinterpret_cast<const char*>(r.data()), GangsterRecord::kSize);
-}
 
 // tmux drops the screen of a pane whose command ends within about a second
 // of its start: quick commands are kept alive a little, with their status.

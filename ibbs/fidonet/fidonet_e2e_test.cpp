@@ -33,6 +33,7 @@
 
 #include "records/gangster_record.h"
 #include "records/site_record.h"
+#include "support/game_records.h"
 #include "support/run_piped.h"
 
 extern char** environ;
@@ -42,6 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::Gangster;
 
 const char* const kDoor = "Zuzazod & Ivivu";
 
@@ -157,21 +159,6 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
     std::this_thread::sleep_for(50ms);
   }
   return true;
-}
-
-std::string Gangster(const std::string& name, const std::string& sex, int32_t kills, double gold,
-                     int32_t power, bool boss, int32_t races, const char* npc = "") {
-  GangsterRecord r;
-  SetU8(r.data(), GangsterRecord::kInUse, 1);
-  SetString(r.data(), GangsterRecord::kName, 60, name);
-  SetString(r.data(), GangsterRecord::kSex, 6, sex);
-  SetI32(r.data(), GangsterRecord::kKills1, kills);
-  SetReal48(r.data(), GangsterRecord::kGold, gold);
-  SetI32(r.data(), GangsterRecord::kPower, power);
-  SetU8(r.data(), GangsterRecord::kIsBoss, boss ? 1 : 0);
-  SetI32(r.data(), GangsterRecord::kRaceWins, races);
-  SetString(r.data(), GangsterRecord::kNpcTag, 5, npc);
-  return std::string(reinterpret_cast<const char*>(r.data()), GangsterRecord::kSize);
 }
 
 std::string Site(const std::string& name, const std::string& address) {
