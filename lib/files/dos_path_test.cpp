@@ -10,7 +10,7 @@ namespace {
 TEST(HostPath, SeparatorsDrivesAndRelativeNames) {
   TestConsole con;
   VirtualClock clock;
-  Context ctx{con, clock, "/bbs/zep", {}, {}, {}};
+  Context ctx{.con = con, .clock = clock, .cwd = "/bbs/zep"};
   struct Case {
     const char* dos;
     const char* host;

@@ -285,7 +285,7 @@ TEST_F(FileOps, AskCreateDir) {
   };
   for (const auto& c : cases) {
     TestConsole tc;
-    Context cx{tc, clock, ctx.cwd, {}, {}, {}};
+    Context cx{.con = tc, .clock = clock, .cwd = ctx.cwd};
     tc.Type("x");  // not an answer: ignored
     tc.Type(c.key);
     AskCreateDir(cx, c.path);

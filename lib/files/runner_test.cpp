@@ -229,7 +229,7 @@ class HandOverConsole final : public Console {
 
 TEST_F(RunnerTest, TheChildGetsTheTerminalWhileItRuns) {
   HandOverConsole hc;
-  Context c2{hc, clock, ctx.cwd, {}, {}, ctx.env};
+  Context c2{.con = hc, .clock = clock, .cwd = ctx.cwd, .env = ctx.env};
   Script("bin/ok", "exit 0");
   EXPECT_EQ(RunProgram(c2, "ok", "", kSwapAll, kAlwaysSwap, true), 0);
   EXPECT_EQ(RunDirect(c2, "ok", ""), 0);

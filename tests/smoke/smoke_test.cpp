@@ -10,7 +10,7 @@ namespace zep {
 namespace {
 
 struct SmokeRun {
-  explicit SmokeRun(std::vector<std::string> args) : ctx{con, clock, "/", "/", std::move(args), {}} {}
+  explicit SmokeRun(std::vector<std::string> args) : ctx{.con = con, .clock = clock, .cwd = "/", .program_dir = "/", .args = std::move(args)} {}
   TestConsole con;
   VirtualClock clock;
   Context ctx;
