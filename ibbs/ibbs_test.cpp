@@ -552,7 +552,7 @@ TEST_F(OutboundTest, TheArchiversGetEachPathWhole) {
     if (child.argv.size() > 2 && child.argv[1] == "-EX") Write("outzip/661000.ZIP", "zip");
     return ChildEnded(0);
   };
-  Context run{con, clock, ctx.cwd, {}, {"OUT"}, ctx.env, {}, fake};
+  Context run{.con = con, .clock = clock, .cwd = ctx.cwd, .args = {"OUT"}, .env = ctx.env, .processes = fake};
   Write("outfiles/users1.dat", "U1");
   EXPECT_EQ(Zepibbs(run), 0);
   ASSERT_EQ(fake.started.size(), 1u);

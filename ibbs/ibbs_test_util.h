@@ -80,7 +80,7 @@ class IbbsBoard : public TestDir {
 
   // Another run in the same directory, on its own console.
   Context Other(TestConsole& console) {
-    return Context{console, clock, ctx.cwd, ctx.program_dir, {}, ctx.env};
+    return Context{.con = console, .clock = clock, .cwd = ctx.cwd, .program_dir = ctx.program_dir, .env = ctx.env};
   }
 
   IbbsConfig cfg;
