@@ -338,7 +338,7 @@ TEST_F(RankTest, ASiteListOrBoardFileThatIsNoRegularFileEndsWithTheError) {
     if (c.name == std::string("site.dat")) fs::remove(dir_ / "site.dat");
     c.make(dir_ / c.name);
     TestConsole con;
-    Context ctx{con, clock_, dir_.string(), dir_.string(), {}, {}};
+    Context ctx{.con = con, .clock = clock_, .cwd = dir_.string(), .program_dir = dir_.string()};
     EXPECT_EQ(RunTool(ctx, Lgrank), c.code) << c.what;
     if (c.code == 0) {
       EXPECT_TRUE(con.Reports().empty()) << c.what;
