@@ -109,6 +109,18 @@ TEST_F(BackupTest, WhereALinkWillNotDoTheBackupIsACopy) {
   }
 }
 
+TEST_F(BackupTest, ADirectoryInTheBackupsPlaceStopsTheRunBeforeAnythingChanges) {
+  for (const Tool& t : Tools()) {
+    Fresh(t);
+    std::filesystem::remove(P("data/users.old"));
+    Mkdir("data/users.old");
+    EXPECT_EQ(RunTool(ctx, t.fn), EISDIR) << t.name;
+    EXPECT_EQ(Read("data/users.dat"), t.users) << t.name;
+    EXPECT_EQ(Names("data"), (std::set<std::string>{"users.dat", "users.old"})) << t.name;
+    EXPECT_FALSE(Exists("user.dat")) << t.name;
+  }
+}
+
 // A users.dat the sysop keeps as a symbolic link: its end is replaced, the
 // link stays, and users.old is a file of its own in the data directory.
 TEST_F(BackupTest, ASysopsLinkedUsersDatIsBackedUpByACopy) {

@@ -44,14 +44,18 @@ TEST_F(FileDeletionTest, DeletesEveryFileFoundAndTheNextLookUpsKnowWithoutAScan)
     FaultFileSystem fs;
     ScopedFileSystem use(fs);
     {
-      FileDeletion deletion(ctx, names);
+      // In two batches, the second looked up while the first is deleted.
+      FileDeletion deletion(ctx);
+      const auto half = names.begin() + static_cast<ptrdiff_t>(names.size() / 2);
+      deletion.Add(std::vector<std::string>(names.begin(), half));
+      deletion.Add(std::vector<std::string>(half, names.end()));
     }
     EXPECT_EQ(Names("data"), (std::set<std::string>{"newp.dir", "users.dat"})) << n;
     const uint64_t reads = DirectoryReads();
     for (int i = 0; i < n; ++i) EXPECT_FALSE(FileExists(ctx, "data\\NEWP." + std::to_string(i))) << n << " " << i;
     EXPECT_TRUE(FileExists(ctx, "data\\USERS.DAT")) << n;
     EXPECT_EQ(DirectoryReads(), reads) << n;
-    EXPECT_LE(fs.Count(FileSystem::Call::kList), 1) << n;
+    EXPECT_LE(fs.Count(FileSystem::Call::kList), 2) << n;  // once more for the second batch at most
   }
 }
 
@@ -60,7 +64,10 @@ TEST_F(FileDeletionTest, CaseTwinsEndTheProgramBeforeAnythingIsDeleted) {
   Write("data/NEWP.50", "a twin of newp.50");
   const std::set<std::string> before = Names("data");
   std::string report;
-  EXPECT_EQ(ExitCode([&] { FileDeletion deletion(ctx, names); }, &report), ENOTUNIQ);
+  EXPECT_EQ(ExitCode([&] {
+    FileDeletion deletion(ctx);
+    deletion.Add(names);
+  }, &report), ENOTUNIQ);
   EXPECT_NE(report.find("newp.50"), std::string::npos) << report;
   EXPECT_EQ(Names("data"), before);
 }
@@ -71,7 +78,8 @@ TEST_F(FileDeletionTest, FilesThatCannotBeDeletedStayAndAreStillFound) {
   ScopedFileSystem use(fs);
   fs.FailAll(FileSystem::Call::kUnlink, EACCES);
   {
-    FileDeletion deletion(ctx, names);
+    FileDeletion deletion(ctx);
+    deletion.Add(names);
     deletion.Wait();
   }
   EXPECT_EQ(Names("data").size(), 100u);

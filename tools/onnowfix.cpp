@@ -1,6 +1,7 @@
 // onnowfix: runs the pack tool when it finds it, then clears the on-line
 // mark of every player users.dat still shows as on line and deletes the
 // player's newp.<n> and newf.<n>.
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -75,7 +76,13 @@ void Repair(Context& ctx) {
     }
   });
   std::vector<uint64_t> repair;
+  // The per-player files are handed to the deletion a batch at a time, so
+  // that most of them are gone by the time users.$$$ is on the disk; each
+  // batch after the first reads the directory once more, as the deletions
+  // changed it: a few reads, whatever the size of the board.
+  FileDeletion deletion(ctx);
   std::vector<std::string> player_files;
+  const uint64_t batch = std::max<uint64_t>(n / 16, 1024);
   PlayerRecord rec;
   bool read_all = true;
   for (uint64_t j = 0; j < n; ++j) {
@@ -90,8 +97,12 @@ void Repair(Context& ctx) {
       const std::string number = std::to_string(rec.PlayerNo());
       for (const char* prefix : {"newp.", "newf."}) player_files.push_back(data + prefix + number);
     }
+    if ((j + 1) % batch == 0) {
+      deletion.Add(player_files);
+      player_files.clear();
+    }
   }
-  FileDeletion deletion(ctx, player_files);
+  deletion.Add(player_files);
   copy.join();
   if (copy_failed) std::rethrow_exception(copy_failed);
   if (!read_all || !copied) return;  // users.dat stays as it was

@@ -49,7 +49,12 @@ std::unique_ptr<FileReplacement> LinkBackup(Context& ctx, std::string_view users
       Fs().Stat(DirOf(HostPath(ctx, "user.dat")), &here, true) != 0 || here.st_dev != st.st_dev) {
     return nullptr;
   }
-  return FileReplacement::LinkTo(ctx, std::string(kToolDataDir) + "users.old", kBackupWork, *found.path);
+  // A directory in the backup's place would refuse the last rename, after
+  // users.dat was replaced; the copy finds out before anything changes.
+  const std::string old = std::string(kToolDataDir) + "users.old";
+  EntryLookup in_place = LookUpEntry(HostPath(ctx, old));
+  if (in_place.path && Fs().Stat(*in_place.path, &st, false) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+  return FileReplacement::LinkTo(ctx, old, kBackupWork, *found.path);
 }
 
 }  // namespace
