@@ -232,12 +232,19 @@ void Tools(const Options& o, long records) {
                add_wrapper();
              },
              [&] { return tool(o.bin + "/onnowfix", true); }, {}, repaired(live)};
+  // What onnowfix must delete, alone: on a file system that discards freed
+  // blocks as they are freed every delete waits for the disk, which neither
+  // cp nor sync ever does.
+  Job deletes{"rm", [&] { players(current, true); }, [&] {
+                return std::vector<Step>{{{"sh", "-c", "rm -f data/newp.* data/newf.* data/users.dat"}, game}};
+              }, {}};
   Job paused{"dremmick with its pauses", [&] { players(current, false); },
              [&] { return tool(o.bin + "/dremmick", false); }, {}, size_is(live)};
   const bool with_pauses = o.pauses && records == o.sizes.front();
   jobs.push_back(dremmick);
   if (every) jobs.push_back(plyrupg);
   jobs.push_back(alone_job);
+  jobs.push_back(deletes);
   if (every) jobs.push_back(packed);
   if (with_pauses) jobs.push_back(paused);
   RunRounds(jobs, o.rounds, game);
@@ -258,6 +265,7 @@ void Tools(const Options& o, long records) {
   }
   if (with_pauses) Print({"dremmick with its pauses", size, samples("dremmick with its pauses"), "cp + sync + cp", cp_sync_cp, 0});
   Print({"(cp alone)", size, cp, "cp + sync", cp_sync, 0});
+  Print({"(rm: player files, old users.dat)", size, samples("rm"), "cp + sync", cp_sync, 0});
   if (!o.keep) {
     fs::remove_all(game);
     fs::remove_all(alone);
