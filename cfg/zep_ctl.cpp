@@ -1,29 +1,16 @@
 #include "zep_ctl.h"
 
 #include "files/dos_file.h"
+#include "host/ascii_case.h"
 
 namespace zep::cfg {
-namespace {
-
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 std::optional<std::string> CtlValue(const std::vector<std::string>& lines, std::string_view keyword) {
   for (const std::string& raw : lines) {
     std::string_view line = TrimBlanks(raw);
     if (line.empty() || line[0] == ';') continue;
     size_t end = line.find_first_of(" \t");
-    if (!IEquals(line.substr(0, end), keyword)) continue;
+    if (!SameNameIgnoringCase(line.substr(0, end), keyword)) continue;
     return std::string(end == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(end)));
   }
   return std::nullopt;

@@ -27,6 +27,7 @@
 #include "archivers.h"
 #include "entry_name.h"
 #include "files/dos_path.h"
+#include "files/file_system.h"
 #include "host/console.h"
 #include "host/context.h"
 #include "host/work_files.h"
@@ -251,17 +252,8 @@ class Unpacker {
     WorkFileGuard guard(work);
     int write_error = 0;
     bool read = ReadData(index, shown, declared, [&](const char* p, size_t n) {
-      while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0) {
-          if (errno == EINTR) continue;
-          write_error = errno;
-          return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-      }
-      return true;
+      write_error = WriteFully(fd, p, n, -1);
+      return write_error == 0;
     });
     fchmod(fd, file_mode_);
     if ((st.valid & ZIP_STAT_MTIME) != 0) {

@@ -25,6 +25,7 @@
 
 #include "archivers.h"
 #include "files/dos_path.h"
+#include "files/file_system.h"
 #include "host/console.h"
 #include "host/context.h"
 #include "host/work_files.h"
@@ -245,12 +246,7 @@ int WriteArchive(Packer& packer, const std::string& archive, int level) {
   mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);
-  int error = 0;
-  for (size_t at = 0; at < bytes->size() && error == 0;) {
-    ssize_t w = write(fd, bytes->data() + at, bytes->size() - at);
-    if (w < 0 && errno != EINTR) error = errno;
-    if (w > 0) at += static_cast<size_t>(w);
-  }
+  int error = WriteFully(fd, bytes->data(), bytes->size(), -1);
   if (error == 0 && fsync(fd) != 0) error = errno;
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && rename(work.c_str(), archive.c_str()) != 0) error = errno;
