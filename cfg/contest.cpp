@@ -7,6 +7,7 @@
 #include "editor_input.h"
 #include "editors.h"
 #include "files/dos_file.h"
+#include "files/file_ops.h"
 #include "records/contest_record.h"
 #include "shared_steps.h"
 
@@ -14,9 +15,13 @@ namespace zep::cfg {
 
 void SetupContest(CfgSession& s) {
   Console& con = s.con();
-  // An earlier contest stays until the new one is complete: contest.dat is
-  // replaced as a whole at the end, and a set-up given up (not a number, no
-  // prize, the program ended halfway) leaves it as it was.
+  // The set-up starts from no contest, as the game reads an empty
+  // contest.dat; but the earlier contest stays on disk until the dialogue
+  // has reached one of its ends: contest.dat is replaced as a whole then,
+  // so a set-up broken off halfway (the program ended, the line dropped)
+  // leaves it as it was. The work file is made first, so a data directory
+  // that cannot be written ends the program before anything is asked.
+  FileReplacement out(s.ctx, s.DataFile("contest.dat"), s.DataFile("contest.$$$"));
   con.ClrScr();
   con.WriteLn();
   con.GotoXY(2, 2);
@@ -30,6 +35,7 @@ void SetupContest(CfgSession& s) {
     con.ClrEol();
     WriteColor(con, "`%That is not a number ya dolt. ");
     MessagePause(s);
+    out.Commit();  // no contest: contest.dat stays, empty
     return;
   }
   con.GotoXY(2, 4);
@@ -41,6 +47,7 @@ void SetupContest(CfgSession& s) {
     con.ClrEol();
     WriteColor(con, "`%Nothing Done..");
     PauseMs(s.ctx.clock, 1000);
+    DeleteIfExists(s.ctx, s.DataFile("contest.dat"));  // the work file goes with out
     return;
   }
   ContestRecord r;
@@ -51,7 +58,6 @@ void SetupContest(CfgSession& s) {
   con.ClrEol();
   WriteColor(con, "`%Contest Setup, we start counting down tomorrow..");
   MessagePause(s);
-  FileReplacement out(s.ctx, s.DataFile("contest.dat"), s.DataFile("contest.$$$"));
   out.File().Append(r.data(), r.kSize);
   out.Commit();
 }

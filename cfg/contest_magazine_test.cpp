@@ -25,11 +25,12 @@ TEST_F(Contest, TheLengthAndThePrize) {
        "Contest Setup, we start counting down tomorrow.."},
       {"\b\b7\rfame\r ", false, true,
        std::string("\0\0\x04" "fame", 7) + std::string(71, '\0') + std::string("\x07\0", 2), nullptr},
-      // Given up: the earlier contest stays, and none is made where there was none.
-      {"\b\bxx\r ", true, true, earlier, "That is not a number ya dolt."},
-      {"\b\b0\r ", true, true, earlier, "That is not a number ya dolt."},
-      {"\b\b-5\r ", false, false, "", "That is not a number ya dolt."},
-      {"\r\r", true, true, earlier, "Nothing Done.."},
+      // Not a number (or under a day): no contest, contest.dat there and
+      // empty; no prize: contest.dat deleted.
+      {"\b\bxx\r ", true, true, "", "That is not a number ya dolt."},
+      {"\b\b0\r ", true, true, "", "That is not a number ya dolt."},
+      {"\b\b-5\r ", false, true, "", "That is not a number ya dolt."},
+      {"\r\r", true, false, "", "Nothing Done.."},
       {"\r\r", false, false, "", "Nothing Done.."},
   };
   for (const auto& c : cases) {
