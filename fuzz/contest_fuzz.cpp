@@ -1,6 +1,7 @@
 // The contest set-up on any contest.dat and any keys: afterwards there is
-// no contest.dat (nothing done), an empty one (no contest, or the set-up
-// broken off), or one record of 80 bytes: the game's word 0, a prize of 1
+// no contest.dat (nothing done), an empty one (no contest), the one there
+// was (the set-up broken off halfway, when the keys ran out), or one record
+// of 80 bytes: the game's word 0, a prize of 1
 // to 75 characters (the line editor may give more than the 45 it is asked
 // for: after Ctrl+S the text grows behind the position), a length of 1 to
 // 9999 days.
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const EditorInput in = SplitEditorInput(data, size);
   const EditorRun run = RunEditor(dir, zep::cfg::SetupContest, "contest.dat", in);
   for (const std::string& n : run.names) ExpectEq(n, "contest.dat", "the only file");
+  if (run.keys_ran_out && run.after == in.file) return 0;
   if (!run.after || run.after->empty()) return 0;
   ExpectEq(static_cast<long long>(run.after->size()), 80, "contest.dat size");
   const auto* r = reinterpret_cast<const uint8_t*>(run.after->data());

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/dir_listing.h"
+
 namespace zep::fuzz {
 namespace {
 
@@ -21,6 +23,9 @@ MemFileSystem::MemFileSystem(std::string root) : root_(*Normal(root)) { Clear();
 
 void MemFileSystem::Clear() {
   nodes_.clear();
+  // The program's kept listings go too: it keeps one for every directory it
+  // ever looked into, and a run makes millions of them.
+  ForgetDirectoryListings();
   // The root and the directories above it, so that a walk from "/" finds it.
   std::string at;
   nodes_["/"] = NewNode(true, 0755);

@@ -25,7 +25,8 @@ class MemFileSystem final : public FileSystem {
   explicit MemFileSystem(std::string root);
 
   const std::string& root() const { return root_; }
-  // Everything under the root removed; open descriptors stay valid.
+  // Everything under the root removed, and the program's kept directory
+  // listings dropped; open descriptors stay valid.
   void Clear();
   // A file under the root written whole (rel relative to the root).
   void Put(std::string_view rel, std::string_view bytes);
