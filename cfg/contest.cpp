@@ -29,8 +29,11 @@ void SetupContest(CfgSession& s) {
   std::string typed = Ask(s, 4, "30");
   if (typed.empty()) typed = "30";
   const auto days = ParseDecimal(typed);
-  // A contest lasts at least a day.
-  if (!days || *days < 1) {
+  // A contest lasts at least a day, and at most what the four digits of the
+  // field hold: the line editor can give more characters than it shows
+  // (typed after Ctrl+S, they are inserted), and a longer number would not
+  // fit the record's 16-bit word.
+  if (!days || *days < 1 || *days > 9999) {
     con.GotoXY(2, 2);
     con.ClrEol();
     WriteColor(con, "`%That is not a number ya dolt. ");

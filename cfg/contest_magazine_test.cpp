@@ -30,6 +30,10 @@ TEST_F(Contest, TheLengthAndThePrize) {
       {"\b\bxx\r ", true, true, "", "That is not a number ya dolt."},
       {"\b\b0\r ", true, true, "", "That is not a number ya dolt."},
       {"\b\b-5\r ", false, true, "", "That is not a number ya dolt."},
+      // "30", Ctrl+S, then "999" typed in front of the 0 (the field ends
+      // itself when full): "39990" is more than the field's four digits and
+      // would wrap in the record's word.
+      {"\x13" "999 ", true, true, "", "That is not a number ya dolt."},
       {"\r\r", true, false, "", "Nothing Done.."},
       {"\r\r", false, false, "", "Nothing Done.."},
   };
