@@ -40,6 +40,21 @@ inline std::string Printable(std::string_view s) {
   std::abort();
 }
 
+// The model of a text file's lines: up to a DOS end-of-file mark (Ctrl+Z),
+// split at LF, a CR before the LF dropped.
+inline std::vector<std::string> Lines(std::string_view text) {
+  text = text.substr(0, text.find('\x1a'));
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    size_t lf = text.find('\n');
+    std::string line(text.substr(0, lf));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
+  }
+  return lines;
+}
+
 inline void Expect(bool ok, const char* what) {
   if (!ok) Fail(what, "false", "true");
 }

@@ -16,19 +16,7 @@ namespace {
 using zep::cfg::OverlayResources;
 using zep::fuzz::Expect;
 using zep::fuzz::ExpectEq;
-
-std::vector<std::string> Lines(std::string_view text) {
-  text = text.substr(0, text.find('\x1a'));
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    size_t lf = text.find('\n');
-    std::string line(text.substr(0, lf));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    text = lf == std::string_view::npos ? std::string_view() : text.substr(lf + 1);
-  }
-  return lines;
-}
+using zep::fuzz::Lines;
 
 std::string Join(const std::vector<std::string>& lines, std::string_view end) {
   std::string out;
