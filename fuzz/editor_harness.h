@@ -7,8 +7,9 @@
 //  - the bytes behind the last whole record (a record cut short) are never
 //    shown as a record and stay, unchanged, at the end of the file;
 //  - every byte an editor does not set is carried unchanged: in a record of
-//    the file the fields the game keeps stay as they were, and behind the
-//    length of a text only the old bytes remain;
+//    the file the fields the game keeps stay as they were, and at every
+//    write, behind the length of a text only the bytes that were there
+//    before that write remain;
 //  - no other file appears, and the run never ends with the run-time error
 //    report (every record the editor reads is there).
 //
@@ -58,6 +59,7 @@ struct EditorRun {
   std::vector<std::string> names;    // every name in the game directory after the run
   std::string screen;                // what the run showed, when asked for
   bool keys_ran_out = false;         // the editor still waited for a key
+  std::vector<MemFileSystem::Change> writes;  // every write to the file, in order
 };
 
 // Runs editor with the file under name and the keys typed; the editor sees
@@ -70,6 +72,7 @@ inline EditorRun RunEditor(MemDir& dir, void (*editor)(cfg::CfgSession&), std::s
   } else {
     dir.fs().Clear();
   }
+  dir.fs().Watch(name);
   TestConsole con;
   VirtualClock clock;
   Context ctx{.con = con, .clock = clock, .cwd = dir.cwd(), .program_dir = {}, .args = {}, .env = {}};
@@ -85,6 +88,7 @@ inline EditorRun RunEditor(MemDir& dir, void (*editor)(cfg::CfgSession&), std::s
   }
   run.after = dir.fs().Get(name);
   run.names = dir.fs().Names();
+  run.writes = dir.fs().Changes();
   if (want_screen) run.screen = con.AllText();
   return run;
 }
@@ -111,17 +115,28 @@ inline bool Same(const uint8_t* a, const uint8_t* b, size_t from, size_t to) {
   return std::memcmp(a + from, b + from, to - from) == 0;
 }
 
-// Behind each text's new length, the old bytes.
+// Behind each text's new length, the bytes that were there before the write.
 inline void ExpectTextTails(const RecordModel& m, const uint8_t* old, const uint8_t* now, const char* what) {
-  // Not checked for now: a record written twice in one run (an edit, then a
-  // delete) rightly keeps the first write's bytes behind the second one's
-  // text, so the original file is the wrong thing to compare with. The check
-  // needs each write compared with the one before it.
-  if (m.size != 0) return;
   for (auto [off, max] : m.texts) {
     size_t len = now[off] <= max ? now[off] : max;
     if (!Same(old, now, off + 1 + len, off + 1 + max)) {
-      Fail(what, "a byte behind the text at " + std::to_string(off) + " changed", "the old bytes");
+      Fail(what, "a byte behind the text at " + std::to_string(off) + " changed", "the bytes before the write");
+    }
+  }
+}
+
+// For every write of the run and every record that was whole in the file
+// before it and that the write changed: fn(the record before the write, the
+// record after it). A record written twice is seen at each write, compared
+// with what the write before it left.
+template <class Fn>
+void ForEachRewrite(const RecordModel& m, const EditorRun& run, Fn fn) {
+  for (const MemFileSystem::Change& c : run.writes) {
+    const size_t whole = std::min(c.before.size(), c.after.size()) / m.size;
+    const auto* b = reinterpret_cast<const uint8_t*>(c.before.data());
+    const auto* a = reinterpret_cast<const uint8_t*>(c.after.data());
+    for (size_t k = 0; k < whole; ++k) {
+      if (!Same(b, a, k * m.size, (k + 1) * m.size)) fn(b + k * m.size, a + k * m.size);
     }
   }
 }

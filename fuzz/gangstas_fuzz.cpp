@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRecordFile(
       kGangsta, "badboyz.dat", in, run,
       [](const uint8_t* old, const uint8_t* now) {
-        ExpectTextTails(kGangsta, old, now, "badboyz.dat text");
         if (!Same(old, now, 0, 105) || !Same(old, now, 106, 139)) WrittenGangsta(now);
         if (old[105] != now[105]) Expect(now[105] <= 1, "in use 0 or 1");
       },
@@ -42,5 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ExpectEq(StrAt(now, 170, 30), "`%N/A`2", "an added gangsta's bust date");
         WrittenGangsta(now);
       });
+  ForEachRewrite(kGangsta, run, [](const uint8_t* old, const uint8_t* now) {
+    ExpectTextTails(kGangsta, old, now, "badboyz.dat text");
+  });
   return 0;
 }

@@ -35,7 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRecordFile(
       kHackSite, "hack.dat", in, run,
       [](const uint8_t* old, const uint8_t* now) {
-        ExpectTextTails(kHackSite, old, now, "hack.dat text");
         if (!Same(old, now, 0, 136)) WrittenSite(now);
         if (old[136] != now[136]) Expect(now[136] <= 1, "in use 0 or 1");
       },
@@ -43,5 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Expect(now[73] == 0 && now[104] == 0 && now[120] == 0, "an added site has no last hack");
         WrittenSite(now);
       });
+  ForEachRewrite(kHackSite, run,
+                 [](const uint8_t* old, const uint8_t* now) { ExpectTextTails(kHackSite, old, now, "hack.dat text"); });
   return 0;
 }

@@ -101,7 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRecordFile(
       kSite, "site.dat", in, run,
       [](const uint8_t* old, const uint8_t* now) {
-        ExpectTextTails(kSite, old, now, "site.dat text");
         if (Same(old, now, 0, 376)) return;
         ExpectEq(now[375], 1, "a written site is in use");
       },
@@ -110,6 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ExpectEq(I16At(now, 328), 0, "an added site is not the hub");
         ExpectEq(I16At(now, 371), 0, "an added site's spare words");
       });
+  ForEachRewrite(kSite, run,
+                 [](const uint8_t* old, const uint8_t* now) { ExpectTextTails(kSite, old, now, "site.dat text"); });
   // Site 0, once written, is the hub; another site keeps its hub word.
   const auto* a = reinterpret_cast<const uint8_t*>(run.after->data());
   const auto* b = reinterpret_cast<const uint8_t*>(in.file->data());

@@ -50,6 +50,19 @@ std::optional<std::string> MemFileSystem::Get(std::string_view rel) const {
   return n->data;
 }
 
+void MemFileSystem::Watch(std::string_view rel) {
+  watched_ = *Normal(root_ + "/" + std::string(rel));
+  changes_.clear();
+}
+
+MemFileSystem::Change* MemFileSystem::Logged(const std::shared_ptr<Node>& node) {
+  if (watched_.empty()) return nullptr;
+  auto it = nodes_.find(watched_);
+  if (it == nodes_.end() || it->second != node) return nullptr;
+  changes_.push_back({node->data, {}});
+  return &changes_.back();
+}
+
 mode_t MemFileSystem::ModeOf(std::string_view rel) const {
   auto n = Find(root_ + "/" + std::string(rel));
   return n ? n->mode : 0;
@@ -191,8 +204,10 @@ ssize_t MemFileSystem::Write(int fd, const void* buf, size_t n, int64_t off) {
   std::string& d = o->node->data;
   size_t at = off < 0 || o->append ? d.size() : static_cast<size_t>(off);
   if (at + n > (size_t{1} << 30)) return Fail(EFBIG);
+  Change* logged = Logged(o->node);
   if (d.size() < at + n) d.resize(at + n, '\0');
   std::memcpy(d.data() + at, buf, n);
+  if (logged != nullptr) logged->after = d;
   return static_cast<ssize_t>(n);
 }
 
@@ -202,7 +217,9 @@ int MemFileSystem::Truncate(int fd, int64_t size) {
   Open_* o = Fd(fd);
   if (o == nullptr) return -1;
   if (!o->write || size < 0) return Fail(EINVAL);
+  Change* logged = Logged(o->node);
   o->node->data.resize(static_cast<size_t>(size), '\0');
+  if (logged != nullptr) logged->after = o->node->data;
   return 0;
 }
 

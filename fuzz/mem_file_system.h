@@ -37,6 +37,15 @@ class MemFileSystem final : public FileSystem {
   // The names under the root, each relative to it, sorted.
   std::vector<std::string> Names() const;
 
+  // From now on every write to, or truncation of, the file named rel
+  // (whichever file holds that name at the time) is logged with the file's
+  // bytes before and after it; the log starts empty.
+  struct Change {
+    std::string before, after;
+  };
+  void Watch(std::string_view rel);
+  const std::vector<Change>& Changes() const { return changes_; }
+
   int Open(const std::string& path, int flags, mode_t mode) override;
   ssize_t Read(int fd, void* buf, size_t n, int64_t off) override;
   ssize_t Write(int fd, const void* buf, size_t n, int64_t off) override;
@@ -78,6 +87,9 @@ class MemFileSystem final : public FileSystem {
   std::shared_ptr<Node> Find(const std::string& path) const;
   // The open descriptor, or nullptr with errno EBADF.
   Open_* Fd(int fd);
+  // The log entry for a change of node about to be made, or nullptr when
+  // node is not the watched file; the caller fills in its after.
+  Change* Logged(const std::shared_ptr<Node>& node);
   std::shared_ptr<Node> NewNode(bool dir, mode_t mode);
   void Touch(const std::string& dir);
   void FillStat(const Node& n, struct stat* st) const;
@@ -88,6 +100,8 @@ class MemFileSystem final : public FileSystem {
   int next_fd_ = 1000;
   ino_t next_ino_ = 1;
   long clock_ = 1;
+  std::string watched_;  // normal path; empty: nothing watched
+  std::vector<Change> changes_;
 };
 
 }  // namespace zep::fuzz

@@ -61,7 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       [](const uint8_t* old, const uint8_t* now) {
         if (Same(old, now, 0, 873)) return;
         if (GameFieldsSame(old, now)) {
-          ExpectTextTails(kMod, old, now, "mod.dat text");
           if (old[0] != now[0]) Expect(now[0] <= 1, "in use 0 or 1");
           if (old[868] != now[868]) Expect(now[868] <= 1, "registered 0 or 1");
         } else {
@@ -69,6 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       },
       Installed);
+  ForEachRewrite(kMod, run, [](const uint8_t* old, const uint8_t* now) {
+    if (GameFieldsSame(old, now)) ExpectTextTails(kMod, old, now, "mod.dat text");
+  });
 
   if (!in.file) return 0;
   std::string others = *in.file;

@@ -45,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       kQuestion, "trivia.dat", in, run,
       [](const uint8_t* old, const uint8_t* now) {
         if (Same(old, now, 0, 629)) return;
-        ExpectTextTails(kQuestion, old, now, "trivia.dat text");
         Expect((Same(old, now, 133, 295) && Same(old, now, 371, 629)) || GameFieldsStarted(now),
                "the game's fields kept or started");
         WrittenQuestion(now);
@@ -55,5 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Expect(now[0] != 0 && now[52] != 0, "an added question has a category and a question");
         WrittenQuestion(now);
       });
+  ForEachRewrite(kQuestion, run, [](const uint8_t* old, const uint8_t* now) {
+    ExpectTextTails(kQuestion, old, now, "trivia.dat text");
+  });
   return 0;
 }

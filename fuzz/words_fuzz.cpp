@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckRecordFile(
       kWord, "words.dat", in, run,
       [](const uint8_t* old, const uint8_t* now) {
-        ExpectTextTails(kWord, old, now, "words.dat text");
         if (!Same(old, now, 0, 414)) WrittenWord(now);
       },
       [](const uint8_t* now) {
@@ -40,5 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Expect(I16At(now, 410) == 0 && I16At(now, 412) == 0, "an added word's game words 0");
         WrittenWord(now);
       });
+  ForEachRewrite(kWord, run,
+                 [](const uint8_t* old, const uint8_t* now) { ExpectTextTails(kWord, old, now, "words.dat text"); });
   return 0;
 }
