@@ -96,10 +96,15 @@ inline EditorRun RunEditor(MemDir& dir, void (*editor)(cfg::CfgSession&), std::s
 // The record layout the checks need: the texts (offset and maximum length)
 // and the byte ranges [from, to) the editor never changes in a record it
 // found in the file.
+// An editor that shows an empty text as a stand-in (words.dat's clue as
+// "Nada") puts the stand-in into the record it shows, and an edit or a
+// delete writes that record: behind a text the stand-in's characters may
+// then stand where an empty text had the old bytes.
 struct RecordModel {
   size_t size;
   std::vector<std::pair<size_t, size_t>> texts;
   std::vector<std::pair<size_t, size_t>> kept;
+  std::vector<std::pair<size_t, std::string_view>> shown_for_empty;
 };
 
 inline std::string StrAt(const uint8_t* r, size_t off, size_t max) {
@@ -115,11 +120,20 @@ inline bool Same(const uint8_t* a, const uint8_t* b, size_t from, size_t to) {
   return std::memcmp(a + from, b + from, to - from) == 0;
 }
 
-// Behind each text's new length, the bytes that were there before the write.
+// Behind each text's new length, the bytes that were there before the
+// write (with the text's stand-in laid over them when it was empty).
 inline void ExpectTextTails(const RecordModel& m, const uint8_t* old, const uint8_t* now, const char* what) {
   for (auto [off, max] : m.texts) {
     size_t len = now[off] <= max ? now[off] : max;
-    if (!Same(old, now, off + 1 + len, off + 1 + max)) {
+    if (Same(old, now, off + 1 + len, off + 1 + max)) continue;
+    bool stand_in = false;
+    for (auto [at, text] : m.shown_for_empty) {
+      if (at != off || old[off] != 0) continue;
+      std::string shown(reinterpret_cast<const char*>(old + off + 1), max);
+      shown.replace(0, text.size(), text);
+      stand_in = std::memcmp(shown.data() + len, now + off + 1 + len, max - len) == 0;
+    }
+    if (!stand_in) {
       Fail(what, "a byte behind the text at " + std::to_string(off) + " changed", "the bytes before the write");
     }
   }

@@ -14,6 +14,7 @@ const RecordModel kWord{
     .size = 414,
     .texts = {{1, 50}, {52, 50}, {103, 50}, {154, 255}},
     .kept = {{410, 414}},
+    .shown_for_empty = {{103, "Nada"}, {154, "None"}},
 };
 
 void WrittenWord(const uint8_t* r) {
