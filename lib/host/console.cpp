@@ -169,20 +169,30 @@ void Console::RestoreScreen(const ScreenImage& image) {
   Touched();
 }
 
+int Console::RowLength(int row) const {
+  const Cell* cells = cells_[row - 1];
+  int end = kScreenCols;
+  while (end > 0 && (cells[end - 1].ch == ' ' || cells[end - 1].ch == 0)) --end;
+  return end;
+}
+
 std::string Console::RowText(int row) const {
-  std::string text;
-  text.reserve(kScreenCols);
-  for (const Cell& c : cells_[row - 1]) text += static_cast<char>(c.ch == 0 ? ' ' : c.ch);
-  size_t end = text.find_last_not_of(' ');
-  text.resize(end == std::string::npos ? 0 : end + 1);
+  const Cell* cells = cells_[row - 1];
+  std::string text(static_cast<size_t>(RowLength(row)), ' ');
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (cells[i].ch != 0) text[i] = static_cast<char>(cells[i].ch);
+  }
   return text;
 }
 
+int Console::LastShownRow() const {
+  int last = kScreenRows;
+  while (last > 0 && RowLength(last) == 0) --last;
+  return last;
+}
+
 void Console::EmitScreen() {
-  int last = 0;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    if (!RowText(r).empty()) last = r;
-  }
+  const int last = LastShownRow();
   for (int r = emitted_rows_ + 1; r <= last; ++r) LineLeft(RowText(r));
   emitted_rows_ = 0;
 }

@@ -79,6 +79,8 @@ class Console {
   // --- Reading the model (absolute screen columns and rows from 1).
   const Cell& At(int col, int row) const { return cells_[row - 1][col - 1]; }
   std::string RowText(int row) const;  // code page 437, trailing blanks trimmed
+  // The last row that holds anything but blanks; 0 when the screen is blank.
+  int LastShownRow() const;
   int CursorCol() const { return cx_ + 1; }
   int CursorRow() const { return cy_ + 1; }
 
@@ -138,6 +140,7 @@ class Console {
   void LineFeed();
   void ScrollUp();
   void Touched();
+  int RowLength(int row) const;  // up to the last character that is not blank
 
   Cell cells_[kScreenRows][kScreenCols];
   int cx_ = 0, cy_ = 0;  // absolute, from 0

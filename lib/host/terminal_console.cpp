@@ -312,10 +312,7 @@ bool TerminalConsole::HasKey() {
 // The row (from 0) where the shell goes on: below the last text, or below
 // the cursor when that is further down.
 int TerminalConsole::PromptRow() const {
-  int last = 0;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    if (!RowText(r).empty()) last = r;
-  }
+  const int last = LastShownRow();
   int below_cursor = CursorCol() == 1 ? CursorRow() - 1 : CursorRow();
   return std::max(last, below_cursor);
 }

@@ -21,10 +21,7 @@ int TestConsole::NextKey() {
 std::string TestConsole::AllText() const {
   std::string text;
   for (const auto& l : transcript_) text += l + "\n";
-  int last = 0;
-  for (int r = 1; r <= kScreenRows; ++r) {
-    if (!RowText(r).empty()) last = r;
-  }
+  const int last = LastShownRow();
   for (int r = 1; r <= last; ++r) text += RowText(r) + "\n";
   return text;
 }
