@@ -17,7 +17,7 @@
 namespace zep {
 
 int Dremmick(Context& ctx) {
-  const std::string users = std::string(kToolDataDir) + "users.dat";
+  const std::string users = DataFileName("users.dat");
   Console& con = ctx.con;
   FileSize old_size = FileSizeOf(ctx, users);
   // 32-bit counters: a board with more than 32,767 accounts is counted right.
@@ -68,7 +68,7 @@ int Dremmick(Context& ctx) {
   else
     WriteColor(con, "`2[`$Zero`2] Accounts removed.");
 
-  DeleteIfExists(ctx, std::string(kToolDataDir) + "lounge.dat");
+  DeleteIfExists(ctx, DataFileName("lounge.dat"));
   ShowCursor(con);
   return 0;
 }

@@ -36,7 +36,7 @@ std::string FindPackTool(Context& ctx) {
 
 void Repair(Context& ctx) {
   Console& con = ctx.con;
-  const std::string data(kToolDataDir);
+  const std::string data(kDataDir);
   con.ClrScr();
   auto opened = DosFile::TryOpen(ctx, data + "users.dat", DosFile::Mode::kRead);
   if (!opened) {

@@ -26,12 +26,11 @@ void MoveOver(Context& ctx, std::string_view work, std::string_view target, std:
 
 namespace {
 
-const std::string kBackupWork = std::string(kToolDataDir) + "users.$$$";
+const std::string kBackupWork = DataFileName("users.$$$");
 
 void CopyBackup(Context& ctx, std::string_view users) {
-  const std::string data(kToolDataDir);
   if (std::optional<DosFile> source = DosFile::TryOpen(ctx, users, DosFile::Mode::kRead)) {
-    FileReplacement backup(ctx, data + "users.old", kBackupWork, TargetKind::kBackup);
+    FileReplacement backup(ctx, DataFileName("users.old"), kBackupWork, TargetKind::kBackup);
     backup.CarryModeOf(*source);
     if (backup.File().AppendFrom(*source, source->Size())) backup.Commit();
   }
@@ -51,7 +50,7 @@ std::unique_ptr<FileReplacement> LinkBackup(Context& ctx, std::string_view users
   }
   // A directory in the backup's place would refuse the last rename, after
   // users.dat was replaced; the copy finds out before anything changes.
-  const std::string old = std::string(kToolDataDir) + "users.old";
+  const std::string old = DataFileName("users.old");
   EntryLookup in_place = LookUpEntry(HostPath(ctx, old));
   if (in_place.path && Fs().Stat(*in_place.path, &st, false) == 0 && S_ISDIR(st.st_mode)) return nullptr;
   return FileReplacement::LinkTo(ctx, old, kBackupWork, *found.path);

@@ -13,10 +13,6 @@ namespace zep {
 
 struct Context;
 
-// The data directory of the player-file tools: "data" under the current
-// directory. File names are appended to it.
-inline constexpr std::string_view kToolDataDir = kDataDir;
-
 // j * 100 / n without overflow, for the percentages of a pass.
 inline uint64_t Percent(uint64_t j, uint64_t n) { return j / n * 100 + j % n * 100 / n; }
 

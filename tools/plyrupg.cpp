@@ -18,7 +18,7 @@
 namespace zep {
 
 int Plyrupg(Context& ctx) {
-  const std::string users = std::string(kToolDataDir) + "users.dat";
+  const std::string users = DataFileName("users.dat");
   Console& con = ctx.con;
   FileSize old_size = FileSizeOf(ctx, users);
   uint32_t upgraded = 0;  // 32-bit: large boards are counted right
@@ -69,7 +69,7 @@ int Plyrupg(Context& ctx) {
   con.GotoXY(38, 11);
   WriteColorLn(con, "`5[`2" + std::to_string(upgraded) + "`5] profile(s) upgraded. ");
 
-  DeleteIfExists(ctx, std::string(kToolDataDir) + "lounge.dat");
+  DeleteIfExists(ctx, DataFileName("lounge.dat"));
   return 0;
 }
 
