@@ -16,6 +16,7 @@ struct Listing {
   dev_t dev = 0;
   ino_t ino = 0;
   timespec mtime{}, ctime{};
+  uint64_t used = 0;  // when it was last looked into (a tick of `clock`)
   // Folded name -> the names on disk.
   std::unordered_map<std::string, std::vector<std::string>> by_folded;
 };
@@ -26,6 +27,19 @@ std::map<std::string, Listing>& Kept() {
 }
 
 uint64_t reads = 0;
+uint64_t clock = 0;
+
+// Makes room for one more listing: the one looked into longest ago goes.
+void MakeRoom() {
+  auto& kept = Kept();
+  while (kept.size() >= kKeptDirectoryListings) {
+    auto oldest = kept.begin();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+      if (it->second.used < oldest->second.used) oldest = it;
+    }
+    kept.erase(oldest);
+  }
+}
 
 bool SameTime(const timespec& a, const timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -49,6 +63,7 @@ Listing* Get(const std::string& dir) {
   auto it = kept.find(dir);
   if (it != kept.end() && it->second.dev == st.st_dev && it->second.ino == st.st_ino &&
       SameTime(it->second.mtime, st.st_mtim) && SameTime(it->second.ctime, st.st_ctim)) {
+    it->second.used = ++clock;
     return &it->second;
   }
   std::vector<std::string> names;
@@ -59,11 +74,15 @@ Listing* Get(const std::string& dir) {
   ++reads;
   Listing fresh;
   Stamp(fresh, st);
+  fresh.used = ++clock;
   for (auto& n : names) fresh.by_folded[FoldCase(n)].push_back(std::move(n));
   for (auto& [folded, list] : fresh.by_folded) std::sort(list.begin(), list.end());
-  Listing& slot = kept[dir];
-  slot = std::move(fresh);
-  return &slot;
+  if (it != kept.end()) {
+    it->second = std::move(fresh);
+    return &it->second;
+  }
+  MakeRoom();
+  return &kept.emplace(dir, std::move(fresh)).first->second;
 }
 
 // After our own change: the listing is kept when it was current, with the
@@ -78,11 +97,20 @@ void Update(const std::string& dir, std::string_view name, bool added) {
     return;
   }
   Listing& l = it->second;
-  auto& list = l.by_folded[FoldCase(name)];
-  auto at = std::lower_bound(list.begin(), list.end(), name);
-  bool present = at != list.end() && *at == name;
-  if (added && !present) list.insert(at, std::string(name));
-  if (!added && present) list.erase(at);
+  const std::string folded = FoldCase(name);
+  auto entry = l.by_folded.find(folded);
+  if (added) {
+    auto& list = entry != l.by_folded.end() ? entry->second : l.by_folded[folded];
+    auto at = std::lower_bound(list.begin(), list.end(), name);
+    if (at == list.end() || *at != name) list.insert(at, std::string(name));
+  } else if (entry != l.by_folded.end()) {
+    // No empty entries are left behind: a process that creates and
+    // deletes many names keeps only what is there.
+    auto& list = entry->second;
+    auto at = std::lower_bound(list.begin(), list.end(), name);
+    if (at != list.end() && *at == name) list.erase(at);
+    if (list.empty()) l.by_folded.erase(entry);
+  }
   Stamp(l, st);
 }
 
@@ -113,5 +141,7 @@ void ListingRemoved(const std::string& dir, std::string_view name) { Update(dir,
 void ForgetDirectoryListings() { Kept().clear(); }
 
 uint64_t DirectoryReads() { return reads; }
+
+size_t KeptDirectoryListingCount() { return Kept().size(); }
 
 }  // namespace zep

@@ -5,14 +5,21 @@
 // identity or change times differ from what was kept is read again, so a
 // change by another program is seen as well; after a child program every
 // listing is dropped (ForgetDirectoryListings).
+//
+// At most kKeptDirectoryListings listings are kept: looking into one more
+// directory drops the listing looked into longest ago, so a long-lived
+// process that looks into many directories keeps a bounded amount.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace zep {
+
+inline constexpr size_t kKeptDirectoryListings = 32;
 
 // The entries of dir named name in any letter case (the exact name
 // included when it exists), sorted in byte order; none when the directory
@@ -32,5 +39,7 @@ void ForgetDirectoryListings();
 
 // How many times a directory was read whole (for tests of the cost).
 uint64_t DirectoryReads();
+// How many listings are kept now (for tests of the bound).
+size_t KeptDirectoryListingCount();
 
 }  // namespace zep

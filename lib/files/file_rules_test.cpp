@@ -317,5 +317,36 @@ TEST_F(FileRules, TwinsMadeByAnotherProgramAreSeen) {
   EXPECT_EQ(DirectoryReads(), reads + 1);
 }
 
+// A long-lived process looking into many directories keeps only a few
+// listings, the ones looked into most lately, and every look-up stays right.
+TEST_F(FileRules, KeptListingsStayFewAndRight) {
+  constexpr int kDirs = 200;
+  Write("data/users.dat", "");
+  for (int i = 0; i < kDirs; ++i) Write("d" + std::to_string(i) + "/File." + std::to_string(i), "x");
+  ForgetDirectoryListings();
+  const uint64_t reads = DirectoryReads();
+  for (int i = 0; i < kDirs; ++i) {
+    const std::string dir = "d" + std::to_string(i);
+    EXPECT_TRUE(FileExists(ctx, dir + "\\FILE." + std::to_string(i))) << dir;
+    EXPECT_FALSE(FileExists(ctx, dir + "\\FILE." + std::to_string(i + 1))) << dir;
+    // The directory looked into between all the others stays kept.
+    EXPECT_TRUE(FileExists(ctx, "data\\Users.Dat")) << dir;
+    EXPECT_LE(KeptDirectoryListingCount(), kKeptDirectoryListings) << dir;
+  }
+  EXPECT_LT(KeptDirectoryListingCount(), static_cast<size_t>(kDirs));
+  EXPECT_EQ(DirectoryReads(), reads + kDirs + 1);
+
+  // A directory whose listing was dropped is read again when looked into,
+  // and shows what changed meanwhile, by our own steps or another program's.
+  DeleteIfExists(ctx, "d0\\file.0");
+  Write("d1/FILE.1", "a twin");
+  Write("d2/new.2", "y");
+  EXPECT_FALSE(FileExists(ctx, "d0\\file.0"));
+  EXPECT_EQ(ExitCode([&] { DosFile::Open(ctx, "d1\\file.1", DosFile::Mode::kRead); }), ENOTUNIQ);
+  EXPECT_EQ(ListMatching(P("d2"), "*.*"), (std::vector<std::string>{"File.2", "new.2"}));
+  EXPECT_TRUE(FileExists(ctx, "d199\\file.199"));
+  EXPECT_LE(KeptDirectoryListingCount(), kKeptDirectoryListings);
+}
+
 }  // namespace
 }  // namespace zep
