@@ -5,6 +5,9 @@
 #include "cfg_test_util.h"
 #include "editor_test_util.h"
 #include "editors.h"
+#include "files/dir_listing.h"
+#include "files/fault_file_system.h"
+#include "files/file_system.h"
 
 namespace zep::cfg {
 namespace {
@@ -107,6 +110,63 @@ TEST_F(MagazineStand, ANewPasswordIsStoredUpperCasedAndNeverShown) {
   EXPECT_EQ(Mode("pass.dat"), 0600);
   EXPECT_NE(changed.find("Password Changed to [*******]"), std::string::npos);
   for (const char* secret : {"OLDPASS", "NEW ONE", "new one"}) EXPECT_EQ(changed.find(secret), std::string::npos);
+}
+
+// Wherever the program dies while it writes the password, pass.dat is the
+// earlier one as it was (bytes and mode) or the new one, owner-only; a change
+// of mode that fails leaves the earlier one untouched.
+TEST_F(MagazineStand, AnEndAtAnyCallLeavesTheEarlierOrTheNewPassword) {
+  for (const bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "a pass.dat before" : "no pass.dat before");
+    const auto fresh = [&] {
+      std::filesystem::remove(P("pass.dat"));
+      std::filesystem::remove(P("pass.$$$"));
+      if (earlier) {
+        Write("pass.dat", "OLDPASS");
+        chmod(P("pass.dat").c_str(), 0644);
+      }
+      ForgetDirectoryListings();
+    };
+    const auto expect_earlier_or_new = [&](const std::string& where) {
+      if (!Exists("pass.dat")) {
+        EXPECT_FALSE(earlier) << where;
+        return;
+      }
+      const std::string now = Read("pass.dat");
+      const int mode = Mode("pass.dat");
+      EXPECT_TRUE((earlier && now == "OLDPASS" && mode == 0644) || (now == "NEW ONE" && mode == 0600))
+          << where << ": \"" << now << "\" at " << std::oct << mode;
+    };
+    fresh();
+    int calls = 0;
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      RunKeys(MagazineStandSetup, "cnew one\rd");
+      calls = fs.ChangingCalls();
+      EXPECT_GE(fs.Count(FileSystem::Call::kChmod), 1);
+    }
+    EXPECT_EQ(Read("pass.dat"), "NEW ONE");
+    EXPECT_EQ(Mode("pass.dat"), 0600);
+    for (int n = 1; n <= calls; ++n) {
+      fresh();
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(n);
+      EXPECT_EQ(ExitCode([&] { RunKeys(MagazineStandSetup, "cnew one\rd"); }), EIO) << "killed at call " << n;
+      expect_earlier_or_new("killed at call " + std::to_string(n));
+    }
+    fresh();
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.FailAll(FileSystem::Call::kChmod, EPERM);
+      EXPECT_EQ(ExitCode([&] { RunKeys(MagazineStandSetup, "cnew one\rd"); }), EPERM);
+    }
+    EXPECT_EQ(Exists("pass.dat"), earlier);
+    expect_earlier_or_new("no change of mode allowed");
+    EXPECT_FALSE(Exists("pass.$$$"));
+  }
 }
 
 TEST_F(MagazineStand, TextFilesAreCopiedFromTheDirectoryGiven) {

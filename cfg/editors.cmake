@@ -21,7 +21,7 @@ zep_test(cfg_editors_test
   igm_manager_test.cpp
   league_sites_test.cpp
   word_trivia_test.cpp
-  LIBS zep_cfg)
+  LIBS zep_cfg zep_fault_fs)
 if(TARGET cfg_editors_test)
   target_compile_definitions(cfg_editors_test PRIVATE ZEP_CFG_OVERLAY="${CMAKE_CURRENT_SOURCE_DIR}/data/zepcfg.ovr")
 endif()

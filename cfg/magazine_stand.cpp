@@ -38,13 +38,12 @@ void DrawMenu(Console& con) {
 }
 
 // pass.dat holds the password in clear, since the game reads it that way,
-// so only its owner may read it: the file (created empty when missing) is
-// made owner-only before the password is written, and the replacement
-// keeps that mode.
+// so only its owner may read it: the replacement is owner-only whatever
+// mode the earlier pass.dat had (its owner is kept). The work file is
+// owner-only from its creation, so the password is never readable by others.
 void WritePassword(CfgSession& s, const std::string& password) {
-  if (!FileExists(s.ctx, kPassFile)) DosFile::Open(s.ctx, kPassFile, DosFile::Mode::kCreate).Close();
-  if (auto old = FindEntry(HostPath(s.ctx, kPassFile))) chmod(old->c_str(), S_IRUSR | S_IWUSR);
   FileReplacement out(s.ctx, kPassFile, "pass.$$$");
+  out.SetMode(S_IRUSR | S_IWUSR);
   out.File().Append(password.data(), password.size());
   out.Commit();
 }

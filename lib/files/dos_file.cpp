@@ -432,6 +432,11 @@ void FileReplacement::CarryModeOf(DosFile& source) {
   has_source_ = Fs().Fstat(source.fd_, &source_) == 0;
 }
 
+void FileReplacement::SetMode(mode_t mode) {
+  has_mode_ = true;
+  mode_ = mode & 07777;
+}
+
 void FileReplacement::SetModeAndOwner(DosFile& file) {
   struct stat old {};
   bool have = has_source_;
@@ -442,7 +447,7 @@ void FileReplacement::SetModeAndOwner(DosFile& file) {
   }
   if (!have) {
     // A new file: what a plain create would have given.
-    if (Fs().Fchmod(file.fd_, CreationMode()) != 0) FailIo("create", file.report_, errno);
+    if (Fs().Fchmod(file.fd_, has_mode_ ? mode_ : CreationMode()) != 0) FailIo("create", file.report_, errno);
     return;
   }
   struct stat mine {};
@@ -458,7 +463,7 @@ void FileReplacement::SetModeAndOwner(DosFile& file) {
     }
   }
   // After the owner: a change of owner clears the set-id bits.
-  if (Fs().Fchmod(file.fd_, old.st_mode & 07777) != 0) FailIo("create", file.report_, errno);
+  if (Fs().Fchmod(file.fd_, has_mode_ ? mode_ : (old.st_mode & 07777)) != 0) FailIo("create", file.report_, errno);
 }
 
 int FileReplacement::Place(const std::string& work, Durability durability) {

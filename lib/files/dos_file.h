@@ -133,6 +133,10 @@ class FileReplacement {
   // The replacement takes the mode and owner of source rather than those of
   // the target (a backup gets those of the file it copies).
   void CarryModeOf(DosFile& source);
+  // The replacement gets these permission bits, whatever the target's or
+  // source's are (a file of secrets kept owner-only); the owner is carried
+  // as before.
+  void SetMode(mode_t mode);
   // Syncs and closes the work file, renames it over the target and syncs the
   // directory.
   void Commit(Durability durability = Durability::kToDisk);
@@ -174,6 +178,8 @@ class FileReplacement {
   TargetKind kind_ = TargetKind::kDataFile;
   bool has_source_ = false;
   struct stat source_ {};
+  bool has_mode_ = false;
+  mode_t mode_ = 0;
   bool replaces_ = false;  // a regular file was in the target's place at the start
   bool done_ = false;
   bool linked_ = false;  // the work file is a second name of another file
