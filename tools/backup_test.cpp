@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "files/fault_file_system.h"
@@ -118,6 +119,88 @@ TEST_F(BackupTest, ADirectoryInTheBackupsPlaceStopsTheRunBeforeAnythingChanges) 
     EXPECT_EQ(Read("data/users.dat"), t.users) << t.name;
     EXPECT_EQ(Names("data"), (std::set<std::string>{"users.dat", "users.old"})) << t.name;
     EXPECT_FALSE(Exists("user.dat")) << t.name;
+  }
+}
+
+// users.dat was replaced, then the backup's rename over users.old fails:
+// the old users.dat, by then nowhere else, is kept under a name of its own
+// that no run removes, and the run ends with one line saying where.
+TEST_F(BackupTest, ABackupThatCannotTakeItsPlaceIsKeptAndNamed) {
+  using Call = FileSystem::Call;
+  struct Case {
+    const char* name;
+    std::function<void(FaultFileSystem&)> arrange;
+    int code;
+    const char* kept;  // in data/
+    std::set<std::string> names;  // of data/ afterwards
+  };
+  const Case cases[] = {
+      {"users.old not ours to replace",
+       [](FaultFileSystem& fs) { fs.FailNth(Call::kRename, 2, EPERM); }, EPERM, "users.001",
+       {"users.dat", "users.old", "users.001"}},
+      {"the first free name",
+       [this](FaultFileSystem& fs) {
+         Write("data/users.001", "a sysop's file");
+         Write("data/USERS.002", "another");
+         fs.FailNth(Call::kRename, 2, EBUSY);
+       },
+       EBUSY, "users.003", {"users.dat", "users.old", "users.001", "USERS.002", "users.003"}},
+      {"no other name can be made",
+       [](FaultFileSystem& fs) {
+         fs.FailNth(Call::kRename, 2, EIO);
+         fs.FailNth(Call::kLink, 2, EIO);
+         fs.FailNth(Call::kRename, 3, EIO);
+       },
+       EIO, "users.$$$", {"users.dat", "users.old", "users.$$$"}},
+  };
+  for (const Tool& t : Tools()) {
+    for (const Case& c : cases) {
+      Fresh(t);
+      FaultFileSystem fs;
+      c.arrange(fs);
+      const size_t reports = con.Reports().size();
+      {
+        ScopedFileSystem use(fs);
+        EXPECT_EQ(RunTool(ctx, t.fn), c.code) << t.name << ", " << c.name;
+      }
+      EXPECT_NE(Read("data/users.dat"), t.users) << t.name << ", " << c.name;
+      EXPECT_EQ(Read("data/users.old"), "the previous backup") << t.name << ", " << c.name;
+      EXPECT_EQ(Read(std::string("data/") + c.kept), t.users) << t.name << ", " << c.name;
+      EXPECT_EQ(Mode(std::string("data/") + c.kept) & 07777, 0640u) << t.name << ", " << c.name;
+      EXPECT_EQ(Names("data"), c.names) << t.name << ", " << c.name;
+      ASSERT_EQ(con.Reports().size(), reports + 1) << t.name << ", " << c.name;
+      EXPECT_EQ(con.Reports().back(), std::string("Run-time error: cannot rename \"data/users.$$$\" to \"data/users.old\": ") +
+                                          std::strerror(c.code) + " (error " + std::to_string(c.code) +
+                                          "); the old \"data/users.dat\" is kept as \"data/" + c.kept + "\"")
+          << t.name << ", " << c.name;
+    }
+  }
+}
+
+// users.dat was replaced, but the step after the rename failed: the backup
+// still takes its place before the run ends with the error.
+TEST_F(BackupTest, AFailureRightAfterTheReplacementStillPlacesTheBackup) {
+  for (const Tool& t : Tools()) {
+    Fresh(t);
+    FaultFileSystem fs;
+    {
+      ScopedFileSystem use(fs);
+      ASSERT_EQ(RunTool(ctx, t.fn), 0) << t.name;
+    }
+    const std::string new_users = Read("data/users.dat");
+    // The syncs of the run: user.dat, then the two directories of its rename.
+    for (int n : {2, 3}) {
+      Fresh(t);
+      FaultFileSystem failing;
+      failing.FailNth(FileSystem::Call::kSync, n, EIO);
+      {
+        ScopedFileSystem use(failing);
+        EXPECT_EQ(RunTool(ctx, t.fn), EIO) << t.name << ", sync " << n;
+      }
+      EXPECT_EQ(Read("data/users.dat"), new_users) << t.name << ", sync " << n;
+      EXPECT_EQ(Read("data/users.old"), t.users) << t.name << ", sync " << n;
+      EXPECT_EQ(Names("data"), (std::set<std::string>{"users.dat", "users.old"})) << t.name << ", sync " << n;
+    }
   }
 }
 

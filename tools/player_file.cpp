@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/color.h"
 #include "console/keyboard.h"
@@ -16,6 +18,7 @@
 #include "files/open_file.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "host/signals.h"
 #include "records/player_record.h"
 
 namespace zep {
@@ -56,6 +59,60 @@ std::unique_ptr<FileReplacement> LinkBackup(Context& ctx, std::string_view users
   return FileReplacement::LinkTo(ctx, old, kBackupWork, *found.path);
 }
 
+// The kept backup renamed over users.old once users.dat was replaced. Where
+// that rename fails, the backup's work file is the only copy of the old
+// users.dat: it is kept, under a name of its own where one is free (the work
+// name is removed by the next run as a stale work file), and the program
+// ends with one line saying so and where the old file is.
+void PlaceBackup(Context& ctx, FileReplacement& backup, std::string_view users) {
+  const int error = backup.TryCommit();
+  if (error == 0) return;
+  const std::string work = DiskName(ctx, backup.File().Path());
+  std::vector<std::string> aside;
+  for (int n = 1; n <= 999; ++n) {
+    std::string number = std::to_string(n);
+    aside.push_back(DataFileName("users." + std::string(3 - number.size(), '0') + number));
+  }
+  const std::string kept = DiskName(ctx, backup.KeepWorkAs(aside));
+  const auto on_disk = [&ctx](std::string_view name) {
+    const std::string host = HostPath(ctx, name);
+    return DiskName(ctx, FindEntry(host).value_or(host));
+  };
+  throw ProgramExit{error > 0 && error <= 255 ? error : 255,
+                    "Run-time error: cannot rename \"" + work + "\" to \"" + on_disk(DataFileName("users.old")) +
+                        "\": " + std::strerror(error) + " (error " + std::to_string(error) + "); the old \"" +
+                        on_disk(users) + "\" is kept as \"" + kept + "\""};
+}
+
+// Termination signals wait while this lives.
+struct HeldTerminations {
+  HeldTerminations() { BlockTerminationSignals(true); }
+  ~HeldTerminations() { BlockTerminationSignals(false); }
+  HeldTerminations(const HeldTerminations&) = delete;
+  HeldTerminations& operator=(const HeldTerminations&) = delete;
+};
+
+// user.dat renamed over users.dat, then the kept backup over users.old;
+// false, with nothing changed, where user.dat lies on another file system.
+bool RenameWithBackup(Context& ctx, FileReplacement& backup, std::string_view users) {
+  // Between the two renames the backup's work file is the only copy of the
+  // old users.dat: a termination signal that comes in waits for the second.
+  HeldTerminations held;
+  bool renamed = false;
+  try {
+    // From the moment users.dat is replaced nothing removes the backup's
+    // work file any more.
+    renamed = FileReplacement::RenameOver(ctx, "user.dat", users, [&backup] { backup.KeepWork(); });
+  } catch (const ProgramExit&) {
+    // users.dat was replaced, but a step after the rename failed: the
+    // backup still goes into place before the program ends.
+    if (backup.WorkKept()) PlaceBackup(ctx, backup, users);
+    throw;
+  }
+  if (renamed) PlaceBackup(ctx, backup, users);
+  return renamed;
+}
+
 }  // namespace
 
 PassFiles BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::string_view third_step) {
@@ -80,19 +137,16 @@ PassFiles BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::strin
 }
 
 void FinishPass(Context& ctx, PassFiles& files, std::string_view users) {
-  if (files.backup && !FileReplacement::RenameOver(ctx, "user.dat", users)) {
+  if (files.backup) {
+    const bool renamed = RenameWithBackup(ctx, *files.backup, users);
+    files.backup.reset();
+    if (renamed) return;
     // user.dat lies on another file system after all (a bind mount): the
     // backup is copied while users.dat is still the old file, and the move
     // copies as well.
-    files.backup.reset();
     CopyBackup(ctx, users);
   }
-  if (!files.backup) {
-    MoveOver(ctx, "user.dat", users, kBackupWork);
-    return;
-  }
-  files.backup->Commit();
-  files.backup.reset();
+  MoveOver(ctx, "user.dat", users, kBackupWork);
 }
 
 void WriteSizeLines(Context& ctx, std::string_view old_size, std::string_view new_size) {

@@ -1,7 +1,10 @@
 // Every crash point and every failed call of the player-file tools' file
 // replacements leaves users.dat as the complete old or the complete new file,
 // and users.old as the previous backup or the complete copy of users.dat.
+// The pack and the upgrade never lose the old users.dat: once users.dat is
+// new, the old one is users.old or, after a failure, a file the run names.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include "files/dir_listing.h"
 #include "files/fault_file_system.h"
 #include "files/file_system.h"
+#include "host/work_files.h"
 #include "player_tools.h"
 #include "tools_test_util.h"
 
@@ -24,7 +28,27 @@ class ToolsFaultTable : public GameDir {
     ProgramFn fn;
     std::string users;  // users.dat before the run
     int player_files = 0;  // newp.<n> and newf.<n> for players 1 to n
+    bool Backs() const { return fn != Onnowfix; }  // keeps the old file as users.old
   };
+
+  // The files of data/ other than users.dat that hold what users.dat held
+  // before the run.
+  std::vector<std::string> HoldingOldUsers(const Tool& t) const {
+    std::vector<std::string> out;
+    for (const std::string& name : Names("data")) {
+      if (name != "users.dat" && std::filesystem::is_regular_file(P("data/" + name)) &&
+          Read("data/" + name) == t.users) {
+        out.push_back(name);
+      }
+    }
+    return out;
+  }
+
+  // Once users.dat is new, the old one is still on disk.
+  void ExpectOldUsersKept(const Tool& t, const std::string& where) {
+    if (!t.Backs() || Read("data/users.dat") == t.users) return;
+    EXPECT_FALSE(HoldingOldUsers(t).empty()) << t.name << " " << where << ": the old users.dat is lost";
+  }
 
   void Reset(const Tool& t) {
     std::filesystem::remove_all(P("data"));
@@ -71,7 +95,12 @@ class ToolsFaultTable : public GameDir {
   }
 };
 
+// A kill at any call, or a termination signal whose handler removes the
+// unfinished work files at that call.
 TEST_F(ToolsFaultTable, ACrashAtAnyCallLeavesTheOldOrTheNewFiles) {
+  sigset_t termination;
+  sigemptyset(&termination);
+  sigaddset(&termination, SIGTERM);
   for (const Tool& t : Tools()) {
     Reset(t);
     int calls = 0;
@@ -96,9 +125,31 @@ TEST_F(ToolsFaultTable, ACrashAtAnyCallLeavesTheOldOrTheNewFiles) {
       fs.CrashAt(n);
       RunTool(ctx, t.fn);
       ExpectOldOrNew(t, new_users, new_old, "killed at call " + std::to_string(n));
+      ExpectOldUsersKept(t, "killed at call " + std::to_string(n));
       // A power failure at that moment loses what was not synced as well.
       fs.DropUnsyncedData();
       ExpectOldOrNew(t, new_users, new_old, "power lost at call " + std::to_string(n));
+      ExpectOldUsersKept(t, "power lost at call " + std::to_string(n));
+    }
+    for (int n = 1; n <= calls + 1; ++n) {
+      const std::string where = "terminated at call " + std::to_string(n);
+      Reset(t);
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(n);
+      fs.OnCrash([&] {
+        // Between the new users.dat and the backup in place a signal waits
+        // until the backup is there.
+        if (t.Backs() && Read("data/users.dat") == new_users && Read("data/users.old") != t.users) {
+          sigset_t now;
+          pthread_sigmask(SIG_BLOCK, nullptr, &now);
+          EXPECT_TRUE(sigismember(&now, SIGTERM)) << t.name << " " << where << ": signals not held";
+        }
+        RemoveWorkFiles();
+      });
+      RunTool(ctx, t.fn);
+      ExpectOldOrNew(t, new_users, new_old, where);
+      ExpectOldUsersKept(t, where);
     }
   }
 }
@@ -134,6 +185,18 @@ TEST_F(ToolsFaultTable, AFailedCallOfAnyKindLeavesTheOldOrTheNewFiles) {
         EXPECT_TRUE(code == 0 || code == EIO) << t.name << " " << where << ": exit " << code;
         EXPECT_LE(con.Reports().size(), reports + 1) << t.name << " " << where;
         ExpectOldOrNew(t, new_users, new_old, where);
+        ExpectOldUsersKept(t, where);
+        if (t.Backs() && Read("data/users.dat") == new_users && Read("data/users.old") != t.users) {
+          // The old users.dat kept elsewhere: under a name the next run
+          // leaves alone, which the report gives.
+          EXPECT_EQ(code, EIO) << t.name << " " << where;
+          for (const std::string& name : HoldingOldUsers(t)) {
+            EXPECT_NE(name, "users.$$$") << t.name << " " << where;
+            ASSERT_GT(con.Reports().size(), reports) << t.name << " " << where;
+            EXPECT_NE(con.Reports().back().find("\"data/" + name + "\""), std::string::npos)
+                << t.name << " " << where << ": " << con.Reports().back();
+          }
+        }
       }
     }
   }

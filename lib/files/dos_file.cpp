@@ -421,7 +421,7 @@ void FileReplacement::Prepare(std::string_view target, TargetKind kind) {
 }
 
 FileReplacement::~FileReplacement() {
-  if (done_) return;
+  if (done_ || kept_) return;
   std::string work = file_.Path();
   file_.Discard();
   if (!work.empty() && Fs().Unlink(work) == 0) Removed(work);
@@ -477,6 +477,7 @@ int FileReplacement::Place(const std::string& work, Durability durability) {
     // failure. Killed before the old file is gone, it is a stale work
     // file, which the next replacement removes first.
     done_ = true;
+    if (placed_) placed_();
     if (Fs().Unlink(work) == 0) {
       Removed(work);
       file_.guard_.Release();
@@ -484,6 +485,7 @@ int FileReplacement::Place(const std::string& work, Durability durability) {
   } else {
     if (Fs().Rename(work, dest_) != 0) return errno;
     done_ = true;
+    if (placed_) placed_();
     file_.guard_.Release();
     Removed(work);
   }
@@ -504,18 +506,56 @@ int FileReplacement::Place(const std::string& work, Durability durability) {
 }
 
 void FileReplacement::Commit(Durability durability) {
-  if (done_) return;
+  if (int err = TryCommit(durability)) FailFile(*ctx_, "rename", dest_, err, "");
+}
+
+int FileReplacement::TryCommit(Durability durability) {
+  if (done_) return 0;
   std::string work = file_.Path();
   if (!linked_) {
     SetModeAndOwner(file_);
     if (durability == Durability::kToDisk) file_.Sync();
     file_.Close();
   }
-  if (int err = Place(work, durability)) FailFile(*ctx_, "rename", dest_, err, "");
+  return Place(work, durability);
 }
 
-bool FileReplacement::RenameOver(const Context& ctx, std::string_view work, std::string_view target) {
+void FileReplacement::KeepWork() {
+  kept_ = true;
+  file_.guard_.Release();
+}
+
+std::string FileReplacement::KeepWorkAs(const std::vector<std::string>& names) {
+  KeepWork();
+  const std::string work = file_.Path();
+  for (const std::string& name : names) {
+    const std::string host = work_dir_ + "/" + BaseOf(HostPath(*ctx_, name));
+    EntryLookup found = LookUpEntry(host);
+    if (found.path || found.Twins()) continue;  // taken, in some letter case
+    // A second name never replaces an entry; where the file system has no
+    // hard links, a rename to the name found free.
+    if (Fs().Link(work, host) == 0) {
+      Added(host);
+      if (Fs().Unlink(work) == 0) Removed(work);
+    } else if (errno == EEXIST) {
+      continue;
+    } else if (Fs().Rename(work, host) == 0) {
+      Removed(work);
+      Added(host);
+    } else {
+      break;
+    }
+    file_.path_ = host;
+    file_.report_ = DiskName(*ctx_, host);
+    return host;
+  }
+  return work;
+}
+
+bool FileReplacement::RenameOver(const Context& ctx, std::string_view work, std::string_view target,
+                                 const std::function<void()>& placed) {
   FileReplacement r(ctx, target, TargetKind::kDataFile);
+  r.placed_ = placed;
   r.file_ = DosFile::Open(ctx, work, DosFile::Mode::kReadWrite);
   r.SetModeAndOwner(r.file_);
   r.file_.Sync();

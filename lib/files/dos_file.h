@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -140,6 +141,21 @@ class FileReplacement {
   // Syncs and closes the work file, renames it over the target and syncs the
   // directory.
   void Commit(Durability durability = Durability::kToDisk);
+  // Commit, but a rename over the target that fails gives its error number
+  // (nothing moved, the work file where it was) instead of ending the
+  // program; 0 once the work file is in place.
+  int TryCommit(Durability durability = Durability::kToDisk);
+
+  // The work file holds the only copy of something (the old contents of a
+  // file that was replaced already): from now on neither this object nor a
+  // termination signal removes it.
+  void KeepWork();
+  bool WorkKept() const { return kept_; }
+  // Keeps the work file (KeepWork) under the first of names (DOS names; the
+  // file stays in its own directory) that no entry holds in any letter case,
+  // or under its own name where none is free or the move fails. The host
+  // path where it is now.
+  std::string KeepWorkAs(const std::vector<std::string>& names);
 
   // Moves a finished file (work, a DOS name, e.g. "user.dat" in the current
   // directory) over target so that target is at every moment either its
@@ -150,7 +166,10 @@ class FileReplacement {
                        std::string_view beside);
   // MoveOver's first step alone: work renamed over target when both lie on
   // one file system (true); false, with nothing changed, when they do not.
-  static bool RenameOver(const Context& ctx, std::string_view work, std::string_view target);
+  // placed, when given, runs right after the rename, before anything else
+  // can fail (the old target is gone from then on).
+  static bool RenameOver(const Context& ctx, std::string_view work, std::string_view target,
+                         const std::function<void()>& placed = {});
 
   // A replacement whose new contents are an existing file, source (a host
   // path), given a second name (a hard link) as the work file beside the
@@ -182,7 +201,9 @@ class FileReplacement {
   mode_t mode_ = 0;
   bool replaces_ = false;  // a regular file was in the target's place at the start
   bool done_ = false;
+  bool kept_ = false;    // the work file outlives this object (KeepWork)
   bool linked_ = false;  // the work file is a second name of another file
+  std::function<void()> placed_;  // run by Place right after the rename
 };
 
 // The one-line notices of replacements that could not keep the owner of

@@ -23,7 +23,10 @@ bool FaultFileSystem::Pass(Call kind, bool changing) {
   ++counts_[k];
   if (changing) {
     ++changing_;
-    if (crash_at_ != 0 && changing_ >= crash_at_) crashed_ = true;
+    if (crash_at_ != 0 && changing_ >= crash_at_ && !crashed_) {
+      crashed_ = true;
+      if (at_crash_) at_crash_();
+    }
   }
   if (crashed_) {
     errno = EIO;

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,6 +37,11 @@ class FaultFileSystem : public FileSystem {
   // links, unlinks, mkdir, chmod and chown.
   void CrashAt(int n);
   bool Crashed() const { return crashed_; }
+  // Runs once at the crash point, before the call that dies: what happens
+  // outside the program's file calls at that moment (a termination
+  // signal's handler removing the work files, a look at the disk). It must
+  // not call Fs().
+  void OnCrash(std::function<void()> at_crash) { at_crash_ = std::move(at_crash); }
 
   // The entry at path (a link itself, not its end) reports this owner to
   // Stat and Fstat, as if another user had made it.
@@ -93,6 +99,7 @@ class FaultFileSystem : public FileSystem {
   int changing_ = 0;
   int crash_at_ = 0;
   bool crashed_ = false;
+  std::function<void()> at_crash_;
   std::map<int, Inode> fds_;
   std::map<Inode, Data> data_;
   std::map<Inode, std::pair<uid_t, gid_t>> owners_;
