@@ -68,8 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
       },
       Installed);
+  // An installation writes a new record, over a deleted one too: its texts
+  // carry nothing of the old record. It shows as game fields started anew,
+  // or, where the deleted record's were started already (today's date
+  // included), as a record put back in use with no last-edit date.
   ForEachRewrite(kMod, run, [](const uint8_t* old, const uint8_t* now) {
-    if (GameFieldsSame(old, now)) ExpectTextTails(kMod, old, now, "mod.dat text");
+    if (!GameFieldsSame(old, now)) return;
+    if (old[0] == 0 && now[0] == 1 && GameFieldsStarted(now) && now[747] == 0) return;
+    ExpectTextTails(kMod, old, now, "mod.dat text");
   });
 
   if (!in.file) return 0;
