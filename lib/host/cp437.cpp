@@ -89,26 +89,48 @@ std::string Cp437ToUtf8(std::string_view cp437) {
 }
 
 std::string Utf8ToCp437(std::string_view s) {
+  // Standard UTF-8 only: the shortest form, no surrogates, nothing above
+  // U+10FFFF. Anything else is one '?' for each longest start of a
+  // character (at least one byte), and decoding goes on right behind it: a
+  // broken or cut-off character never takes the characters after it along,
+  // and an overlong form never passes for the character it spells ("\xC0\xAF"
+  // is no '/').
   std::string out;
   size_t i = 0;
   while (i < s.size()) {
-    auto b = static_cast<uint8_t>(s[i]);
-    char32_t cp;
-    size_t len;
-    if (b < 0x80) { cp = b; len = 1; }
-    else if ((b & 0xE0) == 0xC0) { cp = b & 0x1F; len = 2; }
-    else if ((b & 0xF0) == 0xE0) { cp = b & 0x0F; len = 3; }
-    else if ((b & 0xF8) == 0xF0) { cp = b & 0x07; len = 4; }
-    else { out += '?'; ++i; continue; }
-    if (i + len > s.size()) { out += '?'; break; }
-    bool ok = true;
-    for (size_t k = 1; k < len; ++k) {
-      auto c = static_cast<uint8_t>(s[i + k]);
-      if ((c & 0xC0) != 0x80) { ok = false; break; }
+    const auto b = static_cast<uint8_t>(s[i]);
+    size_t len = 0;
+    uint8_t lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (b < 0x80) {
+      len = 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    }
+    if (len == 0) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    char32_t cp = len == 1 ? b : b & (0x7F >> len);
+    size_t k = 1;
+    for (; k < len && i + k < s.size(); ++k) {
+      const auto c = static_cast<uint8_t>(s[i + k]);
+      if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) break;
       cp = (cp << 6) | (c & 0x3F);
     }
-    if (!ok) { out += '?'; ++i; continue; }
-    i += len;
+    i += k;
+    if (k < len) {
+      out += '?';
+      continue;
+    }
     auto ch = UnicodeToCp437(cp);
     out += ch ? static_cast<char>(*ch) : '?';
   }
