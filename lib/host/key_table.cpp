@@ -43,6 +43,9 @@ constexpr KeyRange kFunctionRanges[] = {
 
 std::vector<int> DosKeysFor(bool function_key, uint32_t key) {
   if (!function_key) {
+    // Ctrl+@ types NUL, which the DOS keyboard gives as an extended key
+    // (scan code 3): a lone 0 would take the next key typed for a scan code.
+    if (key == 0) return {0, 3};
     if (key == 127 || key == 8) return {8};  // either backspace
     if (key == '\n') return {10};
     if (key == '\r') return {13};

@@ -13,7 +13,8 @@ namespace {
 
 // The DOS keys: extended keys are 0 and the PC keyboard's scan code (Up 72,
 // Down 80, Left 75, Right 77, Home 71, End 79, PgUp 73, PgDn 81, Ins 82,
-// Del 83, F1-F10 59-68, Shift+F1-F10 84-93, F11 133, F12 134, Shift+Tab 15).
+// Del 83, F1-F10 59-68, Shift+F1-F10 84-93, F11 133, F12 134, Shift+Tab 15,
+// Ctrl+@ 3).
 TEST(KeyTable, TerminalKeysBecomeDosKeys) {
   struct Case {
     const char* what;
@@ -52,6 +53,7 @@ TEST(KeyTable, TerminalKeysBecomeDosKeys) {
       {"Return", false, '\r', {13}},
       {"Line feed", false, '\n', {10}},
       {"Escape", false, 27, {27}},
+      {"Ctrl+@ (NUL), an extended key so that the next key is not taken for a scan code", false, 0, {0, 3}},
       {"letter", false, 'a', {'a'}},
       {"e acute", false, 0xE9, {130}},
       {"full block", false, 0x2588, {219}},
