@@ -117,6 +117,9 @@ inline void ExpectFiles(const Files& got, const Files& want, const char* what) {
   for (const auto& [name, bytes] : want) {
     auto it = got.find(name);
     if (it == got.end()) Fail(what, name + " is missing", name);
+    if (it->second != bytes && it->second.size() < 200 && bytes.size() < 200) {
+      Fail(what, name + ": " + it->second, bytes);
+    }
     if (it->second != bytes) {
       const size_t n = std::min(it->second.size(), bytes.size());
       size_t at = 0;
