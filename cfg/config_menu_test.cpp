@@ -200,6 +200,17 @@ TEST_F(ConfigMenuTest, IbbsEditorTypedTextIsUpperCasedAndTheFieldStandsAtItsColu
   EXPECT_EQ(Read("IBBS.CFG").substr(0, 10), "NEW DOOR\r\n");
 }
 
+// Typed after Ctrl+S, characters are inserted and the field's text grows
+// past its fifteen cells: the door name keeps what the field showed.
+TEST_F(ConfigMenuTest, IbbsEditorKeepsTheDoorNameToItsField) {
+  Write("IBBS.CFG", kTwelveLines);
+  std::string keys = "DNCabcdefghijklmn";
+  for (int i = 0; i < 25; ++i) keys += "\x13p";
+  con.Type(keys + "\rQ");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Read("IBBS.CFG"), "1:2/3\r\n1:2/0\r\nABCDEFGHIJKLMPP\r\nNONE\r\nNONE\r\nIN/\r\nOUT/\r\nOZ/\r\nIZ/\r\n");
+}
+
 TEST_F(ConfigMenuTest, IbbsEditorHelpAndANewFile) {
   Write("IBBS.CFG", kTwelveLines);
   con.Type("DN?");

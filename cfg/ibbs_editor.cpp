@@ -1,5 +1,6 @@
 #include "ibbs_editor.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ struct Field {
 constexpr std::array<Field, 9> kFields = {{
     {"`2A.Your Net Address [`%", 20, 30},
     {"`2B.The TO Net Address [`%", 22, 20},
-    {"`2C.The Door Name [`%", 16, 15},
+    {"`2C.The Door Name [`%", 16, kDoorNameField},
     {"`2D.Net Mail Path [`%", 17, 20},
     {"`2E.Incoming files [`%", 18, 60},
     {"`2F.Unzipped Incoming Files [`%", 26, 45},
@@ -84,6 +85,8 @@ void EditIbbsCfg(CfgSession& s) {
     EditLine(ctx, text, kFields[i].max_len, 15, 1, 0, 0, false, true, false, false, true, "");
     DropScanCode(ctx.con);
     CleanInput(text);
+    // A door name is kept to what its field showed (see kDoorNameField).
+    if (i == 2) text = text.substr(0, std::min(text.size(), kDoorNameField));
     if (!text.empty()) lines[i] = text;
   }
   std::string contents;

@@ -170,9 +170,9 @@ void RunIbbsDialogue(Context& ctx) {
     WriteColor(con, "`5[`$3`5] ");
     WriteColor(con, "`2Enter the door's name : ");
     // The door name is the one field that does not end when it is full.
-    std::string answer = Ask(ctx, 15, kDefaultDoor, false);
+    std::string answer = Ask(ctx, kDoorNameField, kDefaultDoor, false);
     if (answer == kNoAnswer) continue;
-    lines[2] = answer.empty() ? std::string(kDefaultDoor) : answer;
+    lines[2] = answer.empty() ? std::string(kDefaultDoor) : answer.substr(0, kDoorNameField);
     break;
   }
   lines[3] = AskPath(ctx, "`5[`$4`5] `2Enter FULL netmail path [`#ie: C:\\FD\\NETMAIL\\`2] : ",

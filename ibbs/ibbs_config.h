@@ -25,6 +25,12 @@ struct IbbsConfig {
 
 // The file's name and the separator the loader puts behind a directory.
 inline constexpr std::string_view kIbbsCfg = "IBBS.CFG";
+// The width of the door-name field in the set-up questions and in the
+// configuration editor. The line editor can give more than it shows (typed
+// after Ctrl+S, characters are inserted), but a door name is kept to what
+// the field showed: the stored messages' name fields hold 35 characters, and
+// a longer name would never match the name an incoming message carries.
+inline constexpr size_t kDoorNameField = 15;
 inline constexpr char kDirSeparator = '/';
 
 // Loads IBBS.CFG from the current directory. When it is missing it is

@@ -119,6 +119,21 @@ TEST_F(IbbsConfigTest, DialogueTakesTypedAnswersAsTheyAre) {
   EXPECT_NE(text.find("[4] Enter FULL netmail path", first + 1), std::string::npos);
 }
 
+// The door-name field does not end when full; a character typed after
+// Ctrl+S is inserted, so the editor's text can outgrow the field. The door
+// name is what the field showed: its first fifteen characters.
+TEST_F(IbbsConfigTest, DialogueKeepsTheDoorNameToItsField) {
+  con.Type("y\r\r");
+  con.Type(std::string(15, '\b') + "ABCDEFGHIJKLMNO");
+  for (int i = 0; i < 25; ++i) con.Type("\x13P");
+  con.Type("\r\r\r");
+  IbbsConfig cfg = LoadIbbsConfig(ctx);
+
+  EXPECT_EQ(con.KeysLeft(), 0u);
+  EXPECT_EQ(cfg.DoorName, "ABCDEFGHIJKLMNP");
+  EXPECT_EQ(Read("IBBS.CFG").substr(0, 39), "66:100/100\r\n66:100/0\r\nABCDEFGHIJKLMNP\r\n");
+}
+
 TEST_F(IbbsConfigTest, DialogueAsksAgainForAnAddressOrPathItCannotUse) {
   Mkdir("mail");
   con.Type("y");
