@@ -112,6 +112,23 @@ TEST_F(MagazineStand, ANewPasswordIsStoredUpperCasedAndNeverShown) {
   for (const char* secret : {"OLDPASS", "NEW ONE", "new one"}) EXPECT_EQ(changed.find(secret), std::string::npos);
 }
 
+// Typed after Ctrl+S, characters are inserted, and the field's text can
+// grow past its 30 cells; pass.dat holds at most 30 characters.
+TEST_F(MagazineStand, APasswordTypedPastTheFieldIsCutToThirty) {
+  auto keys = [](char letter) {
+    std::string k = "c" + std::string(29, letter);
+    for (int i = 0; i < 10; ++i) k += "\x13" "b";
+    return k + "\rd";
+  };
+  const std::string created = RunKeys(MagazineStandSetup, keys('a'));
+  EXPECT_EQ(Read("pass.dat"), std::string(28, 'A') + "BB");
+  EXPECT_NE(created.find("Password set to [" + std::string(30, '*') + "]"), std::string::npos);
+
+  const std::string changed = RunKeys(MagazineStandSetup, keys('x'));
+  EXPECT_EQ(Read("pass.dat"), std::string(28, 'X') + "BB");
+  EXPECT_NE(changed.find("Password Changed to [" + std::string(30, '*') + "]"), std::string::npos);
+}
+
 // Wherever the program dies while it writes the password, pass.dat is the
 // earlier one as it was (bytes and mode) or the new one, owner-only; a change
 // of mode that fails leaves the earlier one untouched.

@@ -21,6 +21,17 @@ namespace zep::cfg {
 namespace {
 
 constexpr std::string_view kPassFile = "pass.dat";
+// pass.dat holds at most the 30 characters of the password field. The line
+// editor can give more than the field shows (typed after Ctrl+S, characters
+// are inserted): the password is cut to the field.
+constexpr size_t kPasswordMax = 30;
+
+std::string AskPassword(CfgSession& s, bool line_after) {
+  std::string password = Ask(s, kPasswordMax, "", AskOptions{.mask = '*'});
+  if (line_after) s.con().WriteLn();
+  CleanInput(password);
+  return password.substr(0, kPasswordMax);
+}
 
 void DrawMenu(Console& con) {
   con.ClrScr();
@@ -59,9 +70,7 @@ void PasswordEditor(CfgSession& s) {
     con.WriteLn();
     WriteColor(con, "`2Enter a new  Password below.");
     con.WriteLn();
-    std::string password = Ask(s, 30, "", AskOptions{.mask = '*'});
-    con.WriteLn();
-    CleanInput(password);
+    const std::string password = AskPassword(s, true);
     if (password.empty()) {
       WriteColor(con, "`4Nothing Done. ");
     } else {
@@ -72,8 +81,7 @@ void PasswordEditor(CfgSession& s) {
     PauseMs(s.ctx.clock, 2000);
     return;
   }
-  std::string password = Ask(s, 30, "", AskOptions{.mask = '*'});
-  CleanInput(password);
+  std::string password = AskPassword(s, false);
   const bool typed = !password.empty();
   if (!typed) password = s.overlay.default_access_password;
   WritePassword(s, password);
