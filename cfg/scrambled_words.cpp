@@ -65,6 +65,15 @@ std::string AskClean(CfgSession& s, int max, std::string_view initial = {}) {
   return text;
 }
 
+// A word as its record holds it: at most 50 characters. The line editor can
+// give more than its field of 30 shows (typed after Ctrl+S, characters are
+// inserted); the length and the duplicate checks look at what is stored.
+constexpr size_t kWordMax = 50;
+
+std::string AskWord(CfgSession& s, std::string_view initial = {}) {
+  return AskClean(s, 30, initial).substr(0, kWordMax);
+}
+
 bool SameLengthOrSay(CfgSession& s, const std::string& scrambled, const std::string& unscrambled) {
   if (scrambled.size() == unscrambled.size()) return true;
   s.con().WriteLn();
@@ -145,12 +154,12 @@ Step AddWord(Browser& b) {
   con.WriteLn();
   con.WriteLn();
   WriteColorLn(con, "`2Enter The `#Unscrambled `2Word:");
-  const std::string unscrambled = AskClean(s, 30);
+  const std::string unscrambled = AskWord(s);
   if (unscrambled.empty()) return Step::kShow;
   r.SetUnscrambled(unscrambled);
   con.WriteLn();
   WriteColorLn(con, "`2Enter The `%Scrambled `2Word:");
-  const std::string scrambled = AskClean(s, 30);
+  const std::string scrambled = AskWord(s);
   if (!SameLengthOrSay(s, scrambled, unscrambled) || scrambled.empty()) return Step::kShow;
   r.SetScrambled(scrambled);
   con.WriteLn();
@@ -182,11 +191,11 @@ Step EditWord(Browser& b) {
   con.WriteLn();
   con.WriteLn();
   WriteColorLn(con, "`2Enter The New `#Unscrambled `2Word : ");
-  const std::string unscrambled = AskClean(s, 30, r.Unscrambled());
+  const std::string unscrambled = AskWord(s, r.Unscrambled());
   if (!unscrambled.empty()) r.SetUnscrambled(unscrambled);
   con.WriteLn();
   WriteColorLn(con, "`2Enter The New `%Scrambled `2Word: ");
-  const std::string scrambled = AskClean(s, 30, r.Scrambled());
+  const std::string scrambled = AskWord(s, r.Scrambled());
   if (!SameLengthOrSay(s, scrambled, r.Unscrambled())) return Step::kShow;
   if (!scrambled.empty()) r.SetScrambled(scrambled);
   WriteColorLn(con, "`2Difficulty Rating `0easy `0medium `0tough `2[`%medium`2] : ");

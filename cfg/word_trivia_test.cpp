@@ -80,6 +80,36 @@ TEST_F(Words, AWordAlreadyInTheFileIsRefusedWhereverItLies) {
   }
 }
 
+// 29 letters and then Ctrl+S before each further letter: the field of 30
+// never fills, and the text grows to 55 characters, of which the record
+// holds 50.
+std::string PastTheField(char first, char rest) {
+  std::string keys(29, first);
+  for (int i = 0; i < 26; ++i) keys += std::string("\x13") + rest;
+  return keys + "\r";
+}
+
+TEST_F(Words, AWordTypedPastTheFieldIsCheckedAsStored) {
+  const std::string stored = std::string(28, 'Q') + std::string(22, 'R');
+  const std::string scrambled = std::string(28, 'X') + std::string(22, 'Y');
+  Write("data/words.dat", Bytes<WordRecord>({Word("ONE", "NOE"), Word(stored, "S")}));
+  const std::string before = Read("data/words.dat");
+  // The same word as the second record's, typed past the field: refused.
+  const std::string text =
+      RunKeys(EditScrambledWords, "A" + PastTheField('q', 'r') + PastTheField('x', 'y') + "\rclue\r \x1b");
+  EXPECT_NE(text.find("We already have this question."), std::string::npos);
+  EXPECT_EQ(Read("data/words.dat"), before);
+
+  // Both words typed past the field have the same length as stored.
+  const std::string edit = RunKeys(EditScrambledWords, "E\b\b\b" + PastTheField('q', 'r') + "\b\b\b" +
+                                                            PastTheField('x', 'y') + "\r\r y\x1b");
+  EXPECT_EQ(edit.find("That word is not the same"), std::string::npos);
+  const auto all = All();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all[0].Unscrambled(), stored);
+  EXPECT_EQ(all[0].Scrambled(), scrambled);
+}
+
 TEST_F(Words, SearchFindsAnyRecordAndSaysWhenNot) {
   struct Case {
     const char* keys;
