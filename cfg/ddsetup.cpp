@@ -104,7 +104,9 @@ int Ddsetup(Context& ctx) {
     std::string value;
     EditLine(ctx, value, f.max_len, 15, 1, 0, 0, false, true, false, false, false, form.*f.value);
     DropScanCode(con);
-    value = TrimChar(value, ' ');
+    // The line editor can give more than the field shows (typed after
+    // Ctrl+S, characters are inserted): a value keeps what the field showed.
+    value = TrimChar(value.substr(0, f.max_len), ' ');
     if (!value.empty()) form.*f.value = value;
   }
   con.SetAttr(0x07);

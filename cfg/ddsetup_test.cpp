@@ -62,5 +62,15 @@ TEST_F(DdsetupRun, ANewFileNeedsAllThreeLines) {
   EXPECT_EQ(Read("zep.ctl"), "SYSOPFIRST Jane\r\nSYSOPLAST Doe\r\nBBSNAME Night Owl\r\n");
 }
 
+// A full field takes no more letters, but one typed after Ctrl+S is
+// inserted: the value keeps the 30 characters the field showed.
+TEST_F(DdsetupRun, AValueTypedPastItsFieldKeepsWhatTheFieldShowed) {
+  std::string keys = "A" + std::string(30, 'j');
+  for (int i = 0; i < 20; ++i) keys += "\x13k";
+  con.Type(keys + "\rBDoe\rCNight Owl\rS");
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(Read("zep.ctl"), "SYSOPFIRST " + std::string(29, 'j') + "k\r\nSYSOPLAST Doe\r\nBBSNAME Night Owl\r\n");
+}
+
 }  // namespace
 }  // namespace zep::cfg
