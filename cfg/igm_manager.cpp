@@ -62,7 +62,10 @@ Next InstallDialogue(CfgSession& s, EditorFile& file, uint8_t kind, const std::s
   con.WriteLn();
   con.WriteLn();
   WriteColorLn(con, "`2enter the full `0path`2 to this door (eg c:\\door\\bre)");
-  const std::string path = TrimRightChar(UpperCaseCp437(Ask(s, 50)), '\\');
+  // Cut to the record's 50 characters before the trailing backslashes go:
+  // the line editor can give more than its field shows (typed after Ctrl+S,
+  // characters are inserted), and the stored path never ends in one.
+  const std::string path = TrimRightChar(UpperCaseCp437(Ask(s, 50)).substr(0, 50), '\\');
   if (path.empty()) return Next::kMenu;
   r.SetPath(path);
 

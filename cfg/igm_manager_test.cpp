@@ -61,6 +61,20 @@ TEST_F(Igm, InstallIntoAnEmptyFileAppendsRecordZero) {
   EXPECT_TRUE(Saw("Password: ****"));
 }
 
+// 49 characters, then a backslash and an E each typed after Ctrl+S: the
+// field shows the path ending in E, the editor's text is 51 characters long
+// with a backslash as its 50th. The stored path, cut to 50, ends in no
+// backslash, and the drop file path it proposes is the same.
+TEST_F(Igm, APathTypedPastItsFieldIsStoredWithoutATrailingBackslash) {
+  const std::string path_keys = "c:\\" + std::string(46, 'd') + "\x13\\\x13" "e";
+  con.Type("ADx\r" + path_keys + "\rcall start.bat\r\r\r\rFun\r\rSeth\r\r\r\r\r\rYQ");
+  IgmManager(session);
+  auto all = All();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].Path(), "C:\\" + std::string(45, 'D') + "E");
+  EXPECT_EQ(all[0].DropFilePath(), "C:\\" + std::string(45, 'D') + "E");
+}
+
 TEST_F(Igm, InstallReusesTheFirstDeletedSlot) {
   Write("mod.dat", Bytes<ModRecord>({Mod("a"), Mod("b"), Mod("c", 0), Mod("d", 0), Mod("e")}));
   con.Type(Install("New") + "Q");
