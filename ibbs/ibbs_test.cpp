@@ -116,6 +116,19 @@ TEST_F(InboundTest, OnlyGameMessagesForThisBoardFromTheLeague) {
   }
 }
 
+// A door name of IBBS.CFG longer than a stored message's name field: the
+// sending board writes its first 35 characters, and the whole name in the
+// TID line. The message is the game's.
+TEST_F(InboundTest, ADoorNameLongerThanTheNameFieldStillMatches) {
+  const std::string door = "Zuzazod & Ivivu of the Old Ghetto League";  // 40
+  Configure("66:100/1", "66:100/0", door);
+  Received("x.zip", {{"a.dat", "A"}});
+  GameMessage("2.msg", "66:100/0", "x.zip", "66:100/1", door, door);
+  ScanNetmail(ctx, cfg);
+  EXPECT_FALSE(Exists("net/2.msg"));
+  EXPECT_EQ(Read("infiles/a.dat"), "A");
+}
+
 TEST_F(InboundTest, HostileSubjectsStayInsideTheGameDirectory) {
   Write("x.zip", "outside");  // what ..\..\x would name from inzip
   Received("x.zip", {{"a.dat", "A"}});

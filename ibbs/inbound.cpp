@@ -200,7 +200,9 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
     ReadNetMessage(ctx, path, msg);
     const std::string* ident = FindLine(msg, "IBBS:");
     const std::string* tid = FindLine(msg, "TID");
-    if (Upper(msg.ToName) != Upper(cfg.DoorName) || ident == nullptr ||
+    // A stored message's name field holds 35 characters: a longer door name
+    // is sent cut to them, and compared so here (the TID line holds it whole).
+    if (Upper(msg.ToName) != Upper(cfg.DoorName.substr(0, 35)) || ident == nullptr ||
         GetField(*ident, ' ', 2) != cfg.OwnAddress ||
         (tid != nullptr && tid->find("IBBS / " + cfg.DoorName) == std::string::npos)) {
       continue;  // not one of the game's messages for this board
