@@ -7,7 +7,6 @@
 // player file nothing changes and nothing is shown; with case twins of it
 // the run ends with a one-line error and nothing changes. Input: see
 // users_fuzz.h.
-#include "host/exit.h"
 #include "host/fake_processes.h"
 #include "tools/player_tools.h"
 #include "users_fuzz.h"
@@ -20,29 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UsersInput in = PutUsersInput(dir, data, size, kUsersRecord);
   const Files before = Snapshot(dir);
   TestConsole con;
-  VirtualClock clock;
   FakeProcesses processes;
-  Context ctx{.con = con, .clock = clock, .cwd = dir.cwd(), .processes = processes};
-  std::string report;
-  try {
-    ExpectEq(Dremmick(ctx), 0, "exit code");
-  } catch (const ProgramExit& e) {
-    report = e.report.empty() ? "(no report)" : e.report;
-  }
+  const std::string report = RunPlayerTool(dir, con, processes, Dremmick);
   const Files after = Snapshot(dir);
-  const uint8_t f = in.flags;
-  if (f & kNoUsers) {
-    Expect(report.empty(), "no player file: a quiet end");
-    ExpectFiles(after, before, "no player file: nothing changes");
-    ExpectEq(con.AllText(), "", "no player file: nothing shown");
-    return 0;
-  }
-  if (f & kCaseTwins) {
-    Expect(!report.empty(), "case twins: the run ends with an error");
-    ExpectFiles(after, before, "case twins: nothing changes");
-    return 0;
-  }
-  if (!report.empty()) Fail("the run ended with an error", report, "");
+  if (CheckNoPlayerFile(in, report, before, after, con)) return 0;
 
   // A player file in another case is replaced by the name as the tool writes it.
   const std::string users_name = "data/users.dat";

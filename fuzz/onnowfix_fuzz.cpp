@@ -12,7 +12,6 @@
 // users_fuzz.h.
 #include <set>
 
-#include "host/exit.h"
 #include "host/fake_processes.h"
 #include "tools/player_tools.h"
 #include "users_fuzz.h"
@@ -25,30 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UsersInput in = PutUsersInput(dir, data, size, kUsersRecord);
   const Files before = Snapshot(dir);
   TestConsole con;
-  VirtualClock clock;
   FakeProcesses processes;
-  Context ctx{.con = con, .clock = clock, .cwd = dir.cwd(), .processes = processes};
-  std::string report;
-  try {
-    ExpectEq(Onnowfix(ctx), 0, "exit code");
-  } catch (const ProgramExit& e) {
-    report = e.report.empty() ? "(no report)" : e.report;
-  }
+  const std::string report = RunPlayerTool(dir, con, processes, Onnowfix);
   Expect(processes.started.empty(), "no pack tool here: nothing started");
   const Files after = Snapshot(dir);
-  const uint8_t f = in.flags;
-  if (f & kNoUsers) {
-    Expect(report.empty(), "no player file: the tool's own message");
-    ExpectFiles(after, before, "no player file: nothing changes");
-    ExpectContains(con.AllText(), "Data file Corrupt or misssing", "no player file");
-    return 0;
-  }
-  if (f & kCaseTwins) {
-    Expect(!report.empty(), "case twins: the run ends with an error");
-    ExpectFiles(after, before, "case twins: nothing changes");
-    return 0;
-  }
-  if (!report.empty()) Fail("the run ended with an error", report, "");
+  if (CheckNoPlayerFile(in, report, before, after, con, "Data file Corrupt or misssing")) return 0;
 
   // A player file in another case is replaced by the name as the tool writes it.
   const std::string users_name = "data/users.dat";

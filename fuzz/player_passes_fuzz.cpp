@@ -52,19 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fail("the pass waited for more keys", "", "");
   }
   const Files after = Snapshot(dir);
-  const uint8_t f = in.flags;
-  if (f & kNoUsers) {
-    Expect(report.empty(), "no player file: the editor's own message");
-    ExpectFiles(after, before, "no player file: nothing changes");
-    ExpectContains(con.AllText(), on_now ? "Data file Corrupt" : "Error! could not access file:", "no player file");
-    return 0;
-  }
-  if (f & kCaseTwins) {
-    Expect(!report.empty(), "case twins: the run ends with an error");
-    ExpectFiles(after, before, "case twins: nothing changes");
-    return 0;
-  }
-  if (!report.empty()) Fail("the pass ended with an error", report, "");
+  if (CheckNoPlayerFile(in, report, before, after, con, on_now ? "Data file Corrupt" : "Error! could not access file:")) return 0;
 
   std::string want_users;
   uint64_t counted = 0;

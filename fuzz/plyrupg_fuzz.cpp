@@ -10,7 +10,6 @@
 // and nothing changes. Without a player file nothing changes and nothing is
 // shown; with case twins of it the run ends with a one-line error and
 // nothing changes. Input: see users_fuzz.h (records of 3198 bytes).
-#include "host/exit.h"
 #include "host/fake_processes.h"
 #include "tools/player_tools.h"
 #include "users_fuzz.h"
@@ -37,29 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UsersInput in = PutUsersInput(dir, data, size, kLegacyRecord);
   const Files before = Snapshot(dir);
   TestConsole con;
-  VirtualClock clock;
   FakeProcesses processes;
-  Context ctx{.con = con, .clock = clock, .cwd = dir.cwd(), .processes = processes};
-  std::string report;
-  try {
-    ExpectEq(Plyrupg(ctx), 0, "exit code");
-  } catch (const ProgramExit& e) {
-    report = e.report.empty() ? "(no report)" : e.report;
-  }
+  const std::string report = RunPlayerTool(dir, con, processes, Plyrupg);
   const Files after = Snapshot(dir);
-  const uint8_t f = in.flags;
-  if (f & kNoUsers) {
-    Expect(report.empty(), "no player file: a quiet end");
-    ExpectFiles(after, before, "no player file: nothing changes");
-    ExpectEq(con.AllText(), "", "no player file: nothing shown");
-    return 0;
-  }
-  if (f & kCaseTwins) {
-    Expect(!report.empty(), "case twins: the run ends with an error");
-    ExpectFiles(after, before, "case twins: nothing changes");
-    return 0;
-  }
-  if (!report.empty()) Fail("the run ended with an error", report, "");
+  if (CheckNoPlayerFile(in, report, before, after, con)) return 0;
   const size_t size_now = in.users.size();
   if (size_now != 0 && size_now % kUsersRecord == 0 && size_now % kLegacyRecord != 0) {
     ExpectFiles(after, before, "a file upgraded already: nothing changes");

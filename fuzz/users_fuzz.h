@@ -22,6 +22,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
+#include "host/exit.h"
+#include "host/process.h"
 
 namespace zep::fuzz {
 
@@ -160,6 +162,46 @@ inline std::string From38(const TestConsole& con, int row) {
 
 inline void ExpectContains(std::string_view text, std::string_view part, const char* what) {
   if (text.find(part) == std::string_view::npos) Fail(what, text, part);
+}
+
+// Runs a player-file tool in the game directory with the console and the
+// process runner given: empty, or the one-line report the run ended with.
+inline std::string RunPlayerTool(MemDir& dir, TestConsole& con, ProcessRunner& processes, int (*tool)(Context&)) {
+  VirtualClock clock;
+  Context ctx{.con = con, .clock = clock, .cwd = dir.cwd(), .processes = processes};
+  try {
+    ExpectEq(tool(ctx), 0, "exit code");
+  } catch (const ProgramExit& e) {
+    return e.report.empty() ? "(no report)" : e.report;
+  }
+  return {};
+}
+
+// The checks of a run without a player file, or with case twins of it
+// (report: the one-line report the run ended with, empty for a normal
+// end); true when the run was one of those. Without a player file nothing
+// changes and the screen shows nothing, or the message given; with case
+// twins the run ends with an error and nothing changes. Any other run that
+// ended with a report fails.
+inline bool CheckNoPlayerFile(const UsersInput& in, const std::string& report, const Files& before, const Files& after,
+                              const TestConsole& con, std::string_view message = {}) {
+  if (in.flags & kNoUsers) {
+    Expect(report.empty(), "no player file: no error");
+    ExpectFiles(after, before, "no player file: nothing changes");
+    if (message.empty()) {
+      ExpectEq(con.AllText(), "", "no player file: nothing shown");
+    } else {
+      ExpectContains(con.AllText(), message, "no player file: the message");
+    }
+    return true;
+  }
+  if (in.flags & kCaseTwins) {
+    Expect(!report.empty(), "case twins: the run ends with an error");
+    ExpectFiles(after, before, "case twins: nothing changes");
+    return true;
+  }
+  if (!report.empty()) Fail("the run ended with an error", report, "");
+  return false;
 }
 
 }  // namespace zep::fuzz
