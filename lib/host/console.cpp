@@ -56,6 +56,7 @@ void Console::ScrollUp() {
 }
 
 void Console::Write(std::string_view text) {
+  Changing();
   if (!text.empty()) shown_ = true;
   for (char c : text) {
     auto ch = static_cast<uint8_t>(c);
@@ -87,6 +88,7 @@ void Console::WriteLn(std::string_view text) {
 void Console::ClrScr() {
   const bool whole = win_x1_ == 0 && win_y1_ == 0 && win_x2_ == kScreenCols - 1 &&
                      win_y2_ == kScreenRows - 1;
+  Changing();
   if (whole) EmitScreen();
   shown_ = true;
   for (int r = win_y1_; r <= win_y2_; ++r) {
@@ -99,6 +101,7 @@ void Console::ClrScr() {
 }
 
 void Console::ClrEol() {
+  Changing();
   shown_ = true;
   std::fill(&cells_[cy_][cx_], &cells_[cy_][win_x2_ + 1], Cell{' ', attr_});
   dirty_.set(static_cast<size_t>(cy_));
@@ -157,6 +160,20 @@ ScreenImage Console::SaveScreen() const {
 }
 
 void Console::RestoreScreen(const ScreenImage& image) {
+  Changing();
+  // A row handed on already whose text the image changes goes out again.
+  for (int r = 0; r < emitted_rows_; ++r) {
+    const uint8_t* saved = &image[static_cast<size_t>(r) * kScreenCols * 2];
+    bool same = true;
+    for (int c = 0; c < kScreenCols && same; ++c) {
+      auto shown = [](uint8_t ch) { return ch == 0 ? uint8_t{' '} : ch; };
+      same = shown(cells_[r][c].ch) == shown(saved[c * 2]);
+    }
+    if (!same) {
+      emitted_rows_ = r;
+      break;
+    }
+  }
   size_t i = 0;
   for (auto& row : cells_) {
     for (Cell& c : row) {
@@ -195,6 +212,12 @@ void Console::EmitScreen() {
   const int last = LastShownRow();
   for (int r = emitted_rows_ + 1; r <= last; ++r) LineLeft(RowText(r));
   emitted_rows_ = 0;
+}
+
+void Console::EmitHeldLines() {
+  const int last = LastShownRow();
+  for (int r = emitted_rows_ + 1; r <= last; ++r) LineLeft(RowText(r));
+  emitted_rows_ = std::max(emitted_rows_, last);
 }
 
 int Console::ReadKey() {

@@ -131,9 +131,20 @@ class Console {
   // the terminal as it found it.
   bool HasShown() const { return shown_; }
 
-  // Hands every non-blank line of the screen, up to the last non-blank row,
-  // to LineLeft.
+  // The model is about to change (a write, a clear, a restore): Present
+  // follows once the change is done.
+  virtual void Changing() {}
+
+  // Hands every line of the screen not handed on yet, up to the last
+  // non-blank row, to LineLeft, before the screen is cleared.
   void EmitScreen();
+  // The same while the screen stays: the lines are handed on now (before a
+  // child program writes to the same output) and remembered as gone out, so
+  // that only lines the program changes afterwards go out again.
+  void EmitHeldLines();
+  // The first row not handed to LineLeft yet. With LastShownRow and At, it
+  // only reads the model, so a signal handler may call it.
+  int FirstHeldRow() const { return emitted_rows_ + 1; }
 
  private:
   void PutGlyph(uint8_t ch);

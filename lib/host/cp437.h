@@ -3,6 +3,7 @@
 // edge where a terminal or a log file is written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ char32_t Cp437ToUnicode(uint8_t ch);
 // Plain ASCII control characters (CR, LF, BS, ESC, TAB) map to themselves.
 std::optional<uint8_t> UnicodeToCp437(char32_t cp);
 
+// The UTF-8 form of a code point into out (room for 4 bytes): its length.
+// Touches nothing else, so a signal handler may use it.
+size_t EncodeUtf8(char32_t cp, char* out);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
 

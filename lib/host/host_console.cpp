@@ -16,7 +16,9 @@ std::unique_ptr<Console> MakeHostConsole() {
   // Room for a whole screen of UTF-8 lines, so one goes out in one write.
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-  return std::make_unique<PlainConsole>(STDIN_FILENO, stdout, stderr);
+  auto plain = std::make_unique<PlainConsole>(STDIN_FILENO, stdout, stderr);
+  plain->WriteHeldLinesOnTermination();
+  return plain;
 }
 
 }  // namespace zep

@@ -4,6 +4,11 @@
 // input, and the end of standard input ends the program. The lines that one
 // output call hands on go out together, in one write, at the end of that
 // call (and before any key wait), so progress still shows at once.
+//
+// The lines a screen holds also go out before a child program starts
+// (Suspend), so that a log has them before the child's own output; a line
+// the program changes afterwards goes out again as it is then. The host's
+// console also writes them when a caught termination ends the process.
 #pragma once
 
 #include <cstdio>
@@ -22,22 +27,41 @@ bool KeyByteWaiting(int fd);
 class PlainConsole final : public Console {
  public:
   PlainConsole(int in_fd, std::FILE* out, std::FILE* err) : in_fd_(in_fd), out_(out), err_(err) {}
+  ~PlainConsole() override;
+  void Suspend() override;
   void Report(std::string_view line) override;
   void Finish() override;
+
+  // Makes this the console whose held lines go out when a caught
+  // termination ends the process (host/signals.h): written straight to the
+  // output's file descriptor from the handler, unless the signal came in the
+  // middle of an output call, whose lines are then lost. One console at a
+  // time; the host's console is it.
+  void WriteHeldLinesOnTermination();
 
  protected:
   int NextKey() override { return ReadKeyByte(in_fd_); }
   bool HasKey() override { return KeyByteWaiting(in_fd_); }
   void LineLeft(std::string_view line) override;
-  void Present() override { FlushOutput(); }
+  void Changing() override { Hold(); }
+  void Present() override;
   void FlushOutput() override;
 
  private:
+  // Between Hold and Release the model and the output are in the middle of
+  // a change, and the termination handler leaves them alone. Nested calls
+  // count; only the outermost pair is seen by the handler.
+  void Hold();
+  void Release();
+  static void WriteHeldLinesNow();  // the handler's part
 
   int in_fd_;
   std::FILE* out_;
   std::FILE* err_;
   std::string pending_;  // UTF-8 lines not yet written
+  int holds_ = 0;
+  bool watched_ = false;
+  int out_fd_ = -1;  // of out_, for the handler
 };
 
 }  // namespace zep

@@ -1,11 +1,23 @@
 #include "host/plain_console.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "files/runner.h"
+#include "host/clock.h"
+#include "host/context.h"
+#include "host/fake_processes.h"
+#include "host/signals.h"
+#include "host/temp_dir.h"
 
 namespace zep {
 namespace {
@@ -84,6 +96,147 @@ TEST(PlainConsole, LinesScrollingOutOfAWindowAreWritten) {
   EXPECT_EQ(out.All(), "HEAD\n\nm1\nm2\nm3\nm4\nm5\n");
   std::fclose(o);
   std::fclose(e);
+}
+
+// A child program writes to the same output: the lines the screen holds go
+// out before it starts, so a log shows them before the child's own lines.
+// Lines that went out then do not go out again at the clear or the end,
+// unless the program changes them afterwards.
+TEST(PlainConsole, TheHeldLinesGoOutBeforeAChildStarts) {
+  TempDir dir;
+  dir.Write("pkzip", "#!/bin/sh\n");
+  chmod(dir.File("pkzip").c_str(), 0755);
+  Sink out, err;
+  std::FILE* o = out.Open();
+  std::FILE* e = err.Open();
+  {
+    PlainConsole con(-1, o, e);
+    VirtualClock clock;
+    FakeProcesses children;
+    std::vector<std::string> written_at_start;
+    children.on_start = [&](const ProcessSpec&) {
+      written_at_start.push_back(out.All());
+      return ChildEnded(0);
+    };
+    Context ctx{.con = con, .clock = clock, .cwd = dir.Path(), .processes = children};
+
+    con.WriteLn("Packing the outgoing files");
+    con.WriteLn();
+    con.Write("PKZIP: ");
+    EXPECT_EQ(RunDirect(ctx, "PKZIP.EXE", "-EX out"), 0);
+    con.Write("done");  // the held row changes: it goes out again
+    con.WriteLn();
+    con.WriteLn("Writing the netmail");
+    SaveScreen(ctx);
+    RunShellCommand(ctx, "true");  // nothing new held: nothing written
+    RestoreScreen(ctx);            // the same screen: nothing goes out again
+    con.ClrScr();
+    con.WriteLn("next screen");
+    con.Finish();
+
+    ASSERT_EQ(written_at_start.size(), 2u);
+    EXPECT_EQ(written_at_start[0], "Packing the outgoing files\n\nPKZIP:\n");
+    EXPECT_EQ(written_at_start[1], written_at_start[0] + "PKZIP: done\nWriting the netmail\n");
+    EXPECT_EQ(out.All(), written_at_start[1] + "next screen\n");
+    // One write at each child's start and one at the end: the clear had
+    // nothing left to write.
+    EXPECT_EQ(out.writes.size(), 3u);
+  }
+  std::fclose(o);
+  std::fclose(e);
+}
+
+// A screen put back that differs from the lines already written has its
+// changed lines written again at the next clear.
+TEST(PlainConsole, ARestoredScreenThatDiffersGoesOutAgain) {
+  Sink out, err;
+  std::FILE* o = out.Open();
+  std::FILE* e = err.Open();
+  {
+    PlainConsole con(-1, o, e);
+    con.WriteLn("one");
+    con.WriteLn("two");
+    const ScreenImage before = con.SaveScreen();
+    con.WriteLn("three");
+    con.Suspend();
+    con.RestoreScreen(before);  // row 3 is blank again, nothing to write
+    con.Finish();
+  }
+  EXPECT_EQ(out.All(), "one\ntwo\nthree\n");
+
+  Sink out2;
+  std::FILE* o2 = out2.Open();
+  {
+    PlainConsole con(-1, o2, e);
+    con.WriteLn("one");
+    con.WriteLn("two");
+    const ScreenImage before = con.SaveScreen();
+    con.ClrScr();
+    con.WriteLn("other");
+    con.Suspend();
+    con.RestoreScreen(before);
+    con.Finish();
+  }
+  EXPECT_EQ(out2.All(), "one\ntwo\nother\none\ntwo\n");
+  std::fclose(o);
+  std::fclose(o2);
+  std::fclose(e);
+}
+
+// A caught termination (here a hang-up, as when a BBS event is cut off)
+// writes the lines the screen holds and not yet written, and the process
+// still ends by the signal. Each case runs in a process of its own with the
+// real signal rules.
+TEST(PlainConsole, ACaughtTerminationWritesTheHeldLines) {
+  struct Case {
+    const char* name;
+    std::function<void(PlainConsole&)> run;
+    const char* expected;
+  } cases[] = {
+      {"a screen never cleared",
+       [](PlainConsole& c) {
+         c.WriteLn("first \xB3");
+         c.WriteLn();
+         c.Write("half a line");
+       },
+       "first \u2502\n\nhalf a line\n"},
+      {"after a child started",
+       [](PlainConsole& c) {
+         c.WriteLn("before");
+         c.Suspend();
+         c.Resume();
+         c.WriteLn("after");
+       },
+       "before\nafter\n"},
+      {"after the end", [](PlainConsole& c) {
+         c.WriteLn("last");
+         c.Finish();
+       },
+       "last\n"},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    TempDir dir;
+    const std::string path = dir.File("out.txt");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      InstallSignalHandling();
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      if (f == nullptr) _exit(1);
+      std::setvbuf(f, nullptr, _IOFBF, 1 << 16);
+      PlainConsole con(-1, f, stderr);
+      con.WriteHeldLinesOnTermination();
+      t.run(con);
+      kill(getpid(), SIGHUP);
+      _exit(0);  // not reached: the signal ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGHUP);
+    EXPECT_EQ(dir.Read("out.txt"), t.expected);
+  }
 }
 
 }  // namespace

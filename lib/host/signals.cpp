@@ -1,9 +1,13 @@
 #include "signals.h"
 
+#include <limits.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 
 #include "work_files.h"
 
@@ -12,16 +16,17 @@ namespace {
 
 constexpr int kTermination[] = {SIGINT, SIGTERM, SIGHUP};
 
-std::atomic<void (*)()> g_restore{nullptr};
+std::atomic<void (*)()> g_console_end{nullptr};
 std::atomic<pid_t> g_child{0};
 volatile sig_atomic_t g_pending = 0;
 
-// Removes the unfinished work files, hands the terminal back (restore, when
-// there is one) and ends the process by sig: its default action restored,
-// the signal unblocked and raised. Safe inside a signal handler.
-[[noreturn]] void EndNow(int sig, void (*restore)()) {
+// Removes the unfinished work files, lets the console have its last word
+// (console_end, when there is one) and ends the process by sig: its default
+// action restored, the signal unblocked and raised. Safe inside a signal
+// handler.
+[[noreturn]] void EndNow(int sig, void (*console_end)()) {
   RemoveWorkFiles();
-  if (restore != nullptr) restore();
+  if (console_end != nullptr) console_end();
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -35,6 +40,7 @@ volatile sig_atomic_t g_pending = 0;
 }
 
 void OnTermination(int sig, siginfo_t* info, void*) {
+  const int saved_errno = errno;  // the program goes on when a child has the signal
   const pid_t child = g_child.load();
   if (child > 0) {
     // A Ctrl+C typed at the terminal reached the child with us: the child
@@ -45,9 +51,10 @@ void OnTermination(int sig, siginfo_t* info, void*) {
       kill(child, sig);
       g_pending = sig;
     }
+    errno = saved_errno;
     return;
   }
-  EndNow(sig, g_restore.load());
+  EndNow(sig, g_console_end.load());
 }
 
 }  // namespace
@@ -74,7 +81,23 @@ void InstallSignalHandling() {
   }
 }
 
-void SetTerminalRestore(void (*restore)()) { g_restore.store(restore); }
+void SetConsoleEnd(void (*end)()) { g_console_end.store(end); }
+
+void WriteBeforeEnd(int fd, const char* data, size_t size) {
+  // A piece of at most PIPE_BUF bytes goes into a pipe that polls writable
+  // whole, without blocking.
+  while (size > 0) {
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, 1000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLOUT) == 0) return;
+    ssize_t n = write(fd, data, std::min<size_t>(size, PIPE_BUF));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+}
 
 void SetForegroundChild(pid_t pid) { g_child.store(pid); }
 

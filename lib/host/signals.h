@@ -4,8 +4,10 @@
 //   file-size limit fails with EPIPE or EFBIG and goes through the run-time
 //   error report, or (standard output) is simply lost; the job goes on.
 // - SIGINT, SIGTERM and SIGHUP are caught. With no child program running, the
-//   unfinished work files (work_files.h) are removed, the terminal is handed
-//   back and the process ends by the same signal. While a child program runs
+//   unfinished work files (work_files.h) are removed, the console has its
+//   last word (the terminal is handed back; the plain console writes the
+//   lines of its screen that have not gone out) and the process ends by the
+//   same signal. While a child program runs
 //   and is waited for, the signal is passed on to the child (a Ctrl+C from
 //   the terminal has reached it already) and the caller ends once the child
 //   has ended (see TakeTermination).
@@ -16,14 +18,22 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 namespace zep {
 
 // Installs the rules above; called once by ToolMain before anything else.
 void InstallSignalHandling();
 
-// A last-resort hand-back of the terminal, called from the handler before
-// the process ends by a signal (nullptr: none).
-void SetTerminalRestore(void (*restore)());
+// The console's last word, called from the handler before the process ends
+// by a signal (nullptr: none): a last-resort hand-back of the terminal, or
+// the plain console's held lines.
+void SetConsoleEnd(void (*end)());
+
+// Writes from the handler: in pieces the output takes without waiting, each
+// given up to a second to be taken, so that an output nobody reads (a full
+// pipe) never holds the end up for long. Async-signal-safe.
+void WriteBeforeEnd(int fd, const char* data, size_t size);
 
 // The child program being waited for, to which termination signals are
 // passed on (0: none). Set with the termination signals blocked, so that

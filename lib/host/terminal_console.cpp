@@ -177,7 +177,7 @@ bool TerminalConsole::Start() {
   clearok(curscr, TRUE);
 
   g_active = this;
-  SetTerminalRestore(RestoreActiveTerminal);
+  SetConsoleEnd(RestoreActiveTerminal);
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnStop;
@@ -346,7 +346,7 @@ void TerminalConsole::Finish() {
   RestoreTerminal();
   finished_ = true;
   if (g_active == this) {
-    SetTerminalRestore(nullptr);
+    SetConsoleEnd(nullptr);
     sigaction(SIGTSTP, &g_old_stop, nullptr);
     g_active = nullptr;
   }
