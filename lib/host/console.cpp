@@ -16,7 +16,10 @@ void Console::Touched() {
 void Console::PutGlyph(uint8_t ch) {
   if (cy_ < emitted_rows_) emitted_rows_ = cy_;  // a changed row goes out again
   cells_[cy_][cx_] = Cell{ch, attr_};
-  dirty_.set(static_cast<size_t>(cy_));
+  // Once per character: plain bit operations, no test of the glyph or the
+  // row (a blank glyph marks its row too, which only costs a look).
+  dirty_[static_cast<size_t>(cy_)] = true;
+  inked_ |= RowBit(cy_);
   if (cx_ < win_x2_) {
     ++cx_;
   } else {
@@ -39,20 +42,25 @@ void Console::ScrollUp() {
     if (emitted_rows_ > 0) {
       --emitted_rows_;  // the top row has been handed on already
     } else {
-      LineLeft(RowText(1));
+      RowLeft(1);
     }
   } else if (whole_width) {
     // A window below a fixed head scrolls: the head goes out first (once),
     // then each line that leaves the window, so the record keeps its order.
-    for (; emitted_rows_ < win_y1_; ++emitted_rows_) LineLeft(RowText(emitted_rows_ + 1));
-    LineLeft(RowText(win_y1_ + 1));
+    for (; emitted_rows_ < win_y1_; ++emitted_rows_) RowLeft(emitted_rows_ + 1);
+    RowLeft(win_y1_ + 1);
   }
   for (int r = win_y1_; r < win_y2_; ++r) {
     std::copy(&cells_[r + 1][win_x1_], &cells_[r + 1][win_x2_ + 1], &cells_[r][win_x1_]);
     dirty_.set(static_cast<size_t>(r));
+    // A narrower window leaves the rest of the row as it was.
+    const bool below = (inked_ & RowBit(r + 1)) != 0;
+    if (whole_width) inked_ &= ~RowBit(r);
+    if (below) inked_ |= RowBit(r);
   }
   std::fill(&cells_[win_y2_][win_x1_], &cells_[win_y2_][win_x2_ + 1], Cell{' ', attr_});
   dirty_.set(static_cast<size_t>(win_y2_));
+  if (whole_width) inked_ &= ~RowBit(win_y2_);
 }
 
 void Console::Write(std::string_view text) {
@@ -91,9 +99,11 @@ void Console::ClrScr() {
   Changing();
   if (whole) EmitScreen();
   shown_ = true;
+  const bool whole_width = win_x1_ == 0 && win_x2_ == kScreenCols - 1;
   for (int r = win_y1_; r <= win_y2_; ++r) {
     std::fill(&cells_[r][win_x1_], &cells_[r][win_x2_ + 1], Cell{' ', attr_});
     dirty_.set(static_cast<size_t>(r));
+    if (whole_width) inked_ &= ~RowBit(r);
   }
   cx_ = win_x1_;
   cy_ = win_y1_;
@@ -105,6 +115,7 @@ void Console::ClrEol() {
   shown_ = true;
   std::fill(&cells_[cy_][cx_], &cells_[cy_][win_x2_ + 1], Cell{' ', attr_});
   dirty_.set(static_cast<size_t>(cy_));
+  if (cx_ == 0 && win_x2_ == kScreenCols - 1) inked_ &= ~RowBit(cy_);
   Touched();
 }
 
@@ -182,11 +193,13 @@ void Console::RestoreScreen(const ScreenImage& image) {
     }
   }
   dirty_.set();
+  inked_ = RowBit(kScreenRows) - 1;
   shown_ = true;
   Touched();
 }
 
 int Console::RowLength(int row) const {
+  if ((inked_ & RowBit(row - 1)) == 0) return 0;
   const Cell* cells = cells_[row - 1];
   int end = kScreenCols;
   while (end > 0 && (cells[end - 1].ch == ' ' || cells[end - 1].ch == 0)) --end;
@@ -202,6 +215,13 @@ std::string Console::RowText(int row) const {
   return text;
 }
 
+void Console::RowLeft(int row) {
+  const Cell* cells = cells_[row - 1];
+  const int n = RowLength(row);
+  for (int i = 0; i < n; ++i) row_text_[i] = cells[i].ch == 0 ? ' ' : static_cast<char>(cells[i].ch);
+  LineLeft(std::string_view(row_text_, static_cast<size_t>(n)));
+}
+
 int Console::LastShownRow() const {
   int last = kScreenRows;
   while (last > 0 && RowLength(last) == 0) --last;
@@ -210,13 +230,13 @@ int Console::LastShownRow() const {
 
 void Console::EmitScreen() {
   const int last = LastShownRow();
-  for (int r = emitted_rows_ + 1; r <= last; ++r) LineLeft(RowText(r));
+  for (int r = emitted_rows_ + 1; r <= last; ++r) RowLeft(r);
   emitted_rows_ = 0;
 }
 
 void Console::EmitHeldLines() {
   const int last = LastShownRow();
-  for (int r = emitted_rows_ + 1; r <= last; ++r) LineLeft(RowText(r));
+  for (int r = emitted_rows_ + 1; r <= last; ++r) RowLeft(r);
   emitted_rows_ = std::max(emitted_rows_, last);
 }
 

@@ -120,7 +120,8 @@ class Console {
   virtual void FlushOutput() {}
   virtual void Bell() {}
   // A full line of text leaves the screen: it scrolls off the top or the
-  // screen is cleared. Code page 437, trailing blanks trimmed.
+  // screen is cleared. Code page 437, trailing blanks trimmed; the text lies
+  // in a buffer of the console that the next line reuses.
   virtual void LineLeft(std::string_view /*cp437*/) {}
 
   // Rows changed since the last TakeDirty (bit r = screen row r + 1).
@@ -152,6 +153,7 @@ class Console {
   void ScrollUp();
   void Touched();
   int RowLength(int row) const;  // up to the last character that is not blank
+  void RowLeft(int row);         // hands the row's text to LineLeft
 
   Cell cells_[kScreenRows][kScreenCols];
   int cx_ = 0, cy_ = 0;  // absolute, from 0
@@ -159,6 +161,11 @@ class Console {
   uint8_t attr_ = 0x07;
   int cursor_start_ = 6, cursor_end_ = 7;
   std::bitset<kScreenRows> dirty_;
+  // Rows that may hold a character other than a blank (bit r: screen row
+  // r + 1); the others are known blank without looking at their cells.
+  static constexpr uint32_t RowBit(int r) { return uint32_t{1} << r; }
+  uint32_t inked_ = 0;
+  char row_text_[kScreenCols];  // the text RowLeft hands on
   int emitted_rows_ = 0;  // rows 1..n already handed to LineLeft (window scrolling)
   bool cursor_moved_ = true;
   bool shown_ = false;

@@ -97,6 +97,68 @@ TEST(ConsoleModel, LinesScrollingOutOfAWindowReachTheTranscriptInOrder) {
   EXPECT_EQ(again.Transcript(), rest);
 }
 
+// Text that a clear, a line clear or a scroll leaves standing (outside a
+// narrower window, left of the cursor) is still on the screen and goes out
+// at the end; text moved up by a scroll goes out from its new row.
+TEST(ConsoleModel, TextLeftStandingByClearsAndScrollsStillGoesOut) {
+  struct Case {
+    const char* name;
+    void (*run)(TestConsole&);
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"a narrow window scrolls beside text",
+       [](TestConsole& c) {
+         c.GotoXY(1, 2);
+         c.Write("abc");
+         c.GotoXY(1, 4);
+         c.Write("def");
+         c.Window(5, 2, 10, 4);
+         c.Write("\r\n\r\n\r\n");  // the window's rows move up by one
+         c.Window(1, 1, 80, 25);
+       },
+       {"", "abc", "", "def"}},
+      {"a narrow window is cleared beside text",
+       [](TestConsole& c) {
+         c.GotoXY(1, 2);
+         c.Write("abcdefgh");
+         c.Window(3, 1, 4, 5);
+         c.ClrScr();
+         c.Window(1, 1, 80, 25);
+       },
+       {"", "ab  efgh"}},
+      {"a line cleared from its third column",
+       [](TestConsole& c) {
+         c.Write("abcdef");
+         c.GotoXY(3, 1);
+         c.ClrEol();
+       },
+       {"ab"}},
+      {"a whole line cleared, then a row below written",
+       [](TestConsole& c) {
+         c.WriteLn("gone");
+         c.Write("kept");
+         c.GotoXY(1, 1);
+         c.ClrEol();
+       },
+       {"", "kept"}},
+      {"a window below a head scrolls its text up",
+       [](TestConsole& c) {
+         c.WriteLn("head");
+         c.Window(1, 2, 80, 3);
+         c.Write("x\r\ny\r\nz");
+         c.Window(1, 1, 80, 25);
+       },
+       {"head", "x", "y", "z"}},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.name);
+    TestConsole con;
+    t.run(con);
+    con.Finish();
+    EXPECT_EQ(con.Transcript(), t.expected);
+  }
+}
+
 TEST(ConsoleModel, SaveAndRestoreTheFourThousandBytes) {
   TestConsole con;
   con.SetAttr(0x1E);

@@ -18,9 +18,16 @@ int TestConsole::NextKey() {
   return k;
 }
 
+const std::vector<std::string>& TestConsole::Transcript() const {
+  for (size_t i = transcript_.size(); i < ends_.size(); ++i) {
+    const size_t from = i == 0 ? 0 : ends_[i - 1] + 1;
+    transcript_.emplace_back(lines_, from, ends_[i] - from);
+  }
+  return transcript_;
+}
+
 std::string TestConsole::AllText() const {
-  std::string text;
-  for (const auto& l : transcript_) text += l + "\n";
+  std::string text = lines_;
   const int last = LastShownRow();
   for (int r = 1; r <= last; ++r) text += RowText(r) + "\n";
   return text;

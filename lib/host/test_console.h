@@ -26,7 +26,7 @@ class TestConsole final : public Console {
 
   // Every line that has left the screen (cleared, scrolled off, or still on
   // it at Finish), in order: the plain-text record of the run.
-  const std::vector<std::string>& Transcript() const { return transcript_; }
+  const std::vector<std::string>& Transcript() const;
   // The transcript so far plus the lines on the screen now, as one text with
   // a newline after each line.
   std::string AllText() const;
@@ -41,11 +41,21 @@ class TestConsole final : public Console {
   bool HasKey() override { return !keys_.empty(); }
   void Present() override { ++presents_; }
   void Bell() override { ++bells_; }
-  void LineLeft(std::string_view line) override { transcript_.emplace_back(line); }
+  void LineLeft(std::string_view line) override {
+    lines_.append(line);
+    lines_ += '\n';
+    ends_.push_back(lines_.size() - 1);
+  }
 
  private:
   std::deque<int> keys_;
-  std::vector<std::string> transcript_;
+  // The lines as they left, each followed by a newline (a restored screen
+  // may hold that byte too: ends_ has where each line ends); split into
+  // transcript_ only when a test asks for the transcript (most runs, the
+  // fuzz targets' among them, never do).
+  std::string lines_;
+  std::vector<size_t> ends_;
+  mutable std::vector<std::string> transcript_;
   std::vector<std::string> reports_;
   int bells_ = 0;
   int presents_ = 0;
