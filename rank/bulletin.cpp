@@ -58,7 +58,7 @@ std::string CenterText(std::string_view text, int width) {
          std::string(static_cast<size_t>(tail), ' ');
 }
 
-void WriteBulletin(Context& ctx) {
+std::string WriteBulletin(Context& ctx) {
   ctx.con.ClrScr();
   // The directory as it is on disk (a DOS board's ANSI in capitals included).
   WriteColorLn(ctx.con, "`2Created top players ANSI file [`%" + GameSubdir(ctx, "ansi") + "ibtops.ans`2]");
@@ -94,6 +94,7 @@ void WriteBulletin(Context& ctx) {
 
   // Made again from the rank files at every run: the rename is enough.
   ReplaceFileContents(ctx, "ansi\\ibtops.ans", "ansi\\ibtops.$$$", out, Durability::kRenameOnly);
+  return out;
 }
 
 }  // namespace zep

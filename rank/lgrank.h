@@ -12,6 +12,9 @@ class Console;
 struct Context;
 
 // The program: the nine builders (RankAll), then the bulletin; exit code 0.
+// With the arguments "--html FILE" it also writes the bulletin as an HTML
+// page to FILE; "--html" without a file name ends it with exit code 1 and
+// one line, before anything is done.
 int Lgrank(Context& ctx);
 
 // The nine builders below in one pass over the league: every board's
@@ -32,8 +35,9 @@ void RankTopBoss(Context& ctx);           // data/ibboss.dat
 void RankTopRunner(Context& ctx);         // data/ibrace.dat
 void RankTopBoard(Context& ctx);          // data/topbbs.dat
 
-// The top-players bulletin ansi/ibtops.ans from the rank files.
-void WriteBulletin(Context& ctx);
+// The top-players bulletin ansi/ibtops.ans from the rank files; returns
+// the bytes written.
+std::string WriteBulletin(Context& ctx);
 
 // Blue shade blocks around the title in white on blue; no line end. Leaves
 // the colours blue on black.

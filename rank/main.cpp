@@ -5,14 +5,16 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lgrank\n"
+    "Usage: lgrank [--html FILE]\n"
     "Ranks the gangsters of every league board listed in site.dat from the\n"
     "boards' data/ghetto<N>.dat files, writes the nine rank files into data/\n"
     "and the top-players bulletin ansi/ibtops.ans.\n"
     "Run it from the game's main directory (the one holding site.dat, data/ and\n"
-    "ansi/), after the InterBBS import. It takes no arguments and asks nothing.\n"
-    "Exit codes: 0 done; the system's error number after a one-line run-time\n"
-    "error report on standard error.\n";
+    "ansi/), after the InterBBS import. It asks nothing.\n"
+    "  --html FILE  also writes the bulletin as one HTML page to FILE (for the\n"
+    "               board's web site), replaced in one step at every run.\n"
+    "Exit codes: 0 done; 1 --html without a file name; the system's error\n"
+    "number after a one-line run-time error report on standard error.\n";
 
 }  // namespace
 
