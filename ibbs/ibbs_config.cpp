@@ -195,7 +195,7 @@ void RunIbbsDialogue(Context& ctx) {
   WriteCfgFile(ctx, lines);
 }
 
-IbbsConfig ReadIbbsConfig(Context& ctx) {
+IbbsConfig ParseIbbsConfig(const Context& ctx) {
   IbbsConfig cfg;
   cfg.StartDir = WithDirSeparator(ctx.cwd);
   std::vector<std::string> lines = ReadTextLines(ctx, kIbbsCfg, 9);
@@ -209,6 +209,11 @@ IbbsConfig ReadIbbsConfig(Context& ctx) {
   cfg.OutfilesDir = WithDirSeparator(lines[6]);
   cfg.OutzipDir = WithDirSeparator(lines[7]);
   cfg.InzipDir = WithDirSeparator(lines[8]);
+  return cfg;
+}
+
+IbbsConfig ReadIbbsConfig(Context& ctx) {
+  IbbsConfig cfg = ParseIbbsConfig(ctx);
   for (const std::string* dir : {&cfg.InfilesDir, &cfg.OutfilesDir, &cfg.OutzipDir, &cfg.InzipDir}) {
     // A line with control characters is a garbled file, not a name to make.
     if (!HasControlByte(*dir) && !IsDirectory(ctx, *dir)) MakeDirChain(ctx, *dir);

@@ -51,6 +51,9 @@ void CreateIbbsConfig(Context& ctx);
 // reading an existing IBBS.CFG and making its work directories (not one
 // whose name holds a control character: the file is garbled).
 IbbsConfig ReadIbbsConfig(Context& ctx);
+// The settings of an existing IBBS.CFG as ReadIbbsConfig reads them, making
+// nothing (for a run that changes no file).
+IbbsConfig ParseIbbsConfig(const Context& ctx);
 
 // The ten comment lines written behind the nine settings (after an empty
 // line) when the file is created, each without its line end.

@@ -11,6 +11,9 @@
 #include "net_message.h"
 #include "outbound.h"
 #include "run_checks.h"
+#include "status.h"
+#include "host/exit.h"
+#include <optional>
 
 namespace zep {
 namespace {
@@ -36,15 +39,35 @@ void Usage(Console& con, bool no_argument) {
            "`$" + block + "`2  Usage:  `9ZEPIBBS FULL`2  (Runs both inbound and outbound",
            "`$" + block + "`2  Usage:  `9ZEPIBBS READ`2  (Read all *.MSG files, that are in",
            std::string("                             `2   The Netmail Dir)"),
+           "`$" + block + "`2  Usage:  `9ZEPIBBS STATUS [days]`2  (Every board's last files, a mark on",
+           std::string("                             `2   boards quiet for days (7), what waits)"),
        }) {
     WriteColorLn(con, line);
   }
   WriteColorLn(con, "");
 }
 
+// Run mode STATUS: shows, changes nothing; without IBBS.CFG there is no
+// board to show (and none is set up from here).
+int Status(Context& ctx) {
+  const std::optional<int> days = QuietDaysFrom(ctx.args.size() > 1 ? ctx.args[1] : std::string());
+  if (!days) {
+    throw ProgramExit{.code = 1, .report = "zepibbs STATUS: the days are a number from 1 to " +
+                                           std::to_string(kMaxQuietDays) + ", not \"" + ctx.args[1] + "\""};
+  }
+  if (!FileExists(ctx, kIbbsCfg)) {
+    throw ProgramExit{.code = 2, .report = "zepibbs STATUS: no IBBS.CFG in " + ctx.cwd +
+                                           ": run zepibbs from the game directory of a board that is set up"};
+  }
+  ctx.con.ClrScr();
+  ShowLeagueStatus(ctx, ParseIbbsConfig(ctx), *days);
+  return 0;
+}
+
 }  // namespace
 
 int Zepibbs(Context& ctx) {
+  if (!ctx.args.empty() && UpperAscii(ctx.args[0]) == "STATUS") return Status(ctx);
   const IbbsConfig cfg = LoadIbbsConfig(ctx);
   ctx.con.ClrScr();
   const std::string mode = ctx.args.empty() ? std::string() : UpperAscii(ctx.args[0]);
