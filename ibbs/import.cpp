@@ -228,7 +228,6 @@ void Import::MoveIntoRefused(const std::string& from, const std::string& name) {
   }
   ListingRemoved(from.substr(0, from.rfind('/')), from.substr(from.rfind('/') + 1));
   ListingAdded(dir, name);
-  RemoveCaseTwins(to);
   SyncDirectoryOf(to, to);
   BoundRefused();
 }

@@ -71,7 +71,7 @@ bool ToNameIsDoor(std::string_view to_name, const std::string& door) {
 }
 
 // The TID line names the door after "IBBS /": any letter case, blanks
-// around it, and nothing but a blank or a control character behind it.
+// around it, nothing but blanks and control characters behind it.
 bool TidNamesDoor(std::string_view tid, const std::string& door) {
   const std::string up = Upper(tid), want = DoorKey(door);
   const size_t at = up.find("IBBS /");
@@ -79,8 +79,10 @@ bool TidNamesDoor(std::string_view tid, const std::string& door) {
   size_t i = at + 6;
   while (i < up.size() && up[i] == ' ') ++i;
   if (up.compare(i, want.size(), want) != 0) return false;
-  i += want.size();
-  return i == up.size() || static_cast<unsigned char>(up[i]) <= ' ';
+  for (i += want.size(); i < up.size(); ++i) {
+    if (static_cast<unsigned char>(up[i]) > ' ') return false;
+  }
+  return true;
 }
 
 // What an entry that is no regular file is, for a line that names it.
