@@ -203,6 +203,7 @@ void Import::CheckTwinsBeforeChanging() {
   std::vector<std::string> targets = {ctx_.cwd + "/site.dat"};
   for (const UpgradeEntry& u : kUpgrades) targets.push_back(ctx_.cwd + "/" + u.file);
   for (const Batch& b : batches_) {
+    if (!Taken(b)) continue;
     for (const auto& [lower, name] : b.files) {
       if (SiteNumberOf(lower, "users") >= 0 || SiteNumberOf(lower, "ghetto") >= 0) {
         targets.push_back(data_dir_ + lower);
@@ -217,12 +218,8 @@ void Import::CheckTwinsBeforeChanging() {
 
 void Import::MoveIntoRefused(const std::string& from, const std::string& name) {
   const std::string dir = import_dir_ + std::string(kRefusedDir);
-  struct stat st;
-  if (Fs().Stat(dir, &st, false) != 0) {
-    if (Fs().Mkdir(dir, 0777) == 0) ListingAdded(WithoutSlashOf(import_dir_), kRefusedDir);
-  }
   const std::string to = dir + "/" + name;
-  if (Fs().Stat(dir, &st, false) != 0 || !S_ISDIR(st.st_mode) || Fs().Rename(from, to) != 0) {
+  if (!MakeWorkDir(dir) || Fs().Rename(from, to) != 0) {
     WriteColorLn(con_, "`4" + name + " could not be moved into " + DiskName(ctx_, dir) + ": it stays.");
     return;
   }
@@ -359,7 +356,7 @@ void Import::ImportPacks(Batch& b) {
   const std::string ansi_stage = import_dir_ + kPackAnsi, data_stage = import_dir_ + kPackData;
   for (const std::string& stage : {ansi_stage, data_stage}) {
     DeleteTree(ctx_, stage);
-    if (Fs().Mkdir(stage, 0700) == 0) ListingAdded(WithoutSlashOf(import_dir_), stage.substr(stage.rfind('/') + 1));
+    MakeWorkDir(stage);
   }
   WriteUpgradeScript(ctx_, b.dir, ansi_stage, data_stage);
   RunShellCommand(ctx_, UpgradeScriptCommand(ctx_));

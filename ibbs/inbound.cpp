@@ -95,16 +95,32 @@ std::string KindOf(const struct stat& st) {
   return "no regular file";
 }
 
-// A directory made for this run's files where it is missing; false when
-// there is something else of the name or it cannot be made.
+}  // namespace
+
 bool MakeWorkDir(const std::string& host) {
   struct stat st;
   if (Fs().Stat(host, &st, false) == 0) return S_ISDIR(st.st_mode);
   if (Fs().Mkdir(host, 0777) != 0 && errno != EEXIST) return false;
   const size_t slash = host.rfind('/');
-  if (slash != std::string::npos) ListingAdded(slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1));
+  const std::string parent = slash == 0 ? "/" : host.substr(0, slash);
+  if (slash != std::string::npos) ListingAdded(parent, host.substr(slash + 1));
+  // It belongs to whoever owns the directory it is made in: a run as root
+  // in the BBS user's game directory must not leave the user a directory
+  // that the user's own runs cannot empty.
+  struct stat up, mine;
+  const int fd = Fs().Open(host, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd >= 0) {
+    if (Fs().Stat(parent, &up, true) == 0 && Fs().Fstat(fd, &mine) == 0 &&
+        (mine.st_uid != up.st_uid || mine.st_gid != up.st_gid) &&
+        Fs().Fchown(fd, up.st_uid, up.st_gid) != 0 && mine.st_gid != up.st_gid) {
+      Fs().Fchown(fd, static_cast<uid_t>(-1), up.st_gid);
+    }
+    Fs().Close(fd);
+  }
   return Fs().Stat(host, &st, false) == 0 && S_ISDIR(st.st_mode);
 }
+
+namespace {
 
 std::string WithoutSlash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -45,6 +45,12 @@ std::string SenderDirName(std::string_view address);
 // The address such a directory name stands for, or nullopt.
 std::optional<std::string> SenderOfDir(std::string_view name);
 
+// A directory for the exchange's own files (a sender's, the refused
+// files) made where it is missing, with the owner and group of the
+// directory it is made in where the process may give them; false when
+// something else has the name or it cannot be made.
+bool MakeWorkDir(const std::string& host_path);
+
 // The subdirectory of infiles that keeps the files the import refused, and
 // how many of them it keeps (the oldest go first).
 inline constexpr std::string_view kRefusedDir = "refused";

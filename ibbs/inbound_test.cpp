@@ -202,6 +202,31 @@ TEST_F(Inbound, DoorNamesMatchWithoutLetterCaseOrBlanks) {
   }
 }
 
+// Root runs the tools in the BBS user's game directory: the directories a
+// run makes there belong to the user, whose own runs must empty them.
+TEST_F(Inbound, DirectoriesMadeByRootBelongToTheGameDirectorysOwner) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root";
+  const uid_t bbs = 4242;
+  const gid_t group = 4343;
+  for (const char* d : {"inzip", "infiles"}) ASSERT_EQ(chown(P(d).c_str(), bbs, group), 0);
+  Pack("in/661000.ZIP", {{"users0.dat", "U0"}, {"stray.txt", "S"}});
+  GameMessage("2.msg", "66:100/0", "661000.ZIP");
+  FakeArchiver("pkunzip", "exit 3");  // the unpack fails: the archive stays in its directory
+  ScanNetmail(ctx, cfg);
+  struct stat st;
+  ASSERT_EQ(lstat(P("inzip/.from-66-100-0").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, bbs);
+  EXPECT_EQ(st.st_gid, group);
+  ctx.env.Set("PATH", BuiltBinDir() + ":/usr/bin:/bin");
+  UnpackArchives(ctx, cfg, false);
+  Sites({"66:100/0"});
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+  EXPECT_EQ(Read("data/users0.dat"), "U0");
+  ASSERT_EQ(lstat(P("infiles/refused").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, bbs);
+  EXPECT_EQ(st.st_gid, group);
+}
+
 // --- What each board may send --------------------------------------------
 
 class Roles : public Inbound {
