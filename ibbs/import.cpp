@@ -121,8 +121,9 @@ class Import {
   void Run();
 
  private:
+  // " from 66:100/2", or what stands for no sender.
   std::string SenderText(const Batch& b) const {
-    return b.sender ? *b.sender : std::string("no recorded sender");
+    return b.sender ? " from " + *b.sender : std::string(" (no recorded sender)");
   }
   // Whether the batch may bring what only the hub sends.
   bool FromHub(const Batch& b) const { return !b.sender || (hub_ && *b.sender == *hub_); }
@@ -249,7 +250,7 @@ void Import::BoundRefused() {
 
 void Import::Refuse(Batch& b, const std::string& lower, const std::string& rule) {
   const std::string name = b.files[lower];
-  WriteColorLn(con_, "`4Refused " + name + " from " + SenderText(b) + ": " + rule + ".");
+  WriteColorLn(con_, "`4Refused " + name + SenderText(b) + ": " + rule + ".");
   // The sender goes into the name: what two boards sent under one name is
   // kept apart.
   std::string kept = name;
@@ -328,7 +329,7 @@ void Import::PlacePack(Batch& b, const std::string& staged, const std::string& t
     const std::string lower = Lower(name);
     const EntryLookup there = LookUpEntry(target_dir + lower);
     if (ProtectedFromPacks(lower)) {
-      WriteColorLn(con_, "`4Refused " + name + " of a pack from " + SenderText(b) +
+      WriteColorLn(con_, "`4Refused " + name + " of a pack" + SenderText(b) +
                              ": a pack never replaces the board's own " + name + ".");
       MoveIntoRefused(from, name);
     } else if (there.Twins()) {
@@ -404,7 +405,7 @@ void Import::Run() {
   for (Batch& b : batches_) {
     if (!Taken(b)) continue;
     for (const std::string& name : b.twins) {
-      WriteColorLn(con_, "`4Refused " + name + " from " + SenderText(b) +
+      WriteColorLn(con_, "`4Refused " + name + SenderText(b) +
                              ": the name is held by files in different letter case.");
       MoveIntoRefused(b.dir + name, b.sender ? SenderDirName(*b.sender).substr(6) + "_" + name : name);
     }

@@ -390,8 +390,8 @@ TEST_F(Roles, FilesTheImportDoesNotTakeGoAsideOnceAndTheFolderStaysBounded) {
   EXPECT_EQ(Names("infiles"), std::set<std::string>{"refused"});
   EXPECT_EQ(Names("infiles/refused"),
             (std::set<std::string>{"ghetto-1.dat", "users9.dat", "USERS01.DAT", "readme.txt"}));
-  EXPECT_TRUE(Shown(con, "Refused users9.dat from no recorded sender: site.dat has no board 9."));
-  EXPECT_TRUE(Shown(con, "Refused ghetto-1.dat from no recorded sender: it is no file of the league."));
+  EXPECT_TRUE(Shown(con, "Refused users9.dat (no recorded sender): site.dat has no board 9."));
+  EXPECT_TRUE(Shown(con, "Refused ghetto-1.dat (no recorded sender): it is no file of the league."));
 
   // The next run has nothing to say about them.
   TestConsole next_con;
