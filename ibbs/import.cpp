@@ -201,14 +201,18 @@ void Import::CheckTwinsBeforeChanging() {
     const EntryLookup dir = LookUpEntry(ctx_.cwd + "/" + sub);
     if (dir.Twins()) FailCaseTwins(ctx_, "import into", dir.twins);
   }
+  // site.dat is read by every import; the other targets count where a
+  // file for them came in.
   std::vector<std::string> targets = {ctx_.cwd + "/site.dat"};
-  for (const UpgradeEntry& u : kUpgrades) targets.push_back(ctx_.cwd + "/" + u.file);
   for (const Batch& b : batches_) {
     if (!Taken(b)) continue;
     for (const auto& [lower, name] : b.files) {
       if (SiteNumberOf(lower, "users") >= 0 || SiteNumberOf(lower, "ghetto") >= 0) {
         targets.push_back(data_dir_ + lower);
       }
+    }
+    for (const UpgradeEntry& u : kUpgrades) {
+      if (b.files.count(u.file) && FromHub(b)) targets.push_back(ctx_.cwd + "/" + u.file);
     }
   }
   for (const std::string& target : targets) {

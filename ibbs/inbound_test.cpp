@@ -445,18 +445,28 @@ TEST_F(Roles, CaseTwinsStopTheImportBeforeItsFirstChange) {
     Write("infiles/site.dat", sites);
     Write("infiles/users0.dat", "U0");
     Write("infiles/users2.dat", "U2");
+    Write("infiles/zep.exe", "new program");
     const auto before_data = Names("data");
     TestConsole run_con;
     Context run = Other(run_con);
     std::string report;
     EXPECT_EQ(ExitCode([&] { ImportLeagueData(run); }, &report), ENOTUNIQ);
     EXPECT_NE(report.find("in different letter case; nothing changed"), std::string::npos) << report;
-    EXPECT_EQ(Names("infiles"), (std::set<std::string>{"site.dat", "users0.dat", "users2.dat"}));
+    EXPECT_EQ(Names("infiles"), (std::set<std::string>{"site.dat", "users0.dat", "users2.dat", "zep.exe"}));
+    EXPECT_EQ(Read("zep.exe"), "our program");
     EXPECT_EQ(Names("data"), before_data);
     for (const std::string& t : c.twins) EXPECT_EQ(Read(t), "twin");
     std::filesystem::remove_all(P("DATA"));
     for (const std::string& t : c.twins) std::filesystem::remove(P(t));
   }
+  // A program file held twice is no twin to an import that brings no
+  // program.
+  Write("ZEP.EXE", "twin");
+  std::filesystem::remove(P("infiles/zep.exe"));
+  ImportLeagueData(ctx);
+  EXPECT_EQ(Read("data/users2.dat"), "U2");
+  std::filesystem::remove(P("ZEP.EXE"));
+  std::filesystem::remove(P("data/users2.dat"));
 
   Sent("66:100/2", {{"users2.dat", "U2"}, {"USERS2.DAT", "U2 again"}, {"ghetto2.dat", "G2"}});
   ImportLeagueData(ctx, &cfg, ImportRun::kMail);
