@@ -52,12 +52,13 @@ TEST_F(InboundTest, AMessageFromTheHubIsFetchedUnpackedAndKilled) {
   EXPECT_FALSE(Exists("net/5.msg"));
   EXPECT_TRUE(Exists("in/661000.ZIP"));  // the mailer's copy stays
   EXPECT_EQ(Names("inzip"), std::set<std::string>{});  // unpacked, then deleted
-  EXPECT_EQ(Read("infiles/users3.dat"), "U3");
-  EXPECT_EQ(Read("infiles/GHETTO3.DAT"), "G3");
+  // Beside the name of its sender, for the import.
+  EXPECT_EQ(Read("infiles/.from-66-100-0/users3.dat"), "U3");
+  EXPECT_EQ(Read("infiles/.from-66-100-0/GHETTO3.DAT"), "G3");
   const std::string t = Flat(con.AllText());
   const std::string up = UpperCaseCp437(ctx.cwd);
   EXPECT_NE(t.find(Flat("Message: 5.msg[Dadiviz] Running IBBS InboundCopying " + up + "/IN/661000.ZIP to " +
-                        up + "/INZIP/661000.ZIPReturn Code: 0Killing: " + up + "/NET/5.MSG")),
+                        up + "/INZIP/.FROM-66-100-0/661000.ZIPReturn Code: 0Killing: " + up + "/NET/5.MSG")),
             std::string::npos)
       << t;
 }
@@ -65,9 +66,13 @@ TEST_F(InboundTest, AMessageFromTheHubIsFetchedUnpackedAndKilled) {
 TEST_F(InboundTest, AMessageThatCannotBeDeletedIsNotReportedKilled) {
   Received("661000.ZIP", {{"users3.dat", "U3"}});
   GameMessage("5.msg", "66:100/0", "661000.ZIP");
-  FaultFileSystem fs;
+  struct MessagesStay : RealFileSystem {
+    int Unlink(const std::string& path) override {
+      if (path.ends_with(".msg")) return errno = EACCES, -1;
+      return RealFileSystem::Unlink(path);
+    }
+  } fs;
   ScopedFileSystem use(fs);
-  fs.FailAll(FileSystem::Call::kUnlink, EACCES);
   ScanNetmail(ctx, cfg);
   EXPECT_TRUE(Exists("net/5.msg"));
   const std::string t = con.AllText();
@@ -107,11 +112,12 @@ TEST_F(InboundTest, OnlyGameMessagesForThisBoardFromTheLeague) {
     GameMessage(c.file, c.sender, c.subject, c.to, c.door, c.tid);
     ScanNetmail(run, cfg);
     EXPECT_EQ(Exists(std::string("net/") + c.file), !c.taken);
-    EXPECT_EQ(Exists("infiles/a.dat"), c.taken);
+    const std::string got = "infiles/" + SenderDirName(c.sender) + "/a.dat";
+    EXPECT_EQ(Exists(got), c.taken);
     if (c.line != nullptr) {
       EXPECT_NE(Flat(fresh.AllText()).find(Flat(c.line)), std::string::npos) << fresh.AllText();
     }
-    std::filesystem::remove(P("infiles/a.dat"));
+    std::filesystem::remove(P(got));
     std::filesystem::remove(P(std::string("net/") + c.file));
   }
 }
@@ -126,7 +132,7 @@ TEST_F(InboundTest, ADoorNameLongerThanTheNameFieldStillMatches) {
   GameMessage("2.msg", "66:100/0", "x.zip", "66:100/1", door, door);
   ScanNetmail(ctx, cfg);
   EXPECT_FALSE(Exists("net/2.msg"));
-  EXPECT_EQ(Read("infiles/a.dat"), "A");
+  EXPECT_EQ(Read("infiles/.from-66-100-0/a.dat"), "A");
 }
 
 TEST_F(InboundTest, HostileSubjectsStayInsideTheGameDirectory) {
@@ -136,7 +142,7 @@ TEST_F(InboundTest, HostileSubjectsStayInsideTheGameDirectory) {
   GameMessage("3.msg", "66:100/0", "../../../../etc/passwd");
   ScanNetmail(ctx, cfg);
   EXPECT_EQ(Read("x.zip"), "outside");
-  EXPECT_EQ(Read("infiles/a.dat"), "A");  // the archive named x.zip came from in/
+  EXPECT_EQ(Read("infiles/.from-66-100-0/a.dat"), "A");  // the archive named x.zip came from in/
   EXPECT_FALSE(Exists("net/2.msg"));
   EXPECT_FALSE(Exists("net/3.msg"));  // passwd is not in in/: reported, deleted
   EXPECT_NE(Flat(con.AllText()).find(Flat("/IN/PASSWD doesn't exist!")), std::string::npos);
@@ -178,14 +184,14 @@ TEST_F(InboundTest, AHostileArchiveWritesNothingOutsideTheGameDirectory) {
   GameMessage("2.msg", "66:100/0", "evil.zip");
   ScanNetmail(ctx, cfg);
   EXPECT_FALSE(std::filesystem::exists(outside));
-  EXPECT_FALSE(Exists("infiles/link"));
+  EXPECT_FALSE(Exists("infiles/.from-66-100-0/link"));
   struct stat st;
   for (const auto& e : std::filesystem::recursive_directory_iterator(ctx.cwd)) {
     ASSERT_EQ(lstat(e.path().c_str(), &st), 0);
     EXPECT_FALSE(S_ISLNK(st.st_mode)) << e.path();
   }
   // Refused entries make the unpack fail: the archive stays in inzip.
-  EXPECT_TRUE(Exists("inzip/evil.zip"));
+  EXPECT_TRUE(Exists("inzip/.from-66-100-0/evil.zip"));
   EXPECT_FALSE(Exists("net/2.msg"));
   std::filesystem::remove(outside);
 }
@@ -357,7 +363,9 @@ TEST_F(ImportTest, LeagueFilesOfKnownSitesComeIn) {
   EXPECT_EQ(Read("data/users0.dat"), "U0");
   EXPECT_EQ(Read("data/ghetto1.dat"), "G1 from a DOS board");
   EXPECT_EQ(Names("data"), (std::set<std::string>{"users0.dat", "ghetto1.dat"}));
-  EXPECT_EQ(Names("infiles"), std::set<std::string>{"users7.dat"});
+  // No site 7: kept aside, not offered again.
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{"refused"});
+  EXPECT_EQ(Read("infiles/refused/users7.dat"), "U7");
   EXPECT_EQ(Names().count("site.dat.$$$"), 0u);
   const std::string t = con.AllText();
   EXPECT_NE(t.find("DADIVIZ [INTERBBS] 1.1 INBOUND UTILITY\n\nImporting New Users Data from Board 0\n"
@@ -394,11 +402,12 @@ TEST_F(ImportTest, UpgradesAndPacks) {
   EXPECT_EQ(Read("docs/README.TXT"), "doc");
   EXPECT_EQ(Names("infiles"), std::set<std::string>{});
   const std::string script = Read("zepup.bat");
+  // The packs unpack aside first; what they hold then goes into data and ansi.
   EXPECT_NE(script.find("'" + BuiltBinDir() + "/pkunzip' -o '" + ctx.cwd + "/infiles/data.frn' '" +
-                        ctx.cwd + "/data'\n"),
+                        ctx.cwd + "/infiles/.pack-data'\n"),
             std::string::npos)
       << script;
-  EXPECT_NE(script.find("zepansi.frn' '" + ctx.cwd + "/ansi'\n"), std::string::npos);
+  EXPECT_NE(script.find("zepansi.frn' '" + ctx.cwd + "/infiles/.pack-ansi'\n"), std::string::npos);
   const std::string t = con.AllText();
   EXPECT_NE(t.find("Upgrading ZEP.EXE\n"), std::string::npos);
   EXPECT_NE(t.find("Upgrading ZEPCFG.EXE\n"), std::string::npos);

@@ -1,17 +1,35 @@
 // The import of received league data from the subdirectory infiles.
+//
+// What a board sent lies in infiles/.from-<address> (UnpackArchives puts it
+// there), so each file is judged by its sender's role: site.dat, the program
+// upgrades and the packs come only from this board's hub (ToAddress; a hub
+// takes none of them from its members); users<N>.dat and ghetto<N>.dat from
+// the board of site.dat record N or from the hub, which relays every
+// board's files. Files in infiles itself have no recorded sender: the
+// sysop's LIN takes them, IN leaves them for it. Whatever is refused goes
+// into infiles/refused with a line naming the file, the sender and the rule.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "console/color.h"
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "files/dir_listing.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "files/file_ops.h"
+#include "files/file_system.h"
 #include "files/record_file.h"
 #include "files/runner.h"
 #include "host/context.h"
+#include "ibbs_config.h"
 #include "inbound.h"
 #include "records/site_record.h"
 #include "zepup.h"
@@ -33,85 +51,427 @@ constexpr UpgradeEntry kUpgrades[11] = {
     {"zepcfg.exe", "ZEPCFG.EXE"},
 };
 
-bool InImport(const Context& ctx, const std::string& import_dir, std::string_view name) {
-  return FileExists(ctx, import_dir + std::string(name));
+// The directories a pack is unpacked into before its files go into place.
+constexpr const char* kPackAnsi = ".pack-ansi";
+constexpr const char* kPackData = ".pack-data";
+
+std::string Lower(std::string_view s) { return FoldCase(s); }
+
+std::string WithoutSlashOf(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
-// One received league file into place; deleted from infiles once it is.
-void ImportFile(Context& ctx, const std::string& import_dir, const std::string& target,
-                const std::string& name) {
-  if (CopyWithAttributes(ctx, import_dir + name, target) == 0) {
-    DeleteIfExists(ctx, import_dir + name);
+// Work files of a pkunzip still under way or killed: not the league's,
+// never refused (a later run removes stale ones).
+bool IsWorkFile(const std::string& name) { return name.rfind(".pkunzip-", 0) == 0; }
+
+// N of users<N>.dat or ghetto<N>.dat (decimal, as the import names it), or
+// -1; prefix is "users" or "ghetto".
+int64_t SiteNumberOf(const std::string& lower, std::string_view prefix) {
+  if (lower.size() <= prefix.size() + 4 || lower.compare(0, prefix.size(), prefix) != 0 ||
+      lower.compare(lower.size() - 4, 4, ".dat") != 0) {
+    return -1;
   }
+  const std::string digits = lower.substr(prefix.size(), lower.size() - prefix.size() - 4);
+  if (digits.size() > 9 || (digits.size() > 1 && digits[0] == '0')) return -1;
+  int64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+// The files a pack never replaces: the board's own player file and its
+// backups, the access password, the board's control file and its league
+// settings.
+bool ProtectedFromPacks(const std::string& lower) {
+  static const std::set<std::string> kNames = {"users.dat", "user.dat", "users.old", "users.$$$",
+                                               "pass.dat",  "zep.ctl",  "ibbs.cfg",  "route.cfg"};
+  if (kNames.count(lower) != 0) return true;
+  // users.001, users.002...: the player-file tools' numbered backups.
+  if (lower.size() > 6 && lower.compare(0, 6, "users.") == 0) {
+    return std::all_of(lower.begin() + 6, lower.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+  return false;
+}
+
+// What one board sent (or what lies in infiles itself, sender unknown).
+struct Batch {
+  std::string dir;                    // host path with a trailing '/'
+  std::optional<std::string> sender;  // nullopt: no recorded sender
+  std::map<std::string, std::string> files;  // lower-case name -> name on disk
+  std::set<std::string> kept;                // allowed, but not yet in place
+  std::vector<std::string> twins;            // names held in several letter cases
+};
+
+class Import {
+ public:
+  Import(Context& ctx, const IbbsConfig* cfg, ImportRun run)
+      : ctx_(ctx), con_(ctx.con), run_(run) {
+    if (cfg != nullptr) {
+      const std::string own = TrimChar(cfg->OwnAddress, ' ');
+      const std::string to = TrimChar(cfg->ToAddress, ' ');
+      // A hub sends to itself: it takes no board's site.dat, upgrades or packs.
+      if (!to.empty() && to != own) hub_ = to;
+    }
+  }
+
+  void Run();
+
+ private:
+  // " from 66:100/2", or what stands for no sender.
+  std::string SenderText(const Batch& b) const {
+    return b.sender ? " from " + *b.sender : std::string(" (no recorded sender)");
+  }
+  // Whether the batch may bring what only the hub sends.
+  bool FromHub(const Batch& b) const { return !b.sender || (hub_ && *b.sender == *hub_); }
+  bool Taken(const Batch& b) const { return b.sender || run_ == ImportRun::kSysop; }
+
+  void ListBatches();
+  void CheckTwinsBeforeChanging();
+  void Refuse(Batch& b, const std::string& lower, const std::string& rule);
+  void MoveIntoRefused(const std::string& from, const std::string& name);
+  void BoundRefused();
+  bool ImportSite(Batch& b);
+  void ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites);
+  void ImportUpgrades(Batch& b);
+  void ImportPacks(Batch& b);
+  void PlacePack(Batch& b, const std::string& staged, const std::string& target_dir);
+  void RefuseTheRest(Batch& b, size_t site_count);
+
+  Context& ctx_;
+  Console& con_;
+  ImportRun run_;
+  std::optional<std::string> hub_;
+  std::string import_dir_, data_dir_;
+  std::vector<Batch> batches_;
+  size_t taken_unrecorded_ = 0;
+};
+
+void Import::ListBatches() {
+  // The hub's files first (its site.dat is the one the other files are
+  // judged by), then those without a recorded sender, then every member's.
+  Batch flat{import_dir_, std::nullopt, {}, {}, {}};
+  std::vector<Batch> from;
+  std::vector<std::string> names;
+  NamesIn(WithoutSlashOf(import_dir_), &names);
+  std::sort(names.begin(), names.end());
+  auto collect = [&](Batch& b, const std::vector<std::string>& entries) {
+    std::map<std::string, std::vector<std::string>> by_name;
+    for (const std::string& name : entries) {
+      struct stat st;
+      if (Fs().Stat(b.dir + name, &st, false) == 0 && S_ISREG(st.st_mode) && !IsWorkFile(name)) {
+        by_name[Lower(name)].push_back(name);
+      }
+    }
+    for (auto& [lower, on_disk] : by_name) {
+      if (on_disk.size() == 1) {
+        b.files[lower] = on_disk[0];
+        continue;
+      }
+      // One name in several letter cases: which is the board's file is not
+      // known, so none is taken.
+      b.twins.insert(b.twins.end(), on_disk.begin(), on_disk.end());
+    }
+  };
+  collect(flat, names);
+  for (const std::string& name : names) {
+    struct stat st;
+    const auto sender = SenderOfDir(name);
+    if (!sender || Fs().Stat(import_dir_ + name, &st, false) != 0 || !S_ISDIR(st.st_mode)) continue;
+    Batch b{import_dir_ + name + "/", sender, {}, {}, {}};
+    std::vector<std::string> inner;
+    NamesIn(import_dir_ + name, &inner);
+    std::sort(inner.begin(), inner.end());
+    collect(b, inner);
+    from.push_back(std::move(b));
+  }
+  std::stable_partition(from.begin(), from.end(), [&](const Batch& b) { return hub_ && *b.sender == *hub_; });
+  auto first_member = std::find_if(from.begin(), from.end(), [&](const Batch& b) { return !(hub_ && *b.sender == *hub_); });
+  for (auto it = from.begin(); it != first_member; ++it) batches_.push_back(std::move(*it));
+  batches_.push_back(std::move(flat));
+  for (auto it = first_member; it != from.end(); ++it) batches_.push_back(std::move(*it));
+}
+
+// A case twin where the import writes stops it before its first change.
+void Import::CheckTwinsBeforeChanging() {
+  for (const char* sub : {"infiles", "data"}) {
+    const EntryLookup dir = LookUpEntry(ctx_.cwd + "/" + sub);
+    if (dir.Twins()) FailCaseTwins(ctx_, "import into", dir.twins);
+  }
+  // site.dat is read by every import; the other targets count where a
+  // file for them came in.
+  std::vector<std::string> targets = {ctx_.cwd + "/site.dat"};
+  for (const Batch& b : batches_) {
+    if (!Taken(b)) continue;
+    for (const auto& [lower, name] : b.files) {
+      if (SiteNumberOf(lower, "users") >= 0 || SiteNumberOf(lower, "ghetto") >= 0) {
+        targets.push_back(data_dir_ + lower);
+      }
+    }
+    for (const UpgradeEntry& u : kUpgrades) {
+      if (b.files.count(u.file) && FromHub(b)) targets.push_back(ctx_.cwd + "/" + u.file);
+    }
+  }
+  for (const std::string& target : targets) {
+    const EntryLookup found = LookUpEntry(target);
+    if (found.Twins()) FailCaseTwins(ctx_, "import", found.twins);
+  }
+}
+
+void Import::MoveIntoRefused(const std::string& from, const std::string& name) {
+  const std::string dir = import_dir_ + std::string(kRefusedDir);
+  const std::string to = dir + "/" + name;
+  if (!MakeWorkDir(dir) || Fs().Rename(from, to) != 0) {
+    WriteColorLn(con_, "`4" + name + " could not be moved into " + DiskName(ctx_, dir) + ": it stays.");
+    return;
+  }
+  ListingRemoved(from.substr(0, from.rfind('/')), from.substr(from.rfind('/') + 1));
+  ListingAdded(dir, name);
+  SyncDirectoryOf(to, to);
+  BoundRefused();
+}
+
+// The refused files kept are the newest kRefusedKept.
+void Import::BoundRefused() {
+  const std::string dir = import_dir_ + std::string(kRefusedDir);
+  std::vector<std::string> names;
+  if (!NamesIn(dir, &names) || names.size() <= kRefusedKept) return;
+  std::vector<std::pair<std::pair<int64_t, int64_t>, std::string>> by_age;
+  for (const std::string& name : names) {
+    struct stat st;
+    if (Fs().Stat(dir + "/" + name, &st, false) == 0 && S_ISREG(st.st_mode)) {
+      by_age.push_back({{st.st_mtim.tv_sec, st.st_mtim.tv_nsec}, name});
+    }
+  }
+  std::sort(by_age.begin(), by_age.end());
+  for (size_t i = 0; i + kRefusedKept < by_age.size(); ++i) {
+    if (Fs().Unlink(dir + "/" + by_age[i].second) == 0) ListingRemoved(dir, by_age[i].second);
+  }
+}
+
+void Import::Refuse(Batch& b, const std::string& lower, const std::string& rule) {
+  const std::string name = b.files[lower];
+  WriteColorLn(con_, "`4Refused " + name + SenderText(b) + ": " + rule + ".");
+  // The sender goes into the name: what two boards sent under one name is
+  // kept apart.
+  std::string kept = name;
+  if (b.sender) {
+    kept = SenderDirName(*b.sender).substr(6) + "_" + name;
+  }
+  MoveIntoRefused(b.dir + name, kept);
+  b.files.erase(lower);
+}
+
+bool Import::ImportSite(Batch& b) {
+  if (!b.files.count("site.dat") || !Taken(b)) return false;
+  if (!FromHub(b)) {
+    Refuse(b, "site.dat", "site.dat comes only from the hub");
+    return false;
+  }
+  const bool copied = CopyWithAttributes(ctx_, b.dir + "site.dat", "site.dat") == 0;
+  if (!copied) b.kept.insert("site.dat");
+  return copied;
+}
+
+void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
+  const std::string& import_dir = b.dir;
+  const std::string& data_dir = data_dir_;
+  Console& con = con_;
+  for (size_t i = 0; i < sites.size(); ++i) {
+    const SiteRecord& rec = sites[i];
+    const std::string n = IntToStr(static_cast<int32_t>(i));
+    for (const auto& [prefix, line] : {std::pair{"users", "`5Importing `!New Users Data `5from `%"},
+                                       std::pair{"ghetto", "`5Importing `!New Ghetto Data `5from `%"}}) {
+      const std::string name = std::string(prefix) + n + ".dat";
+      if (!b.files.count(name)) continue;
+      if (b.sender && !FromHub(b) && TrimChar(rec.NodeNumber(), ' ') != *b.sender) {
+        Refuse(b, name, name + " comes only from board " + n + " of site.dat or from the hub");
+        continue;
+      }
+      if (!b.sender) ++taken_unrecorded_;
+      WriteColorLn(con, line + rec.BbsName());
+      const bool copied = CopyWithAttributes(ctx_, import_dir + name, data_dir + name) == 0;
+      PauseMs(ctx_.clock, 500);
+      if (copied) DeleteIfExists(ctx_, import_dir + name);
+      if (copied) b.files.erase(name);
+      if (!copied) b.kept.insert(name);
+    }
+  }
+}
+
+void Import::ImportUpgrades(Batch& b) {
+  for (int k = 0; k < 11; ++k) {
+    const std::string file = kUpgrades[k].file;
+    if (b.files.count(file) && !FromHub(b)) {
+      Refuse(b, file, "the game's programs come only from the hub");
+    } else if (b.files.count(file)) {
+      if (!b.sender) ++taken_unrecorded_;
+      WriteColorLn(con_, std::string("`2Upgrading `0") + kUpgrades[k].shown);
+      if (CopyWithAttributes(ctx_, b.dir + file, file) == 0) {
+        DeleteIfExists(ctx_, b.dir + file);
+        b.files.erase(file);
+      } else {
+        b.kept.insert(file);
+      }
+    }
+    if (k == 5 || k == 7 || k == 9) WriteColorLn(con_, "");
+  }
+}
+
+// A pack's file into place, unless it is one a pack never replaces.
+void Import::PlacePack(Batch& b, const std::string& staged, const std::string& target_dir) {
+  std::vector<std::string> names;
+  NamesIn(staged, &names);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string from = staged + "/" + name;
+    struct stat st;
+    if (Fs().Stat(from, &st, false) != 0 || !S_ISREG(st.st_mode)) continue;
+    const std::string lower = Lower(name);
+    const EntryLookup there = LookUpEntry(target_dir + lower);
+    if (ProtectedFromPacks(lower)) {
+      WriteColorLn(con_, "`4Refused " + name + " of a pack" + SenderText(b) +
+                             ": a pack never replaces the board's own " + name + ".");
+      MoveIntoRefused(from, name);
+    } else if (there.Twins()) {
+      WriteColorLn(con_, "`4" + name + " of a pack is not put in place: " + DiskName(ctx_, there.twins[0]) +
+                             " is one of several files of that name in different letter case.");
+    } else if (CopyWithAttributes(ctx_, from, target_dir + name) != 0) {
+      WriteColorLn(con_, "`4" + name + " of a pack could not be put in place.");
+    }
+  }
+  DeleteTree(ctx_, staged);
+}
+
+void Import::ImportPacks(Batch& b) {
+  const bool ansi_pack = b.files.count("zepansi.frn") != 0;
+  const bool data_pack = b.files.count("data.frn") != 0;
+  if (!ansi_pack && !data_pack) return;
+  if (!FromHub(b)) {
+    if (ansi_pack) Refuse(b, "zepansi.frn", "packs come only from the hub");
+    if (data_pack) Refuse(b, "data.frn", "packs come only from the hub");
+    return;
+  }
+  if (!b.sender) ++taken_unrecorded_;
+  // The packs unpack beside infiles first, so that what they hold is looked
+  // at before anything of it is in place.
+  const std::string ansi_stage = import_dir_ + kPackAnsi, data_stage = import_dir_ + kPackData;
+  for (const std::string& stage : {ansi_stage, data_stage}) {
+    DeleteTree(ctx_, stage);
+    MakeWorkDir(stage);
+  }
+  WriteUpgradeScript(ctx_, b.dir, ansi_stage, data_stage);
+  RunShellCommand(ctx_, UpgradeScriptCommand(ctx_));
+  PlacePack(b, ansi_stage, GameSubdir(ctx_, "ansi"));
+  PlacePack(b, data_stage, data_dir_);
+  if (ansi_pack) {
+    WriteColorLn(con_, "`2Upgraded your [`%Ansi`2] files.");
+    DeleteIfExists(ctx_, b.dir + "zepansi.frn");
+    b.files.erase("zepansi.frn");
+  }
+  if (data_pack) {
+    WriteColorLn(con_, "`2Upgraded `%One `2or more [`%data`2] files.");
+    DeleteIfExists(ctx_, b.dir + "data.frn");
+    b.files.erase("data.frn");
+  }
+}
+
+void Import::RefuseTheRest(Batch& b, size_t site_count) {
+  const std::vector<std::pair<std::string, std::string>> rest(b.files.begin(), b.files.end());
+  for (const auto& [lower, name] : rest) {
+    if (b.kept.count(lower)) continue;  // taken, but not yet in place: next run
+    int64_t n = SiteNumberOf(lower, "users");
+    if (n < 0) n = SiteNumberOf(lower, "ghetto");
+    if (n >= static_cast<int64_t>(site_count)) {
+      Refuse(b, lower, "site.dat has no board " + IntToStr(static_cast<int32_t>(n)));
+    } else {
+      Refuse(b, lower, "it is no file of the league");
+    }
+  }
+  // A sender's directory goes once it is empty.
+  if (b.sender && b.files.empty()) {
+    const std::string dir = WithoutSlashOf(b.dir);
+    if (Fs().Rmdir(dir) == 0) ListingRemoved(WithoutSlashOf(import_dir_), dir.substr(dir.rfind('/') + 1));
+  }
+}
+
+void Import::Run() {
+  con_.ClrScr();
+  WriteColorLn(con_, "`2DADIVIZ [`!INTERBBS`2] 1.1 INBOUND UTILITY");
+  WriteColorLn(con_, "");
+  import_dir_ = GameSubdir(ctx_, "infiles");
+  data_dir_ = GameSubdir(ctx_, "data");
+  ListBatches();
+  CheckTwinsBeforeChanging();
+  for (Batch& b : batches_) {
+    if (!Taken(b)) continue;
+    for (const std::string& name : b.twins) {
+      WriteColorLn(con_, "`4Refused " + name + SenderText(b) +
+                             ": the name is held by files in different letter case.");
+      MoveIntoRefused(b.dir + name, b.sender ? SenderDirName(*b.sender).substr(6) + "_" + name : name);
+    }
+  }
+
+  bool new_site = false;
+  for (Batch& b : batches_) {
+    if (ImportSite(b)) new_site = true;
+  }
+  std::vector<SiteRecord> sites;
+  if (auto file = DosFile::TryOpen(ctx_, "site.dat", DosFile::Mode::kRead)) {
+    RecordFile records(std::move(*file), SiteRecord::kSize);
+    SiteRecord rec;
+    for (uint32_t i = 0; records.Read(i, rec.span()); ++i) sites.push_back(rec);
+  } else {
+    return;  // without site.dat nothing can be judged: everything stays
+  }
+  for (Batch& b : batches_) {
+    if (Taken(b)) ImportBoardFiles(b, sites);
+  }
+  if (new_site) {
+    WriteColorLn(con_, "`5Imported a brand `!NEW `5Site.dat");
+    WriteColorLn(con_, "");
+    for (Batch& b : batches_) {
+      if (Taken(b) && FromHub(b) && b.files.count("site.dat") && !b.kept.count("site.dat")) {
+        if (!b.sender) ++taken_unrecorded_;
+        DeleteIfExists(ctx_, b.dir + "site.dat");
+        b.files.erase("site.dat");
+      }
+    }
+  }
+  for (Batch& b : batches_) {
+    if (Taken(b)) ImportUpgrades(b);
+  }
+  for (Batch& b : batches_) {
+    if (Taken(b)) ImportPacks(b);
+  }
+  for (Batch& b : batches_) {
+    if (Taken(b)) {
+      RefuseTheRest(b, sites.size());
+    } else if (!b.files.empty()) {
+      WriteColorLn(con_, "`4" + IntToStr(static_cast<int32_t>(b.files.size())) + " file(s) in " +
+                             DiskName(ctx_, WithoutSlashOf(b.dir)) +
+                             " have no recorded sender: they stay for zepibbs LIN, run by the sysop.");
+    }
+  }
+  if (taken_unrecorded_ > 0) {
+    WriteColorLn(con_, "`5Taken without a recorded sender (LIN): " +
+                           IntToStr(static_cast<int32_t>(taken_unrecorded_)) + " file(s) of " +
+                           DiskName(ctx_, WithoutSlashOf(import_dir_)) + ".");
+  }
+
+  con_.ClrScr();
+  const std::string centre = "League data imported";
+  const std::string stars(centre.size() + 8, '*');
+  WriteColorLn(con_, "`%" + stars);
+  WriteColorLn(con_, "`%*   `2" + centre + "   `%*");
+  WriteColorLn(con_, "`%" + stars);
 }
 
 }  // namespace
 
-void ImportLeagueData(Context& ctx) {
-  Console& con = ctx.con;
-  con.ClrScr();
-  WriteColorLn(con, "`2DADIVIZ [`!INTERBBS`2] 1.1 INBOUND UTILITY");
-  WriteColorLn(con, "");
-  const std::string import_dir = GameSubdir(ctx, "infiles");
-  const std::string data_dir = GameSubdir(ctx, "data");
-
-  bool new_site = false;
-  if (InImport(ctx, import_dir, "site.dat")) {
-    new_site = CopyWithAttributes(ctx, import_dir + "site.dat", "site.dat") == 0;
-  }
-  if (auto file = DosFile::TryOpen(ctx, "site.dat", DosFile::Mode::kRead)) {
-    RecordFile sites(std::move(*file), SiteRecord::kSize);
-    SiteRecord rec;
-    for (uint32_t i = 0; sites.Read(i, rec.span()); ++i) {
-      const std::string n = IntToStr(static_cast<int32_t>(i));
-      for (const auto& [prefix, line] : {std::pair{"users", "`5Importing `!New Users Data `5from `%"},
-                                         std::pair{"ghetto", "`5Importing `!New Ghetto Data `5from `%"}}) {
-        const std::string name = std::string(prefix) + n + ".dat";
-        if (!InImport(ctx, import_dir, name)) continue;
-        WriteColorLn(con, line + rec.BbsName());
-        const bool copied = CopyWithAttributes(ctx, import_dir + name, data_dir + name) == 0;
-        PauseMs(ctx.clock, 500);
-        if (copied) DeleteIfExists(ctx, import_dir + name);
-      }
-    }
-  } else {
-    return;
-  }
-  if (new_site) {
-    WriteColorLn(con, "`5Imported a brand `!NEW `5Site.dat");
-    WriteColorLn(con, "");
-    DeleteIfExists(ctx, import_dir + "site.dat");
-  }
-
-  for (int k = 0; k < 11; ++k) {
-    if (InImport(ctx, import_dir, kUpgrades[k].file)) {
-      WriteColorLn(con, std::string("`2Upgrading `0") + kUpgrades[k].shown);
-      ImportFile(ctx, import_dir, kUpgrades[k].file, kUpgrades[k].file);
-    }
-    if (k == 5 || k == 7 || k == 9) WriteColorLn(con, "");
-  }
-
-  const bool ansi_pack = InImport(ctx, import_dir, "zepansi.frn");
-  const bool data_pack = InImport(ctx, import_dir, "data.frn");
-  if (ansi_pack || data_pack) {
-    WriteUpgradeScript(ctx, import_dir);
-    RunShellCommand(ctx, UpgradeScriptCommand(ctx));
-  }
-  if (ansi_pack) {
-    WriteColorLn(con, "`2Upgraded your [`%Ansi`2] files.");
-    DeleteIfExists(ctx, import_dir + "zepansi.frn");
-  }
-  if (data_pack) {
-    WriteColorLn(con, "`2Upgraded `%One `2or more [`%data`2] files.");
-    DeleteIfExists(ctx, import_dir + "data.frn");
-  }
-
-  con.ClrScr();
-  const std::string centre = "League data imported";
-  const std::string stars(centre.size() + 8, '*');
-  WriteColorLn(con, "`%" + stars);
-  WriteColorLn(con, "`%*   `2" + centre + "   `%*");
-  WriteColorLn(con, "`%" + stars);
-}
+void ImportLeagueData(Context& ctx, const IbbsConfig* cfg, ImportRun run) { Import(ctx, cfg, run).Run(); }
 
 }  // namespace zep

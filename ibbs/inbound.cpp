@@ -19,7 +19,9 @@
 #include "files/runner.h"
 #include "host/context.h"
 #include "host/work_files.h"
+#include "files/dir_listing.h"
 #include "ibbs_config.h"
+#include "net_address.h"
 #include "net_message.h"
 #include "records/site_record.h"
 
@@ -55,6 +57,75 @@ std::set<std::string> LeagueAddresses(const Context& ctx) {
 }
 
 std::string Upper(std::string_view s) { return UpperCaseCp437(s); }
+
+// A door name as the boards compare it: letter case and the blanks around
+// it do not count (the set-up questions keep it as typed, the editor
+// upper-cases it).
+std::string DoorKey(std::string_view name) { return Upper(TrimChar(name, ' ')); }
+
+bool ToNameIsDoor(std::string_view to_name, const std::string& door) {
+  // A stored message's name field holds 35 characters: a longer door name
+  // is sent cut to them, and compared so here (the TID line holds it whole).
+  const std::string got = DoorKey(to_name);
+  return got == DoorKey(door) || got == DoorKey(std::string_view(door).substr(0, 35));
+}
+
+// The TID line names the door after "IBBS /": any letter case, blanks
+// around it, nothing but blanks and control characters behind it.
+bool TidNamesDoor(std::string_view tid, const std::string& door) {
+  const std::string up = Upper(tid), want = DoorKey(door);
+  const size_t at = up.find("IBBS /");
+  if (at == std::string::npos) return false;
+  size_t i = at + 6;
+  while (i < up.size() && up[i] == ' ') ++i;
+  if (up.compare(i, want.size(), want) != 0) return false;
+  for (i += want.size(); i < up.size(); ++i) {
+    if (static_cast<unsigned char>(up[i]) > ' ') return false;
+  }
+  return true;
+}
+
+// What an entry that is no regular file is, for a line that names it.
+std::string KindOf(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "a symbolic link";
+  if (S_ISFIFO(st.st_mode)) return "a FIFO";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "no regular file";
+}
+
+}  // namespace
+
+bool MakeWorkDir(const std::string& host) {
+  struct stat st;
+  if (Fs().Stat(host, &st, false) == 0) return S_ISDIR(st.st_mode);
+  if (Fs().Mkdir(host, 0777) != 0 && errno != EEXIST) return false;
+  const size_t slash = host.rfind('/');
+  const std::string parent = slash == 0 ? "/" : host.substr(0, slash);
+  if (slash != std::string::npos) ListingAdded(parent, host.substr(slash + 1));
+  // It belongs to whoever owns the directory it is made in: a run as root
+  // in the BBS user's game directory must not leave the user a directory
+  // that the user's own runs cannot empty.
+  struct stat up, mine;
+  const int fd = Fs().Open(host, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd >= 0) {
+    if (Fs().Stat(parent, &up, true) == 0 && Fs().Fstat(fd, &mine) == 0 &&
+        (mine.st_uid != up.st_uid || mine.st_gid != up.st_gid) &&
+        Fs().Fchown(fd, up.st_uid, up.st_gid) != 0 && mine.st_gid != up.st_gid) {
+      Fs().Fchown(fd, static_cast<uid_t>(-1), up.st_gid);
+    }
+    Fs().Close(fd);
+  }
+  return Fs().Stat(host, &st, false) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+std::string WithoutSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
 
 // A work directory of IBBS.CFG that is empty reads as the root: never
 // scanned, unpacked into or emptied.
@@ -184,6 +255,30 @@ int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view t
   return 0;
 }
 
+std::string SenderDirName(std::string_view address) {
+  if (!ParseNetAddress(address)) return {};
+  std::string out = ".from-";
+  for (char c : address) out += (c == ':' || c == '/' || c == '.') ? '-' : c;
+  return out;
+}
+
+std::optional<std::string> SenderOfDir(std::string_view name) {
+  constexpr std::string_view kPrefix = ".from-";
+  if (name.substr(0, kPrefix.size()) != kPrefix) return std::nullopt;
+  std::string address;
+  int field = 0;
+  for (char c : name.substr(kPrefix.size())) {
+    if (c == '-') {
+      if (++field > 3) return std::nullopt;
+      address += field == 1 ? ':' : field == 2 ? '/' : '.';
+    } else {
+      address += c;
+    }
+  }
+  if (field < 2 || !ParseNetAddress(address)) return std::nullopt;
+  return address;
+}
+
 void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
   Console& con = ctx.con;
   if (!WorkDirsUsable(ctx, cfg)) return;
@@ -194,17 +289,16 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
   std::vector<std::string> files;
   if (!IsNoPath(cfg.NetmailPath)) files = ListPattern(ctx, netmail + "*.MSG");
   for (const std::string& path : files) {
+    // Each message is read and deleted by the name the listing gave: a
+    // note of the same name in another letter case is someone else's.
     const std::string file = path.substr(path.rfind('/') + 1);
     con.ClrScr();
     con.WriteLn("Message: " + file);
-    ReadNetMessage(ctx, path, msg);
+    ReadListedMessage(path, msg);
     const std::string* ident = FindLine(msg, "IBBS:");
     const std::string* tid = FindLine(msg, "TID");
-    // A stored message's name field holds 35 characters: a longer door name
-    // is sent cut to them, and compared so here (the TID line holds it whole).
-    if (Upper(msg.ToName) != Upper(cfg.DoorName.substr(0, 35)) || ident == nullptr ||
-        GetField(*ident, ' ', 2) != cfg.OwnAddress ||
-        (tid != nullptr && tid->find("IBBS / " + cfg.DoorName) == std::string::npos)) {
+    if (!ToNameIsDoor(msg.ToName, cfg.DoorName) || ident == nullptr ||
+        GetField(*ident, ' ', 2) != cfg.OwnAddress || (tid != nullptr && !TidNamesDoor(*tid, cfg.DoorName))) {
       continue;  // not one of the game's messages for this board
     }
     // Only a board of the league (or the hub, before the first site.dat)
@@ -213,6 +307,11 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
     if (sender != cfg.ToAddress && league.count(sender) == 0) {
       WriteColorLn(con, "`4" + file + " comes from " + sender +
                             ", no board of site.dat and not the hub: it stays where it is.");
+      continue;
+    }
+    const std::string from_dir = SenderDirName(sender);
+    if (from_dir.empty()) {
+      WriteColorLn(con, "`4" + file + " comes from " + sender + ", which is no net address: it stays where it is.");
       continue;
     }
     const std::string name = ReceivedFileName(msg.Subject);
@@ -224,16 +323,55 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
     InboundBanner(con);
     WriteColorLn(con, "");
     WriteColorLn(con, "");
-    const std::string target = cfg.InzipDir + name;
-    con.WriteLn("Copying " + Upper(incoming + name) + " to " + Upper(target));
-    if (!IsNoPath(cfg.IncomingPath) && FileExists(ctx, incoming + name)) {
-      con.Write("Return Code: " + IntToStr(CopyWithAttributes(ctx, incoming + name, target)));
+    // The archive goes into the directory of its sender, so the import knows
+    // who sent each file (and two boards' archives of one name never meet).
+    const std::string target = cfg.InzipDir + from_dir + "/" + name;
+    const std::string source = incoming + name;
+    con.WriteLn("Copying " + Upper(source) + " to " + Upper(target));
+    // Whether the archive is in inzip, or known to be gone (nothing to wait
+    // for); otherwise the message stays for the next run.
+    std::string stays;
+    EntryLookup found;
+    if (!IsNoPath(cfg.IncomingPath)) {
+      const std::string host = HostPath(ctx, source);
+      struct stat exact;
+      found = Fs().Stat(host, &exact, false) == 0 ? EntryLookup{host, {host}} : LookUpEntry(host);
+    }
+    struct stat st;
+    if (found.Twins()) {
+      con.Write(Upper(source) + " is held by " + IntToStr(static_cast<int32_t>(found.twins.size())) +
+                " files in different letter case");
+      stays = "its archive is not one file";
+    } else if (!found.path) {
+      con.Write(Upper(source) + " doesn't exist!");
+    } else if (Fs().Stat(*found.path, &st, false) != 0) {
+      con.Write(Upper(source) + " cannot be looked at");
+      stays = "its archive cannot be looked at";
+    } else if (!S_ISREG(st.st_mode)) {
+      // A FIFO, a link or a device is never taken for an archive.
+      con.Write(Upper(source) + " is " + KindOf(st) + ", not a received file: not taken");
     } else {
-      con.Write(Upper(incoming + name) + " doesn't exist!");
+      int code = 1;
+      if (MakeWorkDir(WithoutSlash(HostPath(ctx, cfg.InzipDir)) + "/" + from_dir)) {
+        code = CopyWithAttributes(ctx, *found.path, target);
+      }
+      con.Write("Return Code: " + IntToStr(code));
+      if (code == kCopyDiskFull) {
+        stays = "the disk is full";
+      } else if (code != 0 && code != 2 && code != 3) {
+        stays = "its archive could not be copied into " + Upper(cfg.InzipDir);
+      }
     }
     con.WriteLn();
-    DeleteIfExists(ctx, path);
-    if (FileExists(ctx, path)) {
+    if (!stays.empty()) {
+      WriteColorLn(con, "`4" + file + " stays (" + stays + "): the next run takes it again.");
+      continue;
+    }
+    struct stat msg_st;
+    if (Fs().Stat(path, &msg_st, false) == 0 && S_ISREG(msg_st.st_mode) && Fs().Unlink(path) == 0) {
+      ListingRemoved(path.substr(0, path.rfind('/')), file);
+    }
+    if (Fs().Stat(path, &msg_st, false) == 0) {
       // Said so: the message is taken again by the next run.
       WriteColorLn(con, "`4" + file + " could not be deleted: it is read again next run.");
     } else {
@@ -246,10 +384,24 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
 void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
   Console& con = ctx.con;
   if (!WorkDirsUsable(ctx, cfg)) return;
-  std::vector<std::string> archives;
+  // Each archive with the directory of infiles it unpacks into: its
+  // sender's, or infiles itself for one the sysop put into inzip.
+  struct Archive {
+    std::string path, into, sender_dir;
+  };
+  std::vector<Archive> archives;
   for (const std::string& path : ListPattern(ctx, cfg.InzipDir + "*.*")) {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) archives.push_back(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      archives.push_back({path, cfg.InfilesDir, {}});
+    } else if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && SenderOfDir(name)) {
+      for (const std::string& inner : ListPattern(ctx, path + "/*.*")) {
+        if (lstat(inner.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+          archives.push_back({inner, cfg.InfilesDir + name + "/", path});
+        }
+      }
+    }
   }
   if (archives.empty()) {
     con.Write("\a\a");
@@ -259,12 +411,18 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
                           "`!]");
     return;
   }
-  for (const std::string& path : archives) {
+  for (const Archive& archive : archives) {
+    const std::string& path = archive.path;
     if (full_screen) con.ClrScr();
     InboundBanner(con);
     WriteColorLn(con, "");
     WriteColorLn(con, "");
-    const std::string args = "-E -O \"" + path + "\" " + ArchiverArg(ctx, cfg.InfilesDir);
+    if (!archive.sender_dir.empty() && !MakeWorkDir(WithoutSlash(HostPath(ctx, archive.into)))) {
+      WriteColorLn(con, "`4" + archive.into + " cannot be made: " + Upper(path.substr(path.rfind('/') + 1)) +
+                            " stays for a later run.");
+      continue;
+    }
+    const std::string args = "-E -O \"" + path + "\" " + ArchiverArg(ctx, archive.into);
     const std::string program = ArchiverName(ctx, "PKUNZIP.EXE");
     const uint16_t result = RunDirect(ctx, program.empty() ? "PKUNZIP.EXE" : program, args);
     if (result != 0) {
@@ -272,7 +430,15 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
       WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
       PauseMs(ctx.clock, 2500);
     } else if (const uint16_t code = LastChildExitCode(ctx); code == 0) {
-      DeleteIfExists(ctx, path);
+      struct stat st;
+      if (Fs().Stat(path, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(path) == 0) {
+        ListingRemoved(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1));
+      }
+      // A sender's directory goes with its last archive.
+      if (!archive.sender_dir.empty() && Fs().Rmdir(archive.sender_dir) == 0) {
+        const size_t slash = archive.sender_dir.rfind('/');
+        ListingRemoved(archive.sender_dir.substr(0, slash), archive.sender_dir.substr(slash + 1));
+      }
     } else {
       WriteColorLn(con, "`4PKUNZIP could not unpack " + Upper(path.substr(path.rfind('/') + 1)) +
                             " (exit code " + IntToStr(code) + "): it stays for a later run.");

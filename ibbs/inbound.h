@@ -2,6 +2,7 @@
 // directory, their archives, and the league data they carry.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,17 +15,46 @@ struct IbbsConfig;
 inline constexpr std::string_view kShortName = "Dadiviz";
 
 // Every message for this board's door from a league board: its archive is
-// copied from the mailer's received files into InzipDir and the message is
-// deleted; then UnpackArchives (plain form).
+// copied from the mailer's received files into the sender's directory of
+// InzipDir and the message is deleted once the archive is there (or known
+// to be gone); then UnpackArchives (plain form).
 void ScanNetmail(Context& ctx, const IbbsConfig& cfg);
 
-// Every file of InzipDir unpacked into InfilesDir by PKUNZIP and deleted
-// when it unpacked; full_screen clears the screen for each archive.
+// Every archive of InzipDir unpacked by PKUNZIP and deleted when it
+// unpacked: one in a sender's directory into the same sender's directory of
+// InfilesDir, one that lies in InzipDir itself (put there by the sysop) into
+// InfilesDir. full_screen clears the screen for each archive.
 void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen);
 
+// Who started the import: zepibbs IN, for mail alone (files without a
+// recorded sender stay for the sysop), or the sysop (LIN), who may take
+// them.
+enum class ImportRun { kMail, kSysop };
+
 // The league data of the subdirectory infiles: site.dat, each site's
-// users<N>.dat and ghetto<N>.dat (into data), program upgrades and packs.
-void ImportLeagueData(Context& ctx);
+// users<N>.dat and ghetto<N>.dat (into data), program upgrades and packs,
+// each taken only from a sender whose role allows it (cfg's ToAddress is
+// the hub; without cfg no hub is known). What is refused goes into
+// infiles/refused with a line.
+void ImportLeagueData(Context& ctx, const IbbsConfig* cfg = nullptr, ImportRun run = ImportRun::kSysop);
+
+// The directory of InzipDir and of infiles that holds what one board sent:
+// ".from-" and its address with ':', '/' and '.' as '-' (66:100/1 gives
+// ".from-66-100-1"); empty when the text is no net address.
+std::string SenderDirName(std::string_view address);
+// The address such a directory name stands for, or nullopt.
+std::optional<std::string> SenderOfDir(std::string_view name);
+
+// A directory for the exchange's own files (a sender's, the refused
+// files) made where it is missing, with the owner and group of the
+// directory it is made in where the process may give them; false when
+// something else has the name or it cannot be made.
+bool MakeWorkDir(const std::string& host_path);
+
+// The subdirectory of infiles that keeps the files the import refused, and
+// how many of them it keeps (the oldest go first).
+inline constexpr std::string_view kRefusedDir = "refused";
+inline constexpr size_t kRefusedKept = 200;
 
 // Copies source over target (DOS names or host paths): the copy is built
 // beside the target and renamed over it, so a run cut short never leaves a

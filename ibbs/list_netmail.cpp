@@ -17,7 +17,7 @@ void ListNetmail(Context& ctx, const IbbsConfig& cfg) {
     con.ClrScr();
     con.SetForeground(9);
     con.Write("Message: " + path.substr(path.rfind('/') + 1));
-    ReadNetMessage(ctx, path, msg);
+    ReadListedMessage(path, msg);
     con.WriteLn();
     con.WriteLn("From: " + msg.FromName + "  " + IntToStr(msg.OrigNet) + "/" + IntToStr(msg.OrigNode));
     con.WriteLn("To  : " + msg.ToName + "  " + IntToStr(msg.DestNet) + "/" + IntToStr(msg.DestNode));

@@ -1,5 +1,8 @@
 #include "net_message.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +12,7 @@
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "files/file_ops.h"
+#include "files/file_system.h"
 #include "host/clock.h"
 #include "host/context.h"
 
@@ -66,6 +70,13 @@ void PutWord(std::string& out, uint16_t v) {
 
 std::string_view AttributeName(int bit) { return kAttributeNames[bit & 15]; }
 
+namespace {
+
+// The message a file's bytes (up to the bound) hold.
+void ParseMessage(std::vector<uint8_t>& buf, NetMessage& msg);
+
+}  // namespace
+
 void ReadNetMessage(const Context& ctx, std::string_view path, NetMessage& msg) {
   msg = NetMessage{};
   auto file = DosFile::TryOpen(ctx, path, DosFile::Mode::kRead);
@@ -78,6 +89,35 @@ void ReadNetMessage(const Context& ctx, std::string_view path, NetMessage& msg) 
   std::vector<uint8_t> buf(std::min<uint64_t>(file->Size(), kMaxMessageFileBytes));
   buf.resize(file->ReadAt(0, buf.data(), buf.size()));
   file->Close();
+  ParseMessage(buf, msg);
+}
+
+void ReadListedMessage(const std::string& host_path, NetMessage& msg) {
+  msg = NetMessage{};
+  // That very entry: never a look-up in another letter case, never through a
+  // link, never a wait on a FIFO.
+  const int fd = Fs().Open(host_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  struct stat st;
+  if (fd < 0 || Fs().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd >= 0) Fs().Close(fd);
+    msg.FromName = "DELETED";
+    return;
+  }
+  std::vector<uint8_t> buf(std::min<uint64_t>(static_cast<uint64_t>(st.st_size), kMaxMessageFileBytes));
+  size_t got = 0;
+  while (got < buf.size()) {
+    const ssize_t r = Fs().Read(fd, buf.data() + got, buf.size() - got, static_cast<int64_t>(got));
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  Fs().Close(fd);
+  buf.resize(got);
+  ParseMessage(buf, msg);
+}
+
+namespace {
+
+void ParseMessage(std::vector<uint8_t>& buf, NetMessage& msg) {
   if (buf.size() < kMessageHeaderSize) buf.resize(kMessageHeaderSize, 0);
   buf.push_back(0);
 
@@ -120,6 +160,8 @@ void ReadNetMessage(const Context& ctx, std::string_view path, NetMessage& msg) 
   }
   msg.LineCount = static_cast<int16_t>(line);
 }
+
+}  // namespace
 
 void WriteNetMessage(const Context& ctx, std::string_view path, const NetMessage& msg) {
   std::string out;

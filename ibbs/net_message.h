@@ -46,6 +46,12 @@ std::string_view AttributeName(int bit);
 // reads as FromName "DELETED" with everything else empty.
 void ReadNetMessage(const Context& ctx, std::string_view path, NetMessage& msg);
 
+// Reads the message file of exactly this host path, as a directory listing
+// named it (another entry of the name in other letter case is another
+// message); one that is no regular file or cannot be read reads as
+// "DELETED".
+void ReadListedMessage(const std::string& host_path, NetMessage& msg);
+
 // Writes the message file: built beside it and renamed into place, so the
 // mailer never sees half a message.
 void WriteNetMessage(const Context& ctx, std::string_view path, const NetMessage& msg);

@@ -74,10 +74,10 @@ int Zepibbs(Context& ctx) {
   CheckRunSettings(ctx, cfg, mode);
   if (mode == "IN") {
     ScanNetmail(ctx, cfg);
-    ImportLeagueData(ctx);
+    ImportLeagueData(ctx, &cfg, ImportRun::kMail);
   } else if (mode == "LIN") {
     UnpackArchives(ctx, cfg, true);
-    ImportLeagueData(ctx);
+    ImportLeagueData(ctx, &cfg, ImportRun::kSysop);
   } else if (mode == "OUT") {
     SendPacket(ctx, cfg, ArchiveNameFor(cfg.ToAddress), cfg.ToAddress, true);
   } else if (mode == "FULL") {

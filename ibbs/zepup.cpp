@@ -38,13 +38,14 @@ std::string ShellQuote(const std::string& text) {
   return out + "'";
 }
 
-void WriteUpgradeScript(Context& ctx, const std::string& import_dir) {
+void WriteUpgradeScript(Context& ctx, const std::string& import_dir, const std::string& ansi_dir,
+                        const std::string& data_dir) {
   std::string pkunzip = ArchiverName(ctx, "PKUNZIP.EXE");
   if (pkunzip.empty()) pkunzip = "pkunzip";
   const std::string q = ShellQuote(pkunzip);
   std::string script = "#!/bin/sh\n";
-  script += q + " -o " + ShellQuote(import_dir + "zepansi.frn") + " " + ShellQuote(ctx.cwd + "/ansi") + "\n";
-  script += q + " -o " + ShellQuote(import_dir + "data.frn") + " " + ShellQuote(ctx.cwd + "/data") + "\n";
+  script += q + " -o " + ShellQuote(import_dir + "zepansi.frn") + " " + ShellQuote(ansi_dir) + "\n";
+  script += q + " -o " + ShellQuote(import_dir + "data.frn") + " " + ShellQuote(data_dir) + "\n";
   script += MoveLine(ctx.cwd, "doc") + "\n";
   script += MoveLine(ctx.cwd, "txt") + "\n";
   ReplaceFileContents(ctx, "zepup.bat", "zepup.$$$", script);

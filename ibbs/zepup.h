@@ -9,10 +9,12 @@ namespace zep {
 struct Context;
 
 // Writes zepup.bat in the current directory: pkunzip (by the path where it
-// is found) unpacks infiles' zepansi.frn into ansi and data.frn into data,
-// then any *.doc and *.txt of the game directory (any letter case) move
-// into docs. Every path is quoted.
-void WriteUpgradeScript(Context& ctx, const std::string& import_dir);
+// is found) unpacks import_dir's zepansi.frn into ansi_dir and data.frn into
+// data_dir (the import looks at what they hold before it puts it into ansi
+// and data), then any *.doc and *.txt of the game directory (any letter
+// case) move into docs. Every path is quoted.
+void WriteUpgradeScript(Context& ctx, const std::string& import_dir, const std::string& ansi_dir,
+                        const std::string& data_dir);
 
 // The command line that runs it.
 std::string UpgradeScriptCommand(const Context& ctx);

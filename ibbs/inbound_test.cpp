@@ -1,0 +1,480 @@
+// The receiving side of the exchange as a league member and a hostile board
+// meet it: messages and archives that cannot be taken yet, what each board
+// may send, files the import refuses, case twins.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "console/text.h"
+#include "files/dir_listing.h"
+#include "files/fault_file_system.h"
+#include "files/file_system.h"
+#include "host/exit.h"
+#include "ibbs/ibbs_test_util.h"
+#include "ibbs/inbound.h"
+#include "ibbs/zepibbs.h"
+
+namespace zep {
+namespace {
+
+// The screen record without line breaks and blanks (long paths wrap).
+std::string Flat(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\n' && c != ' ') out += c;
+  }
+  return out;
+}
+
+class Inbound : public IbbsBoard {
+ protected:
+  // An archive of our own packer with these files, at path.
+  void Pack(const std::string& path, const std::map<std::string, std::string>& files) {
+    std::filesystem::remove_all(P("pack"));
+    Mkdir("pack");
+    for (const auto& [name, data] : files) Write("pack/" + name, data);
+    ASSERT_EQ(std::system(("cd '" + P("pack") + "' && '" + BuiltBinDir() + "/pkzip' '" + P(path) +
+                           "' '*.*' >/dev/null")
+                              .c_str()),
+              0);
+    std::filesystem::remove_all(P("pack"));
+  }
+
+  // What a board's archive brought, unpacked beside its sender's name.
+  void Sent(const std::string& sender, const std::map<std::string, std::string>& files) {
+    const std::string dir = "infiles/" + SenderDirName(sender);
+    std::filesystem::create_directories(P(dir));
+    for (const auto& [name, data] : files) Write(dir + "/" + name, data);
+  }
+
+  bool Shown(const TestConsole& c, const std::string& line) const {
+    return Flat(c.AllText()).find(Flat(line)) != std::string::npos;
+  }
+};
+
+TEST(SenderDir, NamesEveryAddressAndOnlyAddresses) {
+  EXPECT_EQ(SenderDirName("66:100/1"), ".from-66-100-1");
+  EXPECT_EQ(SenderDirName("1:2345/678.9"), ".from-1-2345-678-9");
+  EXPECT_EQ(SenderDirName("66:100/1 "), "");
+  EXPECT_EQ(SenderDirName("../x"), "");
+  EXPECT_EQ(SenderOfDir(".from-1-2345-678-9"), "1:2345/678.9");
+  EXPECT_EQ(SenderOfDir(".from-66-100-1"), "66:100/1");
+  for (const char* bad : {".from-66-100", ".from-66-100-1-2-3", "from-66-100-1", ".from-6a-100-1", "refused"}) {
+    EXPECT_EQ(SenderOfDir(bad), std::nullopt) << bad;
+  }
+}
+
+// The archive cannot be put into inzip: the message stays, with a line, and
+// the next run takes it.
+TEST_F(Inbound, AMessageStaysUntilItsArchiveIsInInzip) {
+  Pack("in/661000.ZIP", {{"users0.dat", "U0"}});
+  // A read-only inzip: the copy into it cannot be created.
+  struct ReadOnlyInzip : RealFileSystem {
+    int Open(const std::string& path, int flags, mode_t mode) override {
+      if ((flags & O_CREAT) != 0 && path.find("/inzip/") != std::string::npos) return errno = EROFS, -1;
+      return RealFileSystem::Open(path, flags, mode);
+    }
+  };
+  struct Case {
+    const char* name;
+    FileSystem::Call call;  // every call of the kind fails with error
+    int error;
+    const char* why;
+  } cases[] = {
+      {"disk full", FileSystem::Call::kWrite, ENOSPC, "the disk is full"},
+      {"file size limit", FileSystem::Call::kWrite, EFBIG, "its archive could not be copied into"},
+      {"read-only inzip", FileSystem::Call::kOpen, EROFS, "its archive could not be copied into"},
+      {"inzip not writable", FileSystem::Call::kMkdir, EACCES, "its archive could not be copied into"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameMessage("2.msg", "66:100/0", "661000.ZIP");
+    {
+      FaultFileSystem faults;
+      ReadOnlyInzip read_only;
+      const bool ro = c.call == FileSystem::Call::kOpen;
+      if (!ro) faults.FailAll(c.call, c.error);
+      ScopedFileSystem use(ro ? static_cast<FileSystem&>(read_only) : faults);
+      TestConsole run_con;
+      Context run = Other(run_con);
+      ScanNetmail(run, cfg);
+      EXPECT_TRUE(Exists("net/2.msg"));
+      EXPECT_TRUE(Exists("in/661000.ZIP"));
+      EXPECT_EQ(run_con.AllText().find("Killing:"), std::string::npos) << run_con.AllText();
+      EXPECT_TRUE(Shown(run_con, std::string("2.msg stays (") + c.why)) << run_con.AllText();
+      EXPECT_TRUE(Shown(run_con, "): the next run takes it again.")) << run_con.AllText();
+    }
+    TestConsole next_con;
+    Context next = Other(next_con);
+    ScanNetmail(next, cfg);
+    EXPECT_FALSE(Exists("net/2.msg"));
+    EXPECT_EQ(Read("infiles/.from-66-100-0/users0.dat"), "U0");
+    std::filesystem::remove_all(P("infiles/.from-66-100-0"));
+  }
+}
+
+// What lies in the inbound in the archive's place is named for what it is;
+// nothing will ever be taken from it, so the message goes.
+TEST_F(Inbound, AnEntryThatIsNoFileIsNamedForWhatItIs) {
+  ASSERT_EQ(mkfifo(P("in/fifo.zip").c_str(), 0600), 0);
+  Write("secret", "root's");
+  std::filesystem::create_symlink(P("secret"), P("in/link.zip"));
+  Mkdir("in/dir.zip");
+  GameMessage("2.msg", "66:100/0", "fifo.zip");
+  GameMessage("3.msg", "66:100/0", "link.zip");
+  GameMessage("4.msg", "66:100/0", "dir.zip");
+  ScanNetmail(ctx, cfg);
+  const std::string in = UpperCaseCp437(ctx.cwd) + "/IN/";
+  EXPECT_TRUE(Shown(con, in + "FIFO.ZIP is a FIFO, not a received file: not taken")) << con.AllText();
+  EXPECT_TRUE(Shown(con, in + "LINK.ZIP is a symbolic link, not a received file: not taken"));
+  EXPECT_TRUE(Shown(con, in + "DIR.ZIP is a directory, not a received file: not taken"));
+  EXPECT_EQ(con.AllText().find("Return Code"), std::string::npos);
+  EXPECT_EQ(con.AllText().find("doesn't exist"), std::string::npos);
+  for (const char* m : {"net/2.msg", "net/3.msg", "net/4.msg"}) EXPECT_FALSE(Exists(m)) << m;
+  EXPECT_FALSE(Exists("inzip/.from-66-100-0"));
+}
+
+// Two messages whose names differ only in letter case: each is read and
+// judged by its own name, the one for someone else left as it is.
+TEST_F(Inbound, MessagesOfOneNameInTwoLetterCases) {
+  Pack("in/661000.ZIP", {{"users0.dat", "U0"}});
+  GameMessage("2.MSG", "66:100/0", "661000.ZIP");
+  NetMessage note;
+  note.FromName = "Sysop";
+  note.ToName = "Someone Else";
+  note.Subject = "hello";
+  note.LineCount = 1;
+  note.Line(1) = "A note.";
+  WriteNetMessage(ctx, P("note.msg"), note);  // (written as 2.msg it would replace 2.MSG)
+  std::filesystem::rename(P("note.msg"), P("net/2.msg"));
+  const std::string kept = Read("net/2.msg");
+
+  ctx.args = {"READ"};
+  con.Type("  ");
+  EXPECT_EQ(Zepibbs(ctx), 0);
+  EXPECT_NE(con.AllText().find("To  : Zuzazod & Ivivu"), std::string::npos) << con.AllText();
+  EXPECT_NE(con.AllText().find("To  : Someone Else"), std::string::npos);
+
+  TestConsole in_con;
+  Context in = Other(in_con);
+  in.args = {"IN"};
+  EXPECT_EQ(Zepibbs(in), 0);
+  EXPECT_FALSE(Exists("net/2.MSG"));
+  EXPECT_EQ(Read("net/2.msg"), kept);
+  EXPECT_TRUE(Shown(in_con, "Killing: " + UpperCaseCp437(ctx.cwd) + "/NET/2.MSG")) << in_con.AllText();
+}
+
+// The door name as the editor stores it (upper case) or with blanks around
+// it matches the name a board sends, in the name field and the TID line; a
+// longer name in the TID line is another door.
+TEST_F(Inbound, DoorNamesMatchWithoutLetterCaseOrBlanks) {
+  struct Case {
+    const char* mine;
+    const char* sent;
+    const char* tid;
+    bool taken;
+  } cases[] = {
+      {"ZUZAZOD & IVIVU", "Zuzazod & Ivivu", "Zuzazod & Ivivu", true},
+      {"Zuzazod & Ivivu", "ZUZAZOD & IVIVU", "ZUZAZOD & IVIVU", true},
+      {"  Zuzazod & Ivivu ", "Zuzazod & Ivivu", "Zuzazod & Ivivu  ", true},
+      {"Zuzazod & Ivivu", " zuzazod & ivivu", "  zuzazod & ivivu", true},
+      {"Zuzazod & Ivivu", "Zuzazod & Ivivu", "Zuzazod & Ivivu II", false},
+      {"Zuzazod & Ivivu", "Zuzazod & Ivivu", "Other Door", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mine) + " / " + c.sent + " / " + c.tid);
+    Pack("in/661000.ZIP", {{"users0.dat", "U0"}});
+    IbbsConfig mine = cfg;
+    mine.DoorName = c.mine;
+    GameMessage("2.msg", "66:100/0", "661000.ZIP", "66:100/1", c.sent, c.tid);
+    TestConsole run_con;
+    Context run = Other(run_con);
+    ScanNetmail(run, mine);
+    EXPECT_EQ(Exists("net/2.msg"), !c.taken);
+    EXPECT_EQ(Exists("infiles/.from-66-100-0/users0.dat"), c.taken);
+    std::filesystem::remove_all(P("infiles/.from-66-100-0"));
+    std::filesystem::remove(P("net/2.msg"));
+  }
+}
+
+// Root runs the tools in the BBS user's game directory: the directories a
+// run makes there belong to the user, whose own runs must empty them.
+TEST_F(Inbound, DirectoriesMadeByRootBelongToTheGameDirectorysOwner) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "needs root";
+  const uid_t bbs = 4242;
+  const gid_t group = 4343;
+  for (const char* d : {"inzip", "infiles"}) ASSERT_EQ(chown(P(d).c_str(), bbs, group), 0);
+  Pack("in/661000.ZIP", {{"users0.dat", "U0"}, {"stray.txt", "S"}});
+  GameMessage("2.msg", "66:100/0", "661000.ZIP");
+  FakeArchiver("pkunzip", "exit 3");  // the unpack fails: the archive stays in its directory
+  ScanNetmail(ctx, cfg);
+  struct stat st;
+  ASSERT_EQ(lstat(P("inzip/.from-66-100-0").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, bbs);
+  EXPECT_EQ(st.st_gid, group);
+  ctx.env.Set("PATH", BuiltBinDir() + ":/usr/bin:/bin");
+  UnpackArchives(ctx, cfg, false);
+  Sites({"66:100/0"});
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+  EXPECT_EQ(Read("data/users0.dat"), "U0");
+  ASSERT_EQ(lstat(P("infiles/refused").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, bbs);
+  EXPECT_EQ(st.st_gid, group);
+}
+
+// --- What each board may send --------------------------------------------
+
+class Roles : public Inbound {
+ protected:
+  void SetUp() override {
+    Inbound::SetUp();
+    Sites({"66:100/0", "66:100/1", "66:100/2"});
+    sites = Read("site.dat");
+    Write("data/users.dat", "our players");
+    Write("data/users1.dat", "old U1");
+    Write("zep.exe", "our program");
+  }
+  std::string sites;
+};
+
+TEST_F(Roles, EachBoardSendsOnlyWhatItsRoleAllows) {
+  Pack("pack.zip", {{"users.dat", "forged players"}, {"words.dat", "W2"}});
+  const std::string pack = Read("pack.zip");
+  // A member sends its own files, and what only the hub or another board
+  // may send.
+  Sent("66:100/2", {{"users2.dat", "U2"},
+                    {"ghetto2.dat", "G2"},
+                    {"site.dat", "SITE.DAT\r\n\x1a"},
+                    {"users1.dat", "forged U1"},
+                    {"ZEP.EXE", "forged program"},
+                    {"data.frn", pack},
+                    {"zepansi.frn", pack}});
+  // The hub relays every board's files.
+  Sent("66:100/0", {{"users0.dat", "U0"}, {"ghetto1.dat", "G1"}});
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+
+  EXPECT_EQ(Read("data/users2.dat"), "U2");
+  EXPECT_EQ(Read("data/ghetto2.dat"), "G2");
+  EXPECT_EQ(Read("data/users0.dat"), "U0");
+  EXPECT_EQ(Read("data/ghetto1.dat"), "G1");
+  EXPECT_EQ(Read("data/users1.dat"), "old U1");
+  EXPECT_EQ(Read("data/users.dat"), "our players");
+  EXPECT_FALSE(Exists("data/words.dat"));
+  EXPECT_FALSE(Exists("ansi/words.dat"));
+  EXPECT_EQ(Read("site.dat"), sites);
+  EXPECT_EQ(Read("zep.exe"), "our program");
+  EXPECT_FALSE(Exists("zepup.bat"));
+  // Refused: out of the data directory, kept aside under the sender's name,
+  // one line each naming the file, the sender and the rule.
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{"refused"});
+  EXPECT_EQ(Names("infiles/refused"),
+            (std::set<std::string>{"66-100-2_site.dat", "66-100-2_users1.dat", "66-100-2_ZEP.EXE",
+                                   "66-100-2_data.frn", "66-100-2_zepansi.frn"}));
+  EXPECT_EQ(Read("infiles/refused/66-100-2_users1.dat"), "forged U1");
+  for (const char* line : {
+           "Refused site.dat from 66:100/2: site.dat comes only from the hub.",
+           "Refused users1.dat from 66:100/2: users1.dat comes only from board 1 of site.dat or from the hub.",
+           "Refused ZEP.EXE from 66:100/2: the game's programs come only from the hub.",
+           "Refused data.frn from 66:100/2: packs come only from the hub.",
+           "Refused zepansi.frn from 66:100/2: packs come only from the hub.",
+       }) {
+    EXPECT_TRUE(Shown(con, line)) << line << "\n" << con.AllText();
+  }
+}
+
+TEST_F(Roles, TheHubsSiteUpgradesAndPacksComeInButNeverOverTheBoardsOwnFiles) {
+  Sites({"66:100/0", "66:100/1", "66:100/2", "66:100/3"});
+  const std::string new_sites = Read("site.dat");
+  Write("site.dat", sites);
+  Write("pass.dat", "secret");
+  Pack("pack.zip", {{"users.dat", "forged players"},
+                    {"USERS.OLD", "forged backup"},
+                    {"users.001", "forged backup"},
+                    {"pass.dat", "forged"},
+                    {"zep.ctl", "forged"},
+                    {"IBBS.CFG", "forged"},
+                    {"route.cfg", "forged"},
+                    {"words.dat", "W2"}});
+  // users3.dat is judged by the site.dat that comes with it.
+  Sent("66:100/0", {{"site.dat", new_sites}, {"users3.dat", "U3"}, {"zep.exe", "new program"},
+                    {"data.frn", Read("pack.zip")}});
+  const std::string ibbs_cfg = Read("IBBS.CFG");
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+
+  EXPECT_EQ(Read("site.dat"), new_sites);
+  EXPECT_EQ(Read("data/users3.dat"), "U3");
+  EXPECT_EQ(Read("zep.exe"), "new program");
+  EXPECT_EQ(Read("data/words.dat"), "W2");
+  EXPECT_EQ(Read("data/users.dat"), "our players");
+  EXPECT_EQ(Read("pass.dat"), "secret");
+  EXPECT_EQ(Read("IBBS.CFG"), ibbs_cfg);
+  EXPECT_EQ(Names("data"), (std::set<std::string>{"users.dat", "users1.dat", "users3.dat", "words.dat"}));
+  for (const char* name : {"users.dat", "USERS.OLD", "users.001", "pass.dat", "zep.ctl", "IBBS.CFG", "route.cfg"}) {
+    EXPECT_TRUE(Shown(con, std::string("Refused ") + name + " of a pack from 66:100/0: a pack never replaces the "
+                                                               "board's own " + name + "."))
+        << name << "\n" << con.AllText();
+  }
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{"refused"});
+}
+
+TEST_F(Roles, AHubTakesNoSiteUpgradeOrPackFromItsMembers) {
+  Configure("66:100/0", "66:100/0");
+  Sent("66:100/1", {{"site.dat", "forged"}, {"zepcfg.exe", "forged"}, {"users1.dat", "U1 new"}});
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+  EXPECT_EQ(Read("site.dat"), sites);
+  EXPECT_FALSE(Exists("zepcfg.exe"));
+  EXPECT_EQ(Read("data/users1.dat"), "U1 new");
+  EXPECT_TRUE(Shown(con, "Refused site.dat from 66:100/1: site.dat comes only from the hub."));
+  EXPECT_TRUE(Shown(con, "Refused zepcfg.exe from 66:100/1: the game's programs come only from the hub."));
+}
+
+// Files in infiles itself have no recorded sender: IN leaves them for the
+// sysop, LIN takes them and says so.
+TEST_F(Roles, FilesWithoutARecordedSenderWaitForTheSysop) {
+  Write("infiles/users2.dat", "U2");
+  Write("infiles/site.dat", sites);
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+  EXPECT_EQ(Names("infiles"), (std::set<std::string>{"users2.dat", "site.dat"}));
+  EXPECT_FALSE(Exists("data/users2.dat"));
+  EXPECT_TRUE(Shown(con, "2 file(s) in infiles have no recorded sender: they stay for zepibbs LIN, run by the sysop."))
+      << con.AllText();
+
+  TestConsole lin_con;
+  Context lin = Other(lin_con);
+  ImportLeagueData(lin, &cfg, ImportRun::kSysop);
+  EXPECT_EQ(Read("data/users2.dat"), "U2");
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{});
+  EXPECT_TRUE(Shown(lin_con, "Taken without a recorded sender (LIN): 2 file(s) of infiles.")) << lin_con.AllText();
+}
+
+// The whole way through zepibbs: IN, and FULL (which unpacks without
+// importing) followed by IN; the sender is known at the import both times.
+TEST_F(Roles, TheSenderIsKnownThroughInAndThroughFullThenIn) {
+  Write("dpath.dat", ctx.cwd + "/data\r\n");
+  for (const char* first : {"IN", "FULL"}) {
+    SCOPED_TRACE(first);
+    Pack("in/661002.ZIP", {{"users2.dat", std::string("U2 ") + first}, {"site.dat", "forged"}});
+    GameMessage("2.msg", "66:100/2", "661002.ZIP");
+    TestConsole run_con;
+    Context run = Other(run_con);
+    run.args = {first};
+    EXPECT_EQ(Zepibbs(run), 0);
+    if (std::string(first) == "FULL") {
+      EXPECT_EQ(Read("infiles/.from-66-100-2/users2.dat"), "U2 FULL");
+      TestConsole in_con;
+      Context in = Other(in_con);
+      in.args = {"IN"};
+      EXPECT_EQ(Zepibbs(in), 0);
+    }
+    EXPECT_EQ(Read("data/users2.dat"), std::string("U2 ") + first);
+    EXPECT_EQ(Read("site.dat"), sites);
+    EXPECT_EQ(Read("infiles/refused/66-100-2_site.dat"), "forged");
+    EXPECT_FALSE(Exists("infiles/.from-66-100-2"));
+    EXPECT_FALSE(Exists("inzip/.from-66-100-2"));
+  }
+}
+
+// --- Refused files --------------------------------------------------------
+
+TEST_F(Roles, FilesTheImportDoesNotTakeGoAsideOnceAndTheFolderStaysBounded) {
+  Write("infiles/ghetto-1.dat", "G-1");
+  Write("infiles/users9.dat", "U9");
+  Write("infiles/USERS01.DAT", "U01");
+  Write("infiles/readme.txt", "hi");
+  ImportLeagueData(ctx);
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{"refused"});
+  EXPECT_EQ(Names("infiles/refused"),
+            (std::set<std::string>{"ghetto-1.dat", "users9.dat", "USERS01.DAT", "readme.txt"}));
+  EXPECT_TRUE(Shown(con, "Refused users9.dat (no recorded sender): site.dat has no board 9."));
+  EXPECT_TRUE(Shown(con, "Refused ghetto-1.dat (no recorded sender): it is no file of the league."));
+
+  // The next run has nothing to say about them.
+  TestConsole next_con;
+  Context next = Other(next_con);
+  ImportLeagueData(next);
+  EXPECT_EQ(next_con.AllText().find("Refused"), std::string::npos);
+
+  // The folder keeps the newest files: one more refused, the oldest goes.
+  std::filesystem::remove_all(P("infiles/refused"));
+  Mkdir("infiles/refused");
+  for (size_t i = 0; i < kRefusedKept; ++i) {
+    const std::string name = "infiles/refused/old" + std::to_string(i);
+    Write(name, "x");
+    struct timeval times[2] = {{static_cast<time_t>(1000000 + i), 0}, {static_cast<time_t>(1000000 + i), 0}};
+    ASSERT_EQ(utimes(P(name).c_str(), times), 0);
+  }
+  Write("infiles/stray.dat", "S");
+  ForgetDirectoryListings();  // written by "another program" within one clock tick
+  TestConsole bound_con;
+  Context bound = Other(bound_con);
+  ImportLeagueData(bound);
+  const auto kept = Names("infiles/refused");
+  EXPECT_EQ(kept.size(), kRefusedKept);
+  EXPECT_EQ(kept.count("stray.dat"), 1u);
+  EXPECT_EQ(kept.count("old0"), 0u);
+  EXPECT_EQ(kept.count("old1"), 1u);
+}
+
+// --- Case twins -----------------------------------------------------------
+
+// A twin where the import writes stops it before anything is changed, with
+// one line and ENOTUNIQ; names in two letter cases among what a board sent
+// are refused, the rest taken.
+TEST_F(Roles, CaseTwinsStopTheImportBeforeItsFirstChange) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> twins;
+  } cases[] = {
+      {"a player file", {"data/users2.dat", "data/USERS2.DAT"}},
+      {"the data directory", {"DATA/users2.dat"}},
+      {"a program file", {"ZEP.EXE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(P("infiles"));
+    Mkdir("infiles");
+    for (const std::string& t : c.twins) {
+      std::filesystem::create_directories(std::filesystem::path(P(t)).parent_path());
+      Write(t, "twin");
+    }
+    Write("infiles/site.dat", sites);
+    Write("infiles/users0.dat", "U0");
+    Write("infiles/users2.dat", "U2");
+    Write("infiles/zep.exe", "new program");
+    const auto before_data = Names("data");
+    TestConsole run_con;
+    Context run = Other(run_con);
+    std::string report;
+    EXPECT_EQ(ExitCode([&] { ImportLeagueData(run); }, &report), ENOTUNIQ);
+    EXPECT_NE(report.find("in different letter case; nothing changed"), std::string::npos) << report;
+    EXPECT_EQ(Names("infiles"), (std::set<std::string>{"site.dat", "users0.dat", "users2.dat", "zep.exe"}));
+    EXPECT_EQ(Read("zep.exe"), "our program");
+    EXPECT_EQ(Names("data"), before_data);
+    for (const std::string& t : c.twins) EXPECT_EQ(Read(t), "twin");
+    std::filesystem::remove_all(P("DATA"));
+    for (const std::string& t : c.twins) std::filesystem::remove(P(t));
+  }
+  // A program file held twice is no twin to an import that brings no
+  // program.
+  Write("ZEP.EXE", "twin");
+  std::filesystem::remove(P("infiles/zep.exe"));
+  ImportLeagueData(ctx);
+  EXPECT_EQ(Read("data/users2.dat"), "U2");
+  std::filesystem::remove(P("ZEP.EXE"));
+  std::filesystem::remove(P("data/users2.dat"));
+
+  Sent("66:100/2", {{"users2.dat", "U2"}, {"USERS2.DAT", "U2 again"}, {"ghetto2.dat", "G2"}});
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+  EXPECT_EQ(Read("data/ghetto2.dat"), "G2");
+  EXPECT_FALSE(Exists("data/users2.dat"));
+  EXPECT_EQ(Read("infiles/refused/66-100-2_USERS2.DAT"), "U2 again");
+  EXPECT_TRUE(Shown(con, "Refused users2.dat from 66:100/2: the name is held by files in different letter case."));
+}
+
+}  // namespace
+}  // namespace zep
