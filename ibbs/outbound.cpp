@@ -68,6 +68,9 @@ std::optional<Pending> FindPending(const Context& ctx, const IbbsConfig& cfg, co
   return std::nullopt;
 }
 
+// An archive as the lines name it: its file name, upper-cased.
+std::string ShortName(const std::string& path) { return UpperCaseCp437(path.substr(path.find_last_of("/\\") + 1)); }
+
 // The files an archive holds; nullopt, after a line, when it cannot be read.
 std::optional<std::vector<ArchiveMember>> MembersOf(Context& ctx, const std::string& archive) {
   auto members = ReadArchiveMembers(archive);
@@ -95,7 +98,11 @@ void RemoveSent(Context& ctx, const std::string& dir, const std::vector<ArchiveM
   for (const std::string& name : names) {
     const std::string path = *found + "/" + name;
     if (Fs().Stat(path, &st, false) != 0) continue;  // gone meanwhile
-    const auto now = S_ISREG(st.st_mode) ? MemberForFile(path, name) : std::nullopt;
+    // A file is read only when a member of its name and size was sent.
+    const bool may_match = S_ISREG(st.st_mode) && std::any_of(sent.begin(), sent.end(), [&](const ArchiveMember& m) {
+                             return m.name == name && m.size == static_cast<uint64_t>(st.st_size);
+                           });
+    const auto now = may_match ? MemberForFile(path, name) : std::nullopt;
     if (now && std::find(sent.begin(), sent.end(), *now) != sent.end()) {
       if (Fs().Unlink(path) != 0 && errno != ENOENT) FailIo("delete", DiskName(ctx, path), errno);
     } else {
@@ -170,8 +177,8 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   // this run's files are added to it, and that message sends them.
   std::optional<Pending> pending = FindPending(ctx, cfg, netmail, archive_host);
   if (pending && pending->receiver != receiver) {
-    Refuse(con, UpperCaseCp437(pending->archive) + " waits to be sent to " + pending->receiver + " (" +
-                    pending->message + "): nothing sent to " + std::string(receiver) + " before it has gone.");
+    Refuse(con, ShortName(pending->archive) + " waits for " + pending->receiver + " (" + pending->message +
+                    "): nothing sent to " + std::string(receiver) + ".");
     return std::nullopt;
   }
 
@@ -204,12 +211,12 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
     // The tosser may have taken the message meanwhile: then the archive
     // gets a message of its own.
     if (const auto still = FindPending(ctx, cfg, netmail, archive_host); still && still->receiver == receiver) {
-      WriteColorLn(con, "`9" + UpperCaseCp437(*archive) + (packed ? " holds this run's files too" : " is left as it is") +
+      WriteColorLn(con, "`9" + ShortName(*archive) + (packed ? " has this run's files added" : " is left as it is") +
                             ": " + still->message + " sends it.");
       return MembersOf(ctx, *archive);
     }
     if (!packed) {
-      Refuse(con, UpperCaseCp437(*archive) + " was sent meanwhile: no message written.");
+      Refuse(con, ShortName(*archive) + " was sent meanwhile: no message written.");
       return std::nullopt;
     }
   } else if (!packed) {
