@@ -1,5 +1,6 @@
 #include "outbound.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -51,19 +52,55 @@ struct Pending {
   std::string archive;   // the archive as its subject names it
 };
 
+// What of a stored message says whether it is ours and waiting: its
+// attribute, its subject and its identification line. Read by the exact
+// name the listing gave, so that a message beside another whose name
+// differs only in letter case is read all the same; nullopt for what is no
+// regular file or cannot be read.
+struct AttachInfo {
+  uint16_t attribute = 0;
+  std::string subject, ident;
+};
+std::optional<AttachInfo> ReadAttachInfo(const std::string& path) {
+  const int fd = Fs().Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::string buf;
+  if (Fs().Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    buf.resize(kMaxMessageFileBytes);
+    size_t have = 0;
+    for (ssize_t r; have < buf.size() && (r = Fs().Read(fd, buf.data() + have, buf.size() - have, -1)) > 0;) {
+      have += static_cast<size_t>(r);
+    }
+    buf.resize(have);
+  }
+  Fs().Close(fd);
+  if (buf.size() < kMessageHeaderSize) return std::nullopt;
+  AttachInfo out;
+  out.attribute = static_cast<uint16_t>(static_cast<uint8_t>(buf[186]) | static_cast<uint8_t>(buf[187]) << 8);
+  out.subject = buf.substr(72, 72);
+  out.subject.resize(std::min(out.subject.find('\0'), out.subject.size()));
+  std::string text = buf.substr(kMessageHeaderSize);
+  text.resize(std::min(text.find('\0'), text.size()));
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    if (text.compare(at, 7, "\x01" "IBBS: ") == 0) {
+      out.ident = text.substr(at, end - at);
+      break;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
 std::optional<Pending> FindPending(const Context& ctx, const IbbsConfig& cfg, const std::string& netmail,
                                    const std::string& archive_host) {
   const std::string want = UpperCaseCp437(FindEntry(archive_host).value_or(archive_host));
-  NetMessage msg;
   for (const std::string& path : ListPattern(ctx, netmail + "*.MSG")) {
-    ReadNetMessage(ctx, path, msg);
-    if ((msg.Attribute & kMsgFileAttached) == 0 || (msg.Attribute & kMsgSent) != 0) continue;
-    if (UpperCaseCp437(msg.Subject) != want) continue;
-    for (int n = 1; n <= msg.LineCount && n <= kMaxMessageLines; ++n) {
-      const std::string& line = msg.Line(n);
-      if (line.rfind("\x01" "IBBS: ", 0) != 0 || GetField(line, ' ', 3) != cfg.OwnAddress) continue;
-      return Pending{path.substr(path.rfind('/') + 1), GetField(line, ' ', 2), msg.Subject};
-    }
+    const auto msg = ReadAttachInfo(path);
+    if (!msg || (msg->attribute & kMsgFileAttached) == 0 || (msg->attribute & kMsgSent) != 0) continue;
+    if (UpperCaseCp437(msg->subject) != want || GetField(msg->ident, ' ', 3) != cfg.OwnAddress) continue;
+    return Pending{path.substr(path.rfind('/') + 1), GetField(msg->ident, ' ', 2), msg->subject};
   }
   return std::nullopt;
 }

@@ -89,9 +89,15 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
   EXPECT_EQ(Message("2.msg").Subject, ctx.cwd + "/outzip/661001.ZIP");
   const std::string first = Read("outzip/661001.ZIP");
 
-  // OUT again, nothing new: the archive and the message stay as they are.
+  // OUT again, nothing new: the archive and the message stay as they are
+  // (a note for someone else beside a message of another letter case in
+  // the netmail directory is no matter).
+  Write("net/1.msg", "a note");
+  Write("net/1.MSG", "another");
   ASSERT_EQ(Run("OUT"), 0);
   EXPECT_EQ(Read("outzip/661001.ZIP"), first);
+  std::filesystem::remove(P("net/1.msg"));
+  std::filesystem::remove(P("net/1.MSG"));
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
 
   // New files join the archive (the newer users1.dat replaces the older);
