@@ -237,8 +237,20 @@ TEST_F(PkzipTest, CommandLineErrorsAndUnreadableFiles) {
   EXPECT_EQ(Zip({"-EX", "nodir/x", "a.dat"}), kZipWriteFailed);
   EXPECT_EQ(Zip({"-EX", "x", "a.dat", "missing.dat"}), kZipWarning);
   EXPECT_EQ(DosReadable(Read("x.ZIP")).size(), 1u);
+  {
+    // One file that cannot be read is left out; the rest are packed (the
+    // first file's open fails, as one the user may not read would).
+    Write("b.dat", "b");
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    fs.FailNth(FileSystem::Call::kOpen, 1, EACCES);
+    EXPECT_EQ(Zip({"-EX", "z", "*.dat"}), kZipWarning);
+    EXPECT_THAT(con.AllText(), HasSubstr("  Left out: a.dat (cannot be read: Permission denied)\n"));
+  }
+  EXPECT_EQ(DosReadable(Read("z.ZIP")).size(), 1u);
+  EXPECT_EQ(DosReadable(Read("z.ZIP")).count("b.dat"), 1u);
+  std::filesystem::remove(P("b.dat"));
   if (!RunningAsRoot()) {
-    // One file that cannot be read is left out; the rest are packed.
     Write("secret.dat", "s");
     chmod(P("secret.dat").c_str(), 0);
     EXPECT_EQ(Zip({"-EX", "y", "*.dat"}), kZipWarning);
