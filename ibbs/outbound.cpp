@@ -227,14 +227,17 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   const uint16_t result = RunDirect(ctx, program.empty() ? "PKZIP.EXE" : program,
                                     std::string(pending ? "-U -EX " : "-EX ") + ArchiverArg(ctx, base) + " " +
                                         outfiles_arg);
-  bool packed = false;
+  bool packed = false, failed = true;
   if (result != 0) {
     con.Write("\a\a");
     WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
     PauseMs(ctx.clock, 2500);
   } else if (const uint16_t code = LastChildExitCode(ctx); code == 0 || code == kZipWarning) {
     packed = true;  // with 1, some files were left out: they stay
-  } else if (code != kZipNothingToDo) {
+    failed = false;
+  } else if (code == kZipNothingToDo) {
+    failed = false;
+  } else {
     Refuse(con, "PKZIP ended with error code " + IntToStr(code) + ": the outgoing files stay.");
   }
 
@@ -250,6 +253,7 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
     if (const auto still = FindPending(ctx, cfg, netmail, archive_host); still && still->receiver == receiver) {
       WriteColorLn(con, "`9" + ShortName(*archive) + (packed ? " has this run's files added" : " is left as it is") +
                             ": " + still->message + " sends it.");
+      if (failed) return std::nullopt;  // the packer failed: nothing leaves outfiles
       return MembersOf(ctx, *archive);
     }
     if (!packed) {

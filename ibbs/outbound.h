@@ -25,8 +25,8 @@ std::string ArchiveNameFor(std::string_view address);
 // never replaced: the files are added to it and no second message is
 // written. When asked, the files the archive then holds as they are leave
 // OutfilesDir (the rest stay, each named with a line); a run cut short
-// before the message is written keeps them all. True when a message
-// attaches the archive.
+// before the message is written keeps them all. True when the packing
+// succeeded (or found nothing new) and a message attaches the archive.
 bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
                 std::string_view receiver, bool empty_after);
 

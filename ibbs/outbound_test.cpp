@@ -112,17 +112,21 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
   EXPECT_NE(Text().find("661001.ZIP has this run's files added: 2.msg sends it.\n"), std::string::npos) << Text();
 
-  // A packer that fails leaves it as it is, and the new file where it is.
+  // A packer that fails leaves it as it is, and the outgoing files where
+  // they are (even one the archive holds as it is).
   Write("outfiles/ghetto1.dat", "G1 again");
+  Write("outfiles/site.dat", "S");
   const std::string now = Read("outzip/661001.ZIP");
   FakeArchiver("pkzip", "exit 14");
   TestConsole failing;
   Context run = Other(failing);
   std::string report;
-  EXPECT_EQ(ExitCode([&] { EXPECT_TRUE(SendPacket(run, cfg, "661001", "66:100/0", true)); }, &report), -1) << report;
+  EXPECT_EQ(ExitCode([&] { EXPECT_FALSE(SendPacket(run, cfg, "661001", "66:100/0", true)); }, &report), -1) << report;
   EXPECT_EQ(Read("outzip/661001.ZIP"), now);
   EXPECT_EQ(Read("outfiles/ghetto1.dat"), "G1 again");
+  EXPECT_EQ(Read("outfiles/site.dat"), "S");
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+  std::filesystem::remove(P("outfiles/site.dat"));
 
   // Once the tosser has taken the message (marked Sent, or deleted) the
   // next run builds a new archive with a message of its own.
