@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "archivers.h"
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "files/fault_file_system.h"
@@ -499,13 +500,13 @@ TEST_F(OutboundTest, OutPacksSendsAndEmpties) {
   ctx.args = {"out", "extra"};
   EXPECT_EQ(Zepibbs(ctx), 0);
 
-  EXPECT_EQ(Names("outzip"), std::set<std::string>{"661000.ZIP"});
+  EXPECT_EQ(Names("outzip"), std::set<std::string>{"661001.ZIP"});  // this board's own address
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
   ASSERT_TRUE(Exists("net/6.msg"));
   NetMessage m = Message("6.msg");
   EXPECT_EQ(m.FromName, "Zuzazod & Ivivu");
   EXPECT_EQ(m.ToName, "Zuzazod & Ivivu");
-  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/661000.ZIP");  // exactly as on disk
+  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/661001.ZIP");  // exactly as on disk
   EXPECT_EQ(m.DestNet, 100);
   EXPECT_EQ(m.DestNode, 0);
   EXPECT_EQ(m.OrigNet, 100);
@@ -516,8 +517,8 @@ TEST_F(OutboundTest, OutPacksSendsAndEmpties) {
   EXPECT_EQ(f.substr(190), std::string("\x01IBBS: 66:100/0 66:100/1 \n\r\x01INTL 66:100/0 66:100/1 \n\r"
                                        "\x01" "FLAGS DIR KFS\n\r\x01TID: IBBS / Zuzazod & Ivivu\n\r") +
                                '\0');
-  EXPECT_EQ(std::system(("unzip -tq '" + P("outzip/661000.ZIP") + "' >/dev/null").c_str()), 0);
-  EXPECT_NE(con.AllText().find("[Dadiviz] Running IBBS outbound\n\n\nSending 661000.ZIP to 66:100/0\n"),
+  EXPECT_EQ(std::system(("unzip -tq '" + P("outzip/661001.ZIP") + "' >/dev/null").c_str()), 0);
+  EXPECT_NE(con.AllText().find("[Dadiviz] Running IBBS outbound\n\n\nSending 661001.ZIP to 66:100/0\n"),
             std::string::npos);
 }
 
@@ -536,7 +537,7 @@ TEST_F(OutboundTest, EmptyingKeepsTheOutgoingDirectoryItself) {
   ctx.args = {"OUT"};
   EXPECT_EQ(Zepibbs(ctx), 0);
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
-  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{"sub"});  // not sent: kept
   struct stat after;
   ASSERT_EQ(stat(P("outfiles").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -557,8 +558,8 @@ TEST_F(OutboundTest, PointAddressAndAGameDirectoryWithABlank) {
   ReadNetMessage(ctx, "net/2.msg", m);
   EXPECT_EQ(m.OrigNode, 1);
   EXPECT_EQ(m.Line(1), "\x01IBBS: 66:100/0 66:100/1.5 ");
-  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/661000.ZIP");
-  EXPECT_TRUE(Exists("outzip/661000.ZIP"));
+  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/6610015.ZIP");
+  EXPECT_TRUE(Exists("outzip/6610015.ZIP"));
 }
 
 TEST_F(OutboundTest, TheArchiversGetEachPathWhole) {
@@ -570,9 +571,12 @@ TEST_F(OutboundTest, TheArchiversGetEachPathWhole) {
   FakeArchiver("pkzip", "exit 0");
   FakeArchiver("pkunzip", "exit 0");
   FakeProcesses fake;
-  fake.on_start = [&](const ProcessSpec& child) {
-    if (child.argv.size() > 2 && child.argv[1] == "-EX") Write("outzip/661000.ZIP", "zip");
-    return ChildEnded(0);
+  fake.on_start = [&](const ProcessSpec& child) {  // the packer runs here
+    if (child.argv.size() < 2 || child.argv[1] != "-EX") return ChildEnded(0);
+    TestConsole packer;
+    Context zip{.con = packer, .clock = clock, .cwd = ctx.cwd,
+                .args = std::vector<std::string>(child.argv.begin() + 1, child.argv.end())};
+    return ChildEnded(Pkzip(zip));
   };
   Context run{.con = con, .clock = clock, .cwd = ctx.cwd, .args = {"OUT"}, .env = ctx.env, .processes = fake};
   Write("outfiles/users1.dat", "U1");
@@ -580,7 +584,7 @@ TEST_F(OutboundTest, TheArchiversGetEachPathWhole) {
   ASSERT_EQ(fake.started.size(), 1u);
   const std::string d = ctx.cwd;
   EXPECT_EQ(fake.started[0].program, P("fake") + "/pkzip");
-  EXPECT_EQ(fake.started[0].argv, (std::vector<std::string>{fake.started[0].argv[0], "-EX", d + "/outzip/661000",
+  EXPECT_EQ(fake.started[0].argv, (std::vector<std::string>{fake.started[0].argv[0], "-EX", d + "/outzip/661001",
                                                             d + "/outfiles/*.*"}));
   EXPECT_TRUE(Exists("net/2.msg"));
 

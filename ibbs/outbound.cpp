@@ -1,9 +1,12 @@
 #include "outbound.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "archivers.h"
 #include "console/color.h"
 #include "console/keyboard.h"
 #include "console/text.h"
@@ -39,16 +42,92 @@ bool UsableOutfiles(const Context& ctx, const std::string& dir) {
   return HostPath(ctx, dir) != "/";
 }
 
-// Everything in the directory is deleted; the directory itself stays, with
-// its owner and mode (a run as root must not leave the game a directory it
-// cannot write into), a link to it included. Links inside are removed, never
-// followed. A missing one is made.
-void EmptyDir(Context& ctx, const std::string& dir) {
+constexpr uint16_t kMsgSent = 0x0008;
+
+// A message of ours in the netmail directory that attaches the archive and
+// that the tosser has not taken yet: there, and not marked Sent.
+struct Pending {
+  std::string message;   // its file name
+  std::string receiver;  // the address it goes to
+  std::string archive;   // the archive as its subject names it
+};
+
+// What of a stored message says whether it is ours and waiting: its
+// attribute, its subject and its identification line. Read by the exact
+// name the listing gave, so that a message beside another whose name
+// differs only in letter case is read all the same; nullopt for what is no
+// regular file or cannot be read.
+struct AttachInfo {
+  uint16_t attribute = 0;
+  std::string subject, ident;
+};
+std::optional<AttachInfo> ReadAttachInfo(const std::string& path) {
+  const int fd = Fs().Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::string buf;
+  if (Fs().Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    buf.resize(kMaxMessageFileBytes);
+    size_t have = 0;
+    for (ssize_t r; have < buf.size() && (r = Fs().Read(fd, buf.data() + have, buf.size() - have, -1)) > 0;) {
+      have += static_cast<size_t>(r);
+    }
+    buf.resize(have);
+  }
+  Fs().Close(fd);
+  if (buf.size() < kMessageHeaderSize) return std::nullopt;
+  AttachInfo out;
+  out.attribute = static_cast<uint16_t>(static_cast<uint8_t>(buf[186]) | static_cast<uint8_t>(buf[187]) << 8);
+  out.subject = buf.substr(72, 72);
+  out.subject.resize(std::min(out.subject.find('\0'), out.subject.size()));
+  std::string text = buf.substr(kMessageHeaderSize);
+  text.resize(std::min(text.find('\0'), text.size()));
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    if (text.compare(at, 7, "\x01" "IBBS: ") == 0) {
+      out.ident = text.substr(at, end - at);
+      break;
+    }
+    at = end + 1;
+  }
+  return out;
+}
+
+std::optional<Pending> FindPending(const Context& ctx, const IbbsConfig& cfg, const std::string& netmail,
+                                   const std::string& archive_host) {
+  const std::string want = UpperCaseCp437(FindEntry(archive_host).value_or(archive_host));
+  for (const std::string& path : ListPattern(ctx, netmail + "*.MSG")) {
+    const auto msg = ReadAttachInfo(path);
+    if (!msg || (msg->attribute & kMsgFileAttached) == 0 || (msg->attribute & kMsgSent) != 0) continue;
+    if (UpperCaseCp437(msg->subject) != want || GetField(msg->ident, ' ', 3) != cfg.OwnAddress) continue;
+    return Pending{path.substr(path.rfind('/') + 1), GetField(msg->ident, ' ', 2), msg->subject};
+  }
+  return std::nullopt;
+}
+
+// An archive as the lines name it: its file name, upper-cased.
+std::string ShortName(const std::string& path) { return UpperCaseCp437(path.substr(path.find_last_of("/\\") + 1)); }
+
+// The files an archive holds; nullopt, after a line, when it cannot be read.
+std::optional<std::vector<ArchiveMember>> MembersOf(Context& ctx, const std::string& archive) {
+  auto members = ReadArchiveMembers(archive);
+  if (!members) {
+    WriteColorLn(ctx.con, "`4" + UpperCaseCp437(archive) + " cannot be read as a ZIP archive: the outgoing files stay.");
+  }
+  return members;
+}
+
+// What was sent leaves the outgoing directory: each file that the archive
+// holds as it is now (name, size, CRC). The rest stays, with a line naming
+// each: a directory, a link, what pkzip left out, a file written since.
+// The directory itself stays, with its owner and mode (a run as root must
+// not leave the game a directory it cannot write into); a missing one is
+// made.
+void RemoveSent(Context& ctx, const std::string& dir, const std::vector<ArchiveMember>& sent) {
   const auto found = FindEntry(HostPath(ctx, dir));
   struct stat st;
   if (!found || Fs().Stat(*found, &st, true) != 0 || !S_ISDIR(st.st_mode)) {
-    DeleteTree(ctx, dir);
-    MakeDirChain(ctx, dir);
+    if (!found) MakeDirChain(ctx, dir);
     return;
   }
   std::vector<std::string> names;
@@ -56,10 +135,15 @@ void EmptyDir(Context& ctx, const std::string& dir) {
   for (const std::string& name : names) {
     const std::string path = *found + "/" + name;
     if (Fs().Stat(path, &st, false) != 0) continue;  // gone meanwhile
-    if (S_ISDIR(st.st_mode)) {
-      DeleteTree(ctx, path);
-    } else if (Fs().Unlink(path) != 0 && errno != ENOENT) {
-      FailIo("delete", DiskName(ctx, path), errno);
+    // A file is read only when a member of its name and size was sent.
+    const bool may_match = S_ISREG(st.st_mode) && std::any_of(sent.begin(), sent.end(), [&](const ArchiveMember& m) {
+                             return m.name == name && m.size == static_cast<uint64_t>(st.st_size);
+                           });
+    const auto now = may_match ? MemberForFile(path, name) : std::nullopt;
+    if (now && std::find(sent.begin(), sent.end(), *now) != sent.end()) {
+      if (Fs().Unlink(path) != 0 && errno != ENOENT) FailIo("delete", DiskName(ctx, path), errno);
+    } else {
+      WriteColorLn(ctx.con, "`4" + name + " was not sent: it stays in the outgoing directory.");
     }
   }
   ForgetDirectoryListings();
@@ -91,8 +175,8 @@ std::string ArchiveNameFor(std::string_view address) {
   return out.substr(0, 8);
 }
 
-bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
-                std::string_view receiver, bool empty_after) {
+std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name,
+                                                       std::string_view receiver) {
   Console& con = ctx.con;
   con.ClrScr();
   OutboundBanner(con);
@@ -108,57 +192,88 @@ bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
   if (!dest || !orig) {
     Refuse(con, "Address " + QuotedValue(dest ? cfg.OwnAddress : receiver) +
                     " is not zone:net/node: nothing sent.");
-    return false;
+    return std::nullopt;
   }
   if (!UsableArchiveName(name)) {
     Refuse(con, "No usable archive name for " + std::string(receiver) + ": nothing sent.");
-    return false;
+    return std::nullopt;
   }
   if (!UsableOutfiles(ctx, cfg.OutfilesDir)) {
     Refuse(con, "The outgoing directory in IBBS.CFG is empty or a root: nothing sent.");
-    return false;
+    return std::nullopt;
   }
   if (cfg.NetmailPath.empty() || IsNoPath(cfg.NetmailPath)) {
     Refuse(con, "No netmail path in IBBS.CFG: nothing sent.");
-    return false;
+    return std::nullopt;
   }
 
   const std::string base = cfg.OutzipDir + std::string(name);
+  const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
+  const std::string archive_host = HostPath(ctx, base + ".ZIP");
+  // An archive that a message of ours still attaches is never replaced:
+  // this run's files are added to it, and that message sends them.
+  std::optional<Pending> pending = FindPending(ctx, cfg, netmail, archive_host);
+  if (pending && pending->receiver != receiver) {
+    Refuse(con, ShortName(pending->archive) + " waits for " + pending->receiver + " (" + pending->message +
+                    "): nothing sent to " + std::string(receiver) + ".");
+    return std::nullopt;
+  }
+
   // Each path reaches PKZIP whole, blanks and all; the pattern goes inside
   // the quotes of the directory.
   std::string outfiles_arg = ArchiverArg(ctx, cfg.OutfilesDir);
   outfiles_arg.insert(outfiles_arg.size() - 1, "*.*");
   const std::string program = ArchiverName(ctx, "PKZIP.EXE");
   const uint16_t result = RunDirect(ctx, program.empty() ? "PKZIP.EXE" : program,
-                                    "-EX " + ArchiverArg(ctx, base) + " " + outfiles_arg);
-  bool packed = false;
+                                    std::string(pending ? "-U -EX " : "-EX ") + ArchiverArg(ctx, base) + " " +
+                                        outfiles_arg);
+  bool packed = false, failed = true;
   if (result != 0) {
     con.Write("\a\a");
     WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
     PauseMs(ctx.clock, 2500);
-  } else if (const uint16_t code = LastChildExitCode(ctx); code != 0) {
-    Refuse(con, "PKZIP ended with error code " + IntToStr(code) + ": the outgoing files stay.");
+  } else if (const uint16_t code = LastChildExitCode(ctx); code == 0 || code == kZipWarning) {
+    packed = true;  // with 1, some files were left out: they stay
+    failed = false;
+  } else if (code == kZipNothingToDo) {
+    failed = false;
   } else {
-    packed = true;
+    Refuse(con, "PKZIP ended with error code " + IntToStr(code) + ": the outgoing files stay.");
   }
 
-  const std::string archive_host = HostPath(ctx, base + ".ZIP");
   const auto archive = FindEntry(archive_host);
   struct stat st;
-  if (!archive || stat(archive->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (!archive || Fs().Stat(*archive, &st, false) != 0 || !S_ISREG(st.st_mode)) {
     con.WriteLn(UpperCaseCp437(archive_host) + " doesn't exist!");
-    return packed;
+    return std::nullopt;
   }
-  if (!packed) {
+  if (pending) {
+    // The tosser may have taken the message meanwhile: then the archive
+    // gets a message of its own.
+    if (const auto still = FindPending(ctx, cfg, netmail, archive_host); still && still->receiver == receiver) {
+      WriteColorLn(con, "`9" + ShortName(*archive) + (packed ? " has this run's files added" : " is left as it is") +
+                            ": " + still->message + " sends it.");
+      if (failed) return std::nullopt;  // the packer failed: nothing leaves outfiles
+      return MembersOf(ctx, *archive);
+    }
+    if (!packed) {
+      Refuse(con, ShortName(*archive) + " was sent meanwhile: no message written.");
+      return std::nullopt;
+    }
+  } else if (!packed) {
     // An archive left from an earlier run is not sent a second time.
     Refuse(con, UpperCaseCp437(*archive) + " is not this run's: no message written.");
-    return false;
+    return std::nullopt;
   }
   if (archive->size() > kSubjectMax) {
     Refuse(con, UpperCaseCp437(*archive) + " is longer than a message subject holds (71): " +
                     "no message written.");
-    return false;
+    return std::nullopt;
   }
+  // What the message sends is read before it is written: a message never
+  // stands for more than the files that are then deleted.
+  auto members = MembersOf(ctx, *archive);
+  if (!members) return std::nullopt;
 
   NetMessage msg;
   msg.FromName = cfg.DoorName.substr(0, 35);
@@ -177,17 +292,22 @@ bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
   msg.Line(2) = "\x01" "INTL " + to + " " + cfg.OwnAddress + " \n\r";
   msg.Line(3) = "\x01" "FLAGS DIR KFS\n\r";
   msg.Line(4) = "\x01" "TID: IBBS / " + cfg.DoorName + "\n\r";
-  const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
   const std::string file = IntToStr(NextMessageNumber(ctx, netmail)) + ".msg";
   // The numbers end at the largest a message name holds: the next one is
   // never written over a message that is there.
   if (EntryExists(ctx, netmail + file)) {
     Refuse(con, "No free message number (" + file + " is there): no message written.");
-    return false;
+    return std::nullopt;
   }
   WriteNetMessage(ctx, netmail + file, msg);
-  if (empty_after) EmptyDir(ctx, cfg.OutfilesDir);
-  return true;
+  return members;
+}
+
+bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
+                std::string_view receiver, bool empty_after) {
+  const auto sent = SendArchive(ctx, cfg, name, receiver);
+  if (sent && empty_after) RemoveSent(ctx, cfg.OutfilesDir, *sent);
+  return sent.has_value();
 }
 
 std::optional<std::vector<Route>> ReadRoutes(const Context& ctx) {
@@ -224,12 +344,37 @@ void SendRoutes(Context& ctx, const IbbsConfig& cfg) {
                                        " is not 1 to 8 characters of a file name (no extension, path or wildcard); "
                                        "nothing sent");
     }
+    // One archive, one receiver: a second route would replace or add to
+    // the first one's archive before it is sent.
+    for (const Route& earlier : *routes) {
+      if (&earlier == &route) break;
+      if (SameNameIgnoringCase(earlier.name, route.name)) {
+        FailSetting(kExitBadSetting, where + "archive name " + QuotedValue(route.name) + " is that of line " +
+                                         std::to_string(earlier.line) + " too; nothing sent");
+      }
+    }
   }
-  bool all_packed = !routes->empty();  // no route: nothing was sent, nothing is emptied
+  // A file leaves the outgoing directory once every route's archive holds
+  // it as it is; no route: nothing was sent, nothing is deleted.
+  std::optional<std::vector<ArchiveMember>> everywhere;
+  bool all_sent = !routes->empty();
   for (const Route& route : *routes) {
-    all_packed = SendPacket(ctx, cfg, route.name, route.address, false) && all_packed;
+    const auto sent = SendArchive(ctx, cfg, route.name, route.address);
+    if (!sent) {
+      all_sent = false;
+      continue;
+    }
+    if (!everywhere) {
+      everywhere = *sent;
+      continue;
+    }
+    std::vector<ArchiveMember> both;
+    for (const ArchiveMember& m : *everywhere) {
+      if (std::find(sent->begin(), sent->end(), m) != sent->end()) both.push_back(m);
+    }
+    everywhere = std::move(both);
   }
-  if (all_packed && UsableOutfiles(ctx, cfg.OutfilesDir)) EmptyDir(ctx, cfg.OutfilesDir);
+  if (all_sent && everywhere) RemoveSent(ctx, cfg.OutfilesDir, *everywhere);
 }
 
 }  // namespace zep

@@ -14,20 +14,27 @@ struct Context;
 struct IbbsConfig;
 
 // The archive base name for an address: ':', '/' and '.' removed, at most 8
-// characters ("66:100/0" gives 661000).
+// characters ("66:100/1" gives 661001). OUT and FULL name their archive
+// after the sending board's own address, so that the archives of different
+// boards never meet under one name in the hub's inbound.
 std::string ArchiveNameFor(std::string_view address);
 
 // Packs OutfilesDir into OutzipDir<name>.ZIP and writes the file-attach
-// message to receiver; empties OutfilesDir afterwards when asked, the
-// packing succeeded and the message is written (a run cut short before
-// keeps the files for the next). True when the packing succeeded.
+// message to receiver. An archive that a message of ours still attaches
+// and the tosser has not taken (the message is there, not marked Sent) is
+// never replaced: the files are added to it and no second message is
+// written. When asked, the files the archive then holds as they are leave
+// OutfilesDir (the rest stay, each named with a line); a run cut short
+// before the message is written keeps them all. True when the packing
+// succeeded (or found nothing new) and a message attaches the archive.
 bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
                 std::string_view receiver, bool empty_after);
 
-// Run mode HUB: one packet to every route of ROUTE.CFG, then OutfilesDir
-// emptied once when every route was packed. A route without a net address
-// or a usable archive name ends the run with a one-line error naming its
-// line before anything is packed.
+// Run mode HUB: one packet to every route of ROUTE.CFG, then, when every
+// route was sent, the files that every route's archive holds as they are
+// leave OutfilesDir. A route without a net address or a usable archive
+// name, or with the archive name of an earlier route, ends the run with a
+// one-line error naming its line before anything is packed.
 void SendRoutes(Context& ctx, const IbbsConfig& cfg);
 
 struct Route {

@@ -79,12 +79,12 @@ int Zepibbs(Context& ctx) {
     UnpackArchives(ctx, cfg, true);
     ImportLeagueData(ctx, &cfg, ImportRun::kSysop);
   } else if (mode == "OUT") {
-    SendPacket(ctx, cfg, ArchiveNameFor(cfg.ToAddress), cfg.ToAddress, true);
+    SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true);
   } else if (mode == "FULL") {
     ReadDataPath(ctx);
     ScanNetmail(ctx, cfg);
     UnpackArchives(ctx, cfg, true);
-    SendPacket(ctx, cfg, ArchiveNameFor(cfg.ToAddress), cfg.ToAddress, true);
+    SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true);
   } else if (mode == "HUB") {
     SendRoutes(ctx, cfg);
   } else if (mode == "READ") {

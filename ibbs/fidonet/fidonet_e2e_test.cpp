@@ -343,15 +343,16 @@ TEST_F(FidonetLeague, OneRoundThroughBinkdAndCrashmailGivesEveryBoardTheSameLead
   Board& hub = Hub();
   ASSERT_NO_FATAL_FAILURE(StartServer(hub));
 
-  // Members send in turn; the hub takes each delivery in before the next,
-  // since every member names its archive after the hub's address.
+  // Members send in turn; each names its archive after its own address.
   for (size_t i = 1; i < boards_.size(); ++i) {
     Board& m = boards_[i];
     SCOPED_TRACE(m.name);
     GameLeavesOutgoing(m, {FindAnyCase(m.game / "data", "ghetto" + std::to_string(m.site) + ".dat"),
                            FindAnyCase(m.game / "data", "users" + std::to_string(m.site) + ".dat")});
     Zepibbs(m, "OUT");
-    fs::path archive = m.game / "outzip/661000.ZIP";
+    std::string own;
+    for (char c : m.address) own += c == ':' || c == '/' || c == '.' ? "" : std::string(1, c);
+    fs::path archive = m.game / ("outzip/" + own + ".ZIP");
     ASSERT_TRUE(fs::exists(archive)) << "zepibbs OUT left no archive";
     EXPECT_TRUE(Names(m.game / "outfiles").empty()) << "the outgoing directory is emptied";
     ASSERT_EQ(Names(m.node / "netmail", ".msg").size(), 1u) << "zepibbs OUT wrote no message";
@@ -366,7 +367,7 @@ TEST_F(FidonetLeague, OneRoundThroughBinkdAndCrashmailGivesEveryBoardTheSameLead
 
     Run(m, {"binkd", "-p", "-P", hub.address, (m.node / "etc/binkd.cfg").string()}, m.node);
     ASSERT_TRUE(WaitFor([&] {
-      return ReadAll(hub.node / "inbound/661000.ZIP") == sent &&
+      return ReadAll(hub.node / ("inbound/" + own + ".ZIP")) == sent &&
              !Names(hub.node / "inbound", ".pkt").empty();
     })) << "binkd did not carry the archive and the packet to the hub";
     EXPECT_TRUE(Names(hub.node / "inbound-insecure").empty());

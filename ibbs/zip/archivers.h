@@ -1,6 +1,6 @@
 // pkzip and pkunzip: the league's archivers. zepibbs packs a board's
 // outgoing files with
-//     pkzip -EX <base> <dir>*.*
+//     pkzip -EX <base> <dir>*.*         (-U -EX: adding to one not yet sent)
 // and unpacks what other boards sent with
 //     pkunzip -E -O <archive> <dir>      (or pkunzip -o <archive> <dir>)
 // Archives are kept to what a DOS board's 16-bit unzip reads: deflate at
@@ -14,6 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zep {
 
@@ -22,10 +25,10 @@ struct Context;
 // Exit codes, numbered as the DOS archivers number theirs.
 inline constexpr int kZipOk = 0;
 inline constexpr int kZipWarning = 1;        // pkzip: a file was left out
-inline constexpr int kZipNothingToDo = 12;   // no file matched: no archive is left
+inline constexpr int kZipBadArchive = 3;     // pkzip -u: the archive there is no ZIP archive
+inline constexpr int kZipNothingToDo = 12;   // nothing to pack: an archive there stays as it is
 inline constexpr int kZipWriteFailed = 14;   // the archive could not be written
 inline constexpr int kZipBadCommand = 16;
-inline constexpr int kZipCannotRead = 18;    // a file to pack could not be read
 
 inline constexpr int kUnzipRefused = 1;      // an entry was refused (see the README)
 inline constexpr int kUnzipDamaged = 3;      // not a ZIP archive, or damaged data
@@ -43,6 +46,21 @@ struct UnpackLimits {
 inline constexpr UnpackLimits kUnpackLimits{1ULL << 30, 10000};  // 1 GiB, 10,000 entries
 
 int Pkzip(Context& ctx);
+
+// A file as an archive holds it: its name (the bytes as stored), size and
+// CRC-32.
+struct ArchiveMember {
+  std::string name;
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  bool operator==(const ArchiveMember&) const = default;
+};
+// The members of the ZIP archive at a host path, read whole through the
+// file system layer; nullopt when it cannot be read or is no ZIP archive.
+std::optional<std::vector<ArchiveMember>> ReadArchiveMembers(const std::string& host_path);
+// A regular file (never through a link) as a member of that name would
+// hold it; nullopt when it is no regular file or cannot be read.
+std::optional<ArchiveMember> MemberForFile(const std::string& host_path, const std::string& name);
 int Pkunzip(Context& ctx);
 // Pkunzip with other limits (tests).
 int PkunzipWithLimits(Context& ctx, const UnpackLimits& limits);

@@ -5,13 +5,15 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: pkzip [-a] [-e[x|n|f|s|0]] <archive> [<files>...]\n"
+    "Usage: pkzip [-a] [-u] [-e[x|n|f|s|0]] <archive> [<files>...]\n"
     "Packs files (DOS wildcards, *.* when none are named) into a ZIP archive that\n"
     "a DOS board's unzip reads; zepibbs runs it for the outgoing league data.\n"
-    "Runs in any directory; names are taken relative to the current one.\n"
-    "Exit codes: 0 done; 1 a file was left out; 12 no file matched; 14 the\n"
-    "archive could not be written; 16 bad command line; 18 a file could not be\n"
-    "read.\n";
+    "-u adds the files to the archive that is there. Only regular files are\n"
+    "packed, never through a link. Runs in any directory; names are taken\n"
+    "relative to the current one.\n"
+    "Exit codes: 0 done; 1 a file was left out; 3 (-u) the archive there is not\n"
+    "a ZIP archive; 12 nothing to pack (an archive there is left as it is); 14\n"
+    "the archive could not be written; 16 bad command line.\n";
 
 }  // namespace
 

@@ -2,10 +2,16 @@
 #include <gtest/gtest.h>
 #include <sys/time.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "archivers.h"
+#include "files/fault_file_system.h"
 #include "files/test_dir.h"
 #include "zip_test_util.h"
 
@@ -130,13 +136,80 @@ TEST_F(PkzipTest, AnOldArchiveIsReplacedNeverUpdated) {
   EXPECT_EQ(Names().size(), 2u) << "no work file left beside the archive";
 }
 
-TEST_F(PkzipTest, NothingToPackLeavesNoArchiveNotEvenAnOldOne) {
+TEST_F(PkzipTest, NothingToPackLeavesAnArchiveThereAsItIs) {
+  // The archive may be one a message still attaches: it is not ours to
+  // take away, with -u or without.
   Mkdir("outfiles");
   Mkdir("outzip");
-  Write("outzip/661000.ZIP", "stale archive of an earlier run");
+  Write("outzip/661000.ZIP", "archive of an earlier run");
   EXPECT_EQ(Zip({"-EX", "outzip/661000", "outfiles/*.*"}), kZipNothingToDo);
-  EXPECT_FALSE(Exists("outzip/661000.ZIP"));
+  EXPECT_EQ(Zip({"-U", "-EX", "outzip/661000", "outfiles/*.*"}), kZipNothingToDo);
+  Mkdir("outfiles/sub");  // a directory is not packed: nothing to pack either
+  EXPECT_EQ(Zip({"-EX", "outzip/661000", "outfiles/*.*"}), kZipNothingToDo);
+  EXPECT_EQ(Read("outzip/661000.ZIP"), "archive of an earlier run");
   EXPECT_THAT(con.AllText(), HasSubstr("Nothing to do"));
+}
+
+TEST_F(PkzipTest, UpdateAddsToTheArchiveAndReplacesAFileOfTheSameName) {
+  Mkdir("out");
+  Write("out/users1.dat", "old U1");
+  Write("out/site.dat", "S");
+  ASSERT_EQ(Zip({"-EX", "661001", "out/*.*"}), 0);
+  std::filesystem::remove(P("out/site.dat"));
+  std::filesystem::remove(P("out/users1.dat"));
+  Write("out/USERS1.DAT", "new U1, longer");
+  Write("out/ghetto1.dat", "G1");
+  ASSERT_EQ(Zip({"-U", "-EX", "661001", "out/*.*"}), 0);
+  auto members = DosReadable(Read("661001.ZIP"));
+  EXPECT_EQ(members.size(), 3u);
+  for (const char* name : {"USERS1.DAT", "ghetto1.dat", "site.dat"}) EXPECT_EQ(members.count(name), 1u) << name;
+  Mkdir("back");
+  ASSERT_EQ(Sh("unzip -q " + Q(P("661001.ZIP")) + " -d " + Q(P("back"))), 0);
+  EXPECT_EQ(Read("back/USERS1.DAT"), "new U1, longer");
+  EXPECT_EQ(Read("back/site.dat"), "S");
+  EXPECT_EQ(Names().size(), 3u) << "no work file left beside the archive";
+
+  // -u without an archive builds one; -u on what is no archive changes
+  // nothing and says so.
+  ASSERT_EQ(Zip({"-u", "fresh", "out/*.dat"}), 0);
+  EXPECT_EQ(DosReadable(Read("fresh.ZIP")).size(), 2u);
+  Write("bad.ZIP", "not a zip archive");
+  EXPECT_EQ(Zip({"-U", "-EX", "bad", "out/*.*"}), kZipBadArchive);
+  EXPECT_EQ(Read("bad.ZIP"), "not a zip archive");
+}
+
+TEST_F(PkzipTest, AKillAtAnyCallOfAnUpdateLeavesTheOldOrTheNewArchiveWhole) {
+  Mkdir("out");
+  Write("out/a.dat", std::string(5000, 'a'));
+  ASSERT_EQ(Zip({"-EX", "661001", "out/*.*"}), 0);
+  const std::string before = Read("661001.ZIP");
+  Write("out/a.dat", std::string(6000, 'A'));
+  Write("out/b.dat", std::string(7000, 'b'));
+  int calls = 0;
+  {
+    FaultFileSystem count;
+    ScopedFileSystem use(count);
+    ASSERT_EQ(Zip({"-U", "-EX", "661001", "out/*.*"}), 0);
+    calls = count.ChangingCalls();
+  }
+  const std::string after = Read("661001.ZIP");
+  ASSERT_GT(calls, 3);
+  for (int k = 1; k <= calls; ++k) {
+    Write("661001.ZIP", before);
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(k);
+      TestConsole dying;
+      Context run{.con = dying, .clock = clock, .cwd = ctx.cwd, .args = {"-U", "-EX", "661001", "out/*.*"}};
+      Pkzip(run);
+    }
+    const std::string now = Read("661001.ZIP");
+    EXPECT_TRUE(now == before || now == after) << k;
+    for (const auto& name : Names()) {
+      if (name != "661001.ZIP" && name != "out") std::filesystem::remove(P(name));  // the work file a kill leaves
+    }
+  }
 }
 
 TEST_F(PkzipTest, PatternsMatchInAnyCaseAndTheArchiveIsNeverPackedIntoItself) {
@@ -158,18 +231,76 @@ TEST_F(PkzipTest, PatternsMatchInAnyCaseAndTheArchiveIsNeverPackedIntoItself) {
 
 TEST_F(PkzipTest, CommandLineErrorsAndUnreadableFiles) {
   EXPECT_EQ(Zip({}), kZipBadCommand);
-  EXPECT_EQ(Zip({"-u", "x", "*.*"}), kZipBadCommand);
+  EXPECT_EQ(Zip({"-q", "x", "*.*"}), kZipBadCommand);
   EXPECT_FALSE(Exists("x.ZIP"));
   Write("a.dat", "a");
   EXPECT_EQ(Zip({"-EX", "nodir/x", "a.dat"}), kZipWriteFailed);
   EXPECT_EQ(Zip({"-EX", "x", "a.dat", "missing.dat"}), kZipWarning);
   EXPECT_EQ(DosReadable(Read("x.ZIP")).size(), 1u);
+  {
+    // One file that cannot be read is left out; the rest are packed (the
+    // first file's open fails, as one the user may not read would).
+    Write("b.dat", "b");
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    fs.FailNth(FileSystem::Call::kOpen, 1, EACCES);
+    EXPECT_EQ(Zip({"-EX", "z", "*.dat"}), kZipWarning);
+    EXPECT_THAT(con.AllText(), HasSubstr("  Left out: a.dat (cannot be read: Permission denied)\n"));
+  }
+  EXPECT_EQ(DosReadable(Read("z.ZIP")).size(), 1u);
+  EXPECT_EQ(DosReadable(Read("z.ZIP")).count("b.dat"), 1u);
+  std::filesystem::remove(P("b.dat"));
   if (!RunningAsRoot()) {
     Write("secret.dat", "s");
     chmod(P("secret.dat").c_str(), 0);
-    EXPECT_EQ(Zip({"-EX", "y", "*.dat"}), kZipCannotRead);
-    EXPECT_FALSE(Exists("y.ZIP"));
+    EXPECT_EQ(Zip({"-EX", "y", "*.dat"}), kZipWarning);
+    EXPECT_EQ(DosReadable(Read("y.ZIP")).count("a.dat"), 1u);
+    EXPECT_EQ(DosReadable(Read("y.ZIP")).size(), 1u);
+    EXPECT_THAT(con.AllText(), HasSubstr("  Left out: secret.dat (cannot be read: Permission denied)"));
   }
+}
+
+TEST_F(PkzipTest, OnlyRegularFilesArePackedNeverThroughALink) {
+  Mkdir("out");
+  Mkdir("out/sub");
+  Write("secret", "root only");
+  Write("out/users1.dat", "U1");
+  ASSERT_EQ(symlink(P("secret").c_str(), P("out/site.dat").c_str()), 0);
+  ASSERT_EQ(symlink(P("out/sub").c_str(), P("out/linkdir").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("out/fifo").c_str(), 0600), 0);
+  EXPECT_EQ(Zip({"-EX", "661001", "out/*.*"}), kZipWarning);
+  auto members = DosReadable(Read("661001.ZIP"));
+  EXPECT_EQ(members.size(), 1u);
+  EXPECT_EQ(members.count("users1.dat"), 1u);
+  EXPECT_EQ(Read("661001.ZIP").find("root only"), std::string::npos);
+  for (const char* line : {"  Left out: site.dat (a link: never followed)\n", "  Left out: linkdir (a link: never followed)\n",
+                           "  Left out: fifo (not a regular file)\n"}) {
+    EXPECT_THAT(con.AllText(), HasSubstr(line));
+  }
+  // A link named on the command line is not followed either.
+  EXPECT_EQ(Zip({"-EX", "one", "out/site.dat"}), kZipNothingToDo);
+  EXPECT_FALSE(Exists("one.ZIP"));
+}
+
+TEST_F(PkzipTest, NamesArePackedAsTheirBytesAndNothingNeedsZip64) {
+  Mkdir("out");
+  const std::string utf8 = "caf\xc3\xa9.dat", cp437 = "\x82t\x82.dat";
+  Write("out/" + utf8, "U");
+  Write("out/" + cp437, "C");
+  Write("out/small.dat", "s");
+  // A sparse file of 4 GiB: no ZIP64 archive is built for it.
+  {
+    std::ofstream big(P("out/big.dat"));
+  }
+  ASSERT_EQ(truncate(P("out/big.dat").c_str(), off_t(1) << 32), 0);
+  EXPECT_EQ(Zip({"-EX", "661001", "out/*.*"}), kZipWarning);
+  auto members = DosReadable(Read("661001.ZIP"));
+  EXPECT_EQ(members.size(), 3u);
+  for (const std::string& name : {utf8, cp437, std::string("small.dat")}) {
+    ASSERT_EQ(members.count(name), 1u) << name;
+    EXPECT_EQ(members[name].flags & 0x0800u, 0u) << "no UTF-8 flag";
+  }
+  EXPECT_THAT(con.AllText(), HasSubstr("  Left out: big.dat (4 GiB or more: too large for the archive)\n"));
 }
 
 }  // namespace

@@ -1,0 +1,306 @@
+// The sending side under the cases a league meets: OUT run again before the
+// tosser has taken the last packet, a run killed at any point, files that
+// cannot be sent, several routes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <map>
+
+#include "archivers.h"
+#include "files/fault_file_system.h"
+#include "files/file_system.h"
+#include "host/fake_processes.h"
+#include "ibbs/ibbs_test_util.h"
+#include "ibbs/outbound.h"
+#include "ibbs/zepibbs.h"
+
+namespace zep {
+namespace {
+
+constexpr uint16_t kSentBit = 0x0008;
+
+class OutboundRun : public IbbsBoard {
+ protected:
+  // A run of zepibbs whose packer is our pkzip, run in this process, so
+  // that every file call of the run goes through the file system layer.
+  int Run(const std::string& mode, TestConsole& console) {
+    FakeProcesses fake;
+    fake.on_start = [&](const ProcessSpec& child) {
+      TestConsole packer;
+      Context zip{.con = packer, .clock = clock, .cwd = ctx.cwd,
+                  .args = std::vector<std::string>(child.argv.begin() + 1, child.argv.end())};
+      const int code = Pkzip(zip);
+      std::string said = packer.AllText();
+      for (size_t at = 0, end; at < said.size(); at = end + 1) {
+        end = said.find('\n', at);
+        if (end == std::string::npos) end = said.size();
+        console.WriteLn(said.substr(at, end - at));
+      }
+      if (after_pack) after_pack();
+      return ChildEnded(code);
+    };
+    Context run{.con = console, .clock = clock, .cwd = ctx.cwd, .args = {mode}, .env = ctx.env, .processes = fake};
+    return Zepibbs(run);
+  }
+  int Run(const std::string& mode) {
+    consoles.emplace_back();
+    return Run(mode, consoles.back());
+  }
+  std::string Text() const { return consoles.empty() ? std::string() : consoles.back().AllText(); }
+
+  // What the archive holds: name to contents.
+  std::map<std::string, std::string> Holds(const std::string& rel) {
+    std::map<std::string, std::string> out;
+    auto members = ReadArchiveMembers(P(rel));
+    if (!members) return out;
+    Mkdir("unpacked");
+    for (const auto& m : *members) {
+      std::system(("unzip -qo '" + P(rel) + "' '" + m.name + "' -d '" + P("unpacked") + "'").c_str());
+      out[m.name] = Read("unpacked/" + m.name);
+    }
+    std::filesystem::remove_all(P("unpacked"));
+    return out;
+  }
+  NetMessage Message(const std::string& file) {
+    NetMessage m;
+    ReadNetMessage(ctx, P("net/" + file), m);
+    return m;
+  }
+  void MarkSent(const std::string& file) {
+    NetMessage m = Message(file);
+    m.Attribute |= kSentBit;
+    WriteNetMessage(ctx, P("net/" + file), m);
+  }
+
+  std::function<void()> after_pack;
+  std::list<TestConsole> consoles;
+};
+
+TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
+  Write("outfiles/site.dat", "S");
+  Write("outfiles/users1.dat", "old U1");
+  ASSERT_EQ(Run("OUT"), 0);
+  ASSERT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+  EXPECT_EQ(Message("2.msg").Subject, ctx.cwd + "/outzip/661001.ZIP");
+  const std::string first = Read("outzip/661001.ZIP");
+
+  // OUT again, nothing new: the archive and the message stay as they are
+  // (a note for someone else beside a message of another letter case in
+  // the netmail directory is no matter).
+  Write("net/1.msg", "a note");
+  Write("net/1.MSG", "another");
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Read("outzip/661001.ZIP"), first);
+  std::filesystem::remove(P("net/1.msg"));
+  std::filesystem::remove(P("net/1.MSG"));
+  EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+
+  // New files join the archive (the newer users1.dat replaces the older);
+  // the one message sends them all.
+  Write("outfiles/USERS1.DAT", "new U1");
+  Write("outfiles/ghetto1.dat", "G1");
+  std::filesystem::remove(P("outfiles/users1.dat"));
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Holds("outzip/661001.ZIP"),
+            (std::map<std::string, std::string>{{"site.dat", "S"}, {"USERS1.DAT", "new U1"}, {"ghetto1.dat", "G1"}}));
+  EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+  EXPECT_NE(Text().find("661001.ZIP has this run's files added: 2.msg sends it.\n"), std::string::npos) << Text();
+
+  // A packer that fails leaves it as it is, and the outgoing files where
+  // they are (even one the archive holds as it is).
+  Write("outfiles/ghetto1.dat", "G1 again");
+  Write("outfiles/site.dat", "S");
+  const std::string now = Read("outzip/661001.ZIP");
+  FakeArchiver("pkzip", "exit 14");
+  TestConsole failing;
+  Context run = Other(failing);
+  std::string report;
+  EXPECT_EQ(ExitCode([&] { EXPECT_FALSE(SendPacket(run, cfg, "661001", "66:100/0", true)); }, &report), -1) << report;
+  EXPECT_EQ(Read("outzip/661001.ZIP"), now);
+  EXPECT_EQ(Read("outfiles/ghetto1.dat"), "G1 again");
+  EXPECT_EQ(Read("outfiles/site.dat"), "S");
+  EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+  std::filesystem::remove(P("outfiles/site.dat"));
+
+  // Once the tosser has taken the message (marked Sent, or deleted) the
+  // next run builds a new archive with a message of its own.
+  MarkSent("2.msg");
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Holds("outzip/661001.ZIP"), (std::map<std::string, std::string>{{"ghetto1.dat", "G1 again"}}));
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg"}));
+  std::filesystem::remove(P("net/2.msg"));
+  std::filesystem::remove(P("net/3.msg"));
+  Write("outfiles/site.dat", "S2");
+  Write("dpath.dat", ctx.cwd + "/data\r\n");
+  ASSERT_EQ(Run("FULL"), 0);
+  EXPECT_EQ(Holds("outzip/661001.ZIP"), (std::map<std::string, std::string>{{"site.dat", "S2"}}));
+  EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});  // numbers start again at 2
+}
+
+TEST_F(OutboundRun, EachBoardNamesItsArchiveAfterItsOwnAddress) {
+  // Two members' archives meet in the hub's inbound: never under one name.
+  for (const char* own : {"66:100/2", "66:100/12.3", "1:2345/678"}) {
+    std::filesystem::remove_all(P("outzip"));
+    Configure(own, "66:100/0");
+    Write("outfiles/site.dat", "S");
+    ASSERT_EQ(Run("OUT"), 0);
+    const std::string name = ArchiveNameFor(own) + ".ZIP";
+    EXPECT_EQ(Names("outzip"), std::set<std::string>{name}) << own;
+    EXPECT_NE(Text().find("Sending " + name + " to 66:100/0"), std::string::npos) << Text();
+  }
+  EXPECT_EQ(ArchiveNameFor("66:100/2"), "661002");
+}
+
+TEST_F(OutboundRun, WhatIsNotSentStaysAndWhatCanBeSentIsSent) {
+  Write("secret", "root only");
+  Write("outfiles/users1.dat", "U1");
+  Write("outfiles/site.dat", "S");
+  Mkdir("outfiles/sub");
+  Write("outfiles/sub/x", "x");
+  ASSERT_EQ(symlink(P("secret").c_str(), P("outfiles/ghetto1.dat").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("outfiles/fifo").c_str(), 0600), 0);
+  {
+    std::ofstream big(P("outfiles/big.dat"));
+  }
+  ASSERT_EQ(truncate(P("outfiles/big.dat").c_str(), off_t(1) << 32), 0);  // sparse: 4 GiB
+  std::set<std::string> kept = {"sub", "ghetto1.dat", "fifo", "big.dat"};
+  if (!RunningAsRoot()) {
+    Write("outfiles/locked.dat", "L");
+    chmod(P("outfiles/locked.dat").c_str(), 0);
+    kept.insert("locked.dat");
+  }
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+  EXPECT_EQ(Holds("outzip/661001.ZIP"), (std::map<std::string, std::string>{{"users1.dat", "U1"}, {"site.dat", "S"}}));
+  EXPECT_EQ(Names("outfiles"), kept);
+  EXPECT_EQ(Read("outfiles/sub/x"), "x");
+  for (const std::string& name : kept) {
+    EXPECT_NE(Text().find(name + " was not sent: it stays in the outgoing directory.\n"), std::string::npos)
+        << name << "\n" << Text();
+  }
+
+  // A file written again while the run packed is kept for the next.
+  Write("outfiles/users1.dat", "U1 v2");
+  after_pack = [&] { Write("outfiles/users1.dat", "U1 v3"); };
+  ASSERT_EQ(Run("OUT"), 0);
+  after_pack = nullptr;
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1 v3");
+  EXPECT_EQ(Holds("outzip/661001.ZIP")["users1.dat"], "U1 v2");
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Holds("outzip/661001.ZIP")["users1.dat"], "U1 v3");
+  EXPECT_FALSE(Exists("outfiles/users1.dat"));
+  EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+}
+
+TEST_F(OutboundRun, AKillAtAnyPointLosesNoOutgoingFile) {
+  // Killed at each call of OUT, with and without an archive that waits to
+  // be sent: each outgoing file is in outfiles or in an archive that a
+  // message of ours attaches, and the next run sends it all with one
+  // message.
+  const std::map<std::string, std::string> files = {
+      {"users1.dat", std::string(30000, 'u')}, {"ghetto1.dat", std::string(20000, 'g')}, {"site.dat", "S"}};
+  for (const bool waiting : {false, true}) {
+    auto prepare = [&] {
+      for (const char* d : {"outfiles", "outzip", "net"}) {
+        std::filesystem::remove_all(P(d));
+        Mkdir(d);
+      }
+      if (waiting) {
+        Write("outfiles/users1.dat", "older U1");
+        Write("outfiles/old.dat", "O");
+        TestConsole first;
+        ASSERT_EQ(Run("OUT", first), 0);
+        ASSERT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+      }
+      for (const auto& [name, data] : files) Write("outfiles/" + name, data);
+    };
+    std::map<std::string, std::string> all = files;
+    if (waiting) all["old.dat"] = "O";
+    prepare();
+    int calls = 0;
+    {
+      FaultFileSystem count;
+      ScopedFileSystem use(count);
+      TestConsole counted;
+      ASSERT_EQ(Run("OUT", counted), 0);
+      calls = count.ChangingCalls();
+    }
+    ASSERT_GT(calls, 5);
+    for (int k = 1; k <= calls; ++k) {
+      prepare();
+      {
+        FaultFileSystem fs;
+        ScopedFileSystem use(fs);
+        fs.CrashAt(k);
+        TestConsole dying;
+        ExitCode([&] { Run("OUT", dying); });
+      }
+      // The archive counts when a message that is not marked Sent attaches it.
+      std::map<std::string, std::string> pending;
+      for (const std::string& msg : Names("net")) {
+        if (msg.size() > 4 && msg.substr(msg.size() - 4) == ".msg" && Message(msg).Subject == P("outzip/661001.ZIP")) {
+          pending = Holds("outzip/661001.ZIP");
+        }
+      }
+      for (const auto& [name, data] : all) {
+        const bool kept = Exists("outfiles/" + name) && Read("outfiles/" + name) == data;
+        EXPECT_TRUE(kept || pending[name] == data) << (waiting ? "waiting, " : "") << "kill at " << k << ": " << name;
+      }
+      EXPECT_LE(Names("net").size(), 1u) << k;
+
+      TestConsole next;
+      ASSERT_EQ(Run("OUT", next), 0) << k;
+      EXPECT_EQ(Holds("outzip/661001.ZIP"), all) << k;
+      EXPECT_EQ(Names("net").size(), 1u) << k;
+      EXPECT_EQ(Names("outfiles"), std::set<std::string>{}) << k;
+      std::set<std::string> left = Names("outzip");
+      left.erase("661001.ZIP");
+      for (const auto& name : left) std::filesystem::remove(P("outzip/" + name));  // the work file a kill leaves
+    }
+  }
+}
+
+TEST_F(OutboundRun, HubAddsToEachRoutesWaitingArchiveAndDeletesWhatAllHold) {
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;B3\r\n");
+  Write("outfiles/users1.dat", "U1");
+  ASSERT_EQ(Run("HUB"), 0);
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+
+  // B3 has gone, B2 waits: B2 gets the new file added, B3 a new archive.
+  MarkSent("3.msg");
+  Write("outfiles/users2.dat", "U2");
+  ASSERT_EQ(Run("HUB"), 0);
+  EXPECT_EQ(Holds("outzip/B2.ZIP"), (std::map<std::string, std::string>{{"users1.dat", "U1"}, {"users2.dat", "U2"}}));
+  EXPECT_EQ(Holds("outzip/B3.ZIP"), (std::map<std::string, std::string>{{"users2.dat", "U2"}}));
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg"}));
+  EXPECT_EQ(Message("4.msg").DestNode, 3);
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+
+  // A route's address changed while its archive waits for the old one:
+  // nothing goes to the new address, nothing leaves outfiles.
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/9;B3\r\n");
+  Write("outfiles/users3.dat", "U3");
+  ASSERT_EQ(Run("HUB"), 0);
+  EXPECT_NE(Text().find("B3.ZIP waits for 66:100/3 (4.msg): nothing sent to 66:100/9.\n"), std::string::npos)
+      << Text();
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg"}));
+  EXPECT_EQ(Read("outfiles/users3.dat"), "U3");
+
+  // Two routes naming one archive would share it: refused before anything.
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;b2\r\n");
+  std::string report;
+  TestConsole refused;
+  EXPECT_EQ(ExitCode([&] { Run("HUB", refused); }, &report), 22);
+  EXPECT_EQ(report, "zepibbs: ROUTE.CFG line 2: archive name \"b2\" is that of line 1 too; nothing sent");
+  EXPECT_EQ(Read("outfiles/users3.dat"), "U3");
+}
+
+}  // namespace
+}  // namespace zep
