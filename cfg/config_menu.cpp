@@ -114,7 +114,7 @@ void ExplainAndPrompt(CfgSession& s, DirKind kind) {
 }
 
 void ToggleVaultTransfers(CfgSession& s) {
-  if (FileExists(s.ctx, "tfer.dat")) DeleteIfExists(s.ctx, "tfer.dat");
+  if (FileExists(s.ctx, "tfer.dat")) DeleteOrFail(s.ctx, "tfer.dat");
   else DosFile::Open(s.ctx, "tfer.dat", DosFile::Mode::kCreate).Close();
 }
 

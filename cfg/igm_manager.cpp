@@ -466,7 +466,7 @@ void DeleteMod(CfgSession& s) {
   if (ReadKeyFrom(con, "YN").key == 'N') return;
   r.SetInUse(0);
   for (const BuiltInModule& m : s.overlay.modules) {
-    if (m.title == shown) DeleteIfExists(s.ctx, m.data_file);
+    if (m.title == shown) DeleteOrFail(s.ctx, m.data_file);
   }
   file->Write(k, r.span());
   WriteColor(con, "`4DELETED");
