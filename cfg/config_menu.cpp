@@ -72,6 +72,8 @@ void DirectoryPrompt(CfgSession& s, DirKind kind) {
   if (path.empty()) path = def;
   OfferToCreate(s, path);
   WritePathFile(s.ctx, file, path);
+  // The editors take the new data directory from here on, as a start would.
+  if (kind == DirKind::kData) s.data_dir = ReadDataPath(s.ctx);
   con.ClrScr();
   if (kind == DirKind::kData) {
     WriteUnpackScript(s.ctx, "pdata.bat", "data.zip", path);

@@ -2,6 +2,7 @@
 // and the x-rated text files, and the access password in pass.dat.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,16 @@ namespace {
 constexpr std::string_view kPassFile = "pass.dat";
 // pass.dat holds at most the 30 characters of the password field. The line
 // editor can give more than the field shows (typed after Ctrl+S, characters
-// are inserted): the password is cut to the field.
+// are inserted): the password is cut to the field first and cleaned after,
+// so that what is stored has no blanks around it.
 constexpr size_t kPasswordMax = 30;
 
 std::string AskPassword(CfgSession& s, bool line_after) {
   std::string password = Ask(s, kPasswordMax, "", AskOptions{.mask = '*'});
   if (line_after) s.con().WriteLn();
+  password.resize(std::min(password.size(), kPasswordMax));
   CleanInput(password);
-  return password.substr(0, kPasswordMax);
+  return password;
 }
 
 void DrawMenu(Console& con) {
