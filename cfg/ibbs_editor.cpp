@@ -86,8 +86,8 @@ void EditIbbsCfg(CfgSession& s) {
     DropScanCode(ctx.con);
     // A door name is kept to what its field showed (see kDoorNameField),
     // cut before it is cleaned so that no blank ends it.
-    if (i == 2) text.resize(std::min(text.size(), kDoorNameField));
-    CleanInput(text);
+    if (i == 2) CleanInputTo(text, kDoorNameField);
+    else CleanInput(text);
     if (!text.empty()) lines[i] = text;
   }
   std::string contents;

@@ -82,7 +82,7 @@ Next InstallDialogue(CfgSession& s, EditorFile& file, uint8_t kind, const std::s
     WriteColorLn(con, kDropFilePrompt);
     con.WriteLn();
     drop = Ask(s, 30, "door.sys ");
-    CleanInput(drop);
+    CleanInputTo(drop, 30);
     if (!drop.empty()) break;
     r.SetDropFileType("door.sys");
   }
@@ -146,7 +146,7 @@ Next InstallDialogue(CfgSession& s, EditorFile& file, uint8_t kind, const std::s
   WriteColorLn(con, "`2enter a password for this mod (`0enter = no password) : ");
   WriteColor(con, "`2Password := <> ");
   std::string password = Ask(s, 30, "NONE", AskOptions{.mask = '*'});
-  CleanInput(password);
+  CleanInputTo(password, 30);
   r.SetPassword(password.empty() ? "NONE" : password);
   r.SetKind(kind);
 

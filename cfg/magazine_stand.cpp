@@ -2,7 +2,6 @@
 // and the x-rated text files, and the access password in pass.dat.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,7 @@ constexpr size_t kPasswordMax = 30;
 std::string AskPassword(CfgSession& s, bool line_after) {
   std::string password = Ask(s, kPasswordMax, "", AskOptions{.mask = '*'});
   if (line_after) s.con().WriteLn();
-  password.resize(std::min(password.size(), kPasswordMax));
-  CleanInput(password);
+  CleanInputTo(password, kPasswordMax);
   return password;
 }
 
