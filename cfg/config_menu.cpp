@@ -72,6 +72,8 @@ void DirectoryPrompt(CfgSession& s, DirKind kind) {
   if (path.empty()) path = def;
   OfferToCreate(s, path);
   WritePathFile(s.ctx, file, path);
+  // The editors take the new data directory from here on, as a start would.
+  if (kind == DirKind::kData) s.data_dir = ReadDataPath(s.ctx);
   con.ClrScr();
   if (kind == DirKind::kData) {
     WriteUnpackScript(s.ctx, "pdata.bat", "data.zip", path);
@@ -114,7 +116,7 @@ void ExplainAndPrompt(CfgSession& s, DirKind kind) {
 }
 
 void ToggleVaultTransfers(CfgSession& s) {
-  if (FileExists(s.ctx, "tfer.dat")) DeleteIfExists(s.ctx, "tfer.dat");
+  if (FileExists(s.ctx, "tfer.dat")) DeleteOrFail(s.ctx, "tfer.dat");
   else DosFile::Open(s.ctx, "tfer.dat", DosFile::Mode::kCreate).Close();
 }
 

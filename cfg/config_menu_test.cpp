@@ -109,6 +109,18 @@ TEST_F(ConfigMenuTest, ATypedDirectoryIsStoredAsTypedAndMadeUnlessN) {
   EXPECT_TRUE(IsDir("elsewhere/deep"));
 }
 
+// A new data directory is taken at once: the editors behind the main menu
+// use it without a restart.
+TEST_F(ConfigMenuTest, ANewDataDirectoryIsUsedAtOnce) {
+  Mkdir("other");
+  const std::string typed = G() + "/other";
+  con.Type("C" + std::string(G().size() + 5, '\b') + typed + "\r");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(Read("dpath.dat"), typed + "\r\n");
+  EXPECT_EQ(session.data_dir, typed);
+  EXPECT_EQ(session.DataFile("\\hack.dat"), typed + "/hack.dat");
+}
+
 TEST_F(ConfigMenuTest, AnsiPromptAddsOneSeparatorEvenBehindOneTyped) {
   con.Type("B");
   con.Type(G() + "/art/\r\r");  // typed with its separator; Enter makes it

@@ -50,7 +50,7 @@ void SetupContest(CfgSession& s) {
     con.ClrEol();
     WriteColor(con, "`%Nothing Done..");
     PauseMs(s.ctx.clock, 1000);
-    DeleteIfExists(s.ctx, s.DataFile("contest.dat"));  // the work file goes with out
+    DeleteOrFail(s.ctx, s.DataFile("contest.dat"));  // the work file goes with out
     return;
   }
   ContestRecord r;

@@ -129,6 +129,14 @@ TEST_F(MagazineStand, APasswordTypedPastTheFieldIsCutToThirty) {
   EXPECT_NE(changed.find("Password Changed to [" + std::string(30, '*') + "]"), std::string::npos);
 }
 
+// Blanks inserted after Ctrl+S stand at 29 and 30 of a longer answer: the
+// password is cut to its 30 characters first, then cleaned, and pass.dat
+// never holds a password ending in blanks.
+TEST_F(MagazineStand, APasswordCutToThirtyKeepsNoBlanksAtItsEnd) {
+  RunKeys(MagazineStandSetup, "c" + std::string(29, 'a') + "\x13 \x13 \rd");
+  EXPECT_EQ(Read("pass.dat"), std::string(28, 'A'));
+}
+
 // Wherever the program dies while it writes the password, pass.dat is the
 // earlier one as it was (bytes and mode) or the new one, owner-only; a change
 // of mode that fails leaves the earlier one untouched.

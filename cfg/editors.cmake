@@ -5,6 +5,7 @@ target_sources(zep_cfg PRIVATE
   editor_file.cpp
   editor_input.cpp
   gangstas.cpp
+  ghetto_editor.cpp
   hacker_sites.cpp
   igm_manager.cpp
   league_sites.cpp
@@ -17,6 +18,7 @@ zep_test(cfg_editors_test
   browser_test.cpp
   contest_magazine_test.cpp
   gangstas_test.cpp
+  ghetto_editor_test.cpp
   hacker_sites_test.cpp
   igm_manager_test.cpp
   league_sites_test.cpp

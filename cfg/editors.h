@@ -13,6 +13,7 @@ void CreateNewLeague(CfgSession& s);     // entry 8: a new league
 void EditHackerSites(CfgSession& s);     // entry 11: the hacker-site browser
 void EditGangstas(CfgSession& s);        // entry 13: the gangsta browser
 void IgmManager(CfgSession& s);          // entry 15: the IGM manager
+void EditGhetto(CfgSession& s);          // entry 16: the gangster editor over ghetto.dat
 void MagazineStandSetup(CfgSession& s);  // entry 17: the text-file set-up menu
 void SetupContest(CfgSession& s);        // entry 18: the contest set-up
 

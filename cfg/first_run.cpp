@@ -28,7 +28,7 @@ void FirstRunCheck(CfgSession& s) {
   if (FileExists(ctx, kCtlFile)) return;
   const std::string g = s.GameDir();
   std::vector<std::string> made, written;
-  auto path_file = [&](const char* name, const std::string& line) {
+  auto path_file_of = [&](const char* name, const std::string& line) {
     WritePathFile(ctx, name, line);
     written.emplace_back(name);
   };
@@ -36,24 +36,26 @@ void FirstRunCheck(CfgSession& s) {
     WriteUnpackScript(ctx, name, archive, dir);
     written.emplace_back(name);
   };
-  if (MakeIfMissing(s, g + "/data")) {
-    made.emplace_back("data");
-    path_file("dpath.dat", g + "/data");
-    script("idata.bat", "data.zip", g + "/data");
-  }
-  if (MakeIfMissing(s, g + "/ansi")) {
-    made.emplace_back("ansi");
-    path_file("apath.dat", g + "/ansi/");
-    script("iansi.bat", "zepansi.zip", g + "/ansi/");
-  }
+  // A directory made here gets its path file and script; one that was
+  // there already (set up by a script, copied from another board) gets its
+  // path file when that is missing, or no later start could find it.
+  auto dir_with_path_file = [&](const char* dir, const char* path_file, const std::string& line,
+                                const char* unpack_script, const char* archive) {
+    if (MakeIfMissing(s, g + "/" + dir)) {
+      made.emplace_back(dir);
+      path_file_of(path_file, line);
+      if (unpack_script != nullptr) script(unpack_script, archive, line);
+    } else if (!FileExists(ctx, path_file)) {
+      path_file_of(path_file, line);
+    }
+  };
+  dir_with_path_file("data", "dpath.dat", g + "/data", "idata.bat", "data.zip");
+  dir_with_path_file("ansi", "apath.dat", g + "/ansi/", "iansi.bat", "zepansi.zip");
   if (MakeIfMissing(s, g + "/infiles")) made.emplace_back("infiles");
-  path_file("mpath.dat", g + "/infiles");
+  path_file_of("mpath.dat", g + "/infiles");
   if (MakeIfMissing(s, g + "/outfiles")) made.emplace_back("outfiles");
-  path_file("opath.dat", g + "/outfiles");
-  if (MakeIfMissing(s, g + "/backup")) {
-    made.emplace_back("backup");
-    path_file("bapath.dat", g + "/backup/");
-  }
+  path_file_of("opath.dat", g + "/outfiles");
+  dir_with_path_file("backup", "bapath.dat", g + "/backup/", nullptr, nullptr);
   auto list = [](const std::vector<std::string>& names) {
     std::string out;
     for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;

@@ -8,6 +8,7 @@
 
 #include "cfg_test_util.h"
 #include "files/fault_file_system.h"
+#include "files/file_ops.h"
 
 namespace zep::cfg {
 namespace {
@@ -45,11 +46,33 @@ TEST_F(FirstRun, AnEmptyDirectoryGetsEverySubdirectoryPathFileAndScript) {
 TEST_F(FirstRun, WithAllFiveSubdirectoriesOnlyTheInboundAndOutboundPathFilesAreWritten) {
   for (const char* dir : {"data", "ansi", "infiles", "outfiles", "backup"}) Mkdir(dir);
   Write("dpath.dat", "elsewhere\r\n");
+  Write("apath.dat", "ansi here\\\r\n");
+  Write("bapath.dat", "backup here\\\r\n");
   EXPECT_EQ(Check(), 0);
-  EXPECT_EQ(Names(), (std::set<std::string>{"ansi", "backup", "data", "dpath.dat", "infiles", "mpath.dat",
-                                             "opath.dat", "outfiles"}));
+  EXPECT_EQ(Names(), (std::set<std::string>{"ansi", "apath.dat", "backup", "bapath.dat", "data", "dpath.dat",
+                                             "infiles", "mpath.dat", "opath.dat", "outfiles"}));
   EXPECT_EQ(Read("dpath.dat"), "elsewhere\r\n");
+  EXPECT_EQ(Read("apath.dat"), "ansi here\\\r\n");
+  EXPECT_EQ(Read("bapath.dat"), "backup here\\\r\n");
   EXPECT_EQ(Read("mpath.dat"), ctx.cwd + "/infiles\r\n");
+}
+
+// A game directory whose data/ (and the others) the league set-up script
+// made, or that came from another board, has no path files yet: the first
+// run writes the missing ones for the directories that are there, so the
+// next start finds its data directory.
+TEST_F(FirstRun, DirectoriesThatExistWithoutTheirPathFilesGetThem) {
+  for (const char* dir : {"data", "ansi", "backup"}) Mkdir(dir);
+  Write("data/users.dat", "players");
+  EXPECT_EQ(Check(), 0);
+  const std::string g = ctx.cwd;
+  EXPECT_EQ(Read("dpath.dat"), g + "/data\r\n");
+  EXPECT_EQ(Read("apath.dat"), g + "/ansi/\r\n");
+  EXPECT_EQ(Read("bapath.dat"), g + "/backup/\r\n");
+  EXPECT_FALSE(Exists("idata.bat"));  // the scripts come with a directory made here
+  EXPECT_EQ(Read("data/users.dat"), "players");
+  Write("zep.ctl", "SYSOPFIRST A\r\n");
+  EXPECT_EQ(ReadDataPath(ctx), g + "/data");
 }
 
 TEST_F(FirstRun, WithZepCtlNothingHappens) {

@@ -72,7 +72,7 @@ void AskTargetAndKind(CfgSession& s, HackSiteRecord& r, std::string_view initial
   con.WriteLn();
   WriteColorLn(con, "`2Enter The New `5Target `2Site: ");
   std::string target = Ask(s, 50, initial);
-  CleanInput(target);
+  CleanInputTo(target, 50);
   if (!target.empty()) r.SetTarget(target);
   con.WriteLn();
   r.SetPrizeKind(AskKind(con, kind_prompt));
@@ -80,7 +80,7 @@ void AskTargetAndKind(CfgSession& s, HackSiteRecord& r, std::string_view initial
 
 std::string AskPhone(CfgSession& s, std::string_view initial) {
   std::string phone = Ask(s, 15, initial);
-  CleanInput(phone);
+  CleanInputTo(phone, 15);
   return phone.empty() ? std::string(kDefaultPhone) : phone;
 }
 

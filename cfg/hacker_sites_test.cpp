@@ -86,6 +86,19 @@ TEST_F(HackerSites, AddAppendsFromTheShownRecordAndStartsOver) {
   EXPECT_TRUE(Saw("Numer:1-718-555-ABCD"));
 }
 
+// Blanks inserted after Ctrl+S land at 49 and 50 of a longer target: it is
+// cut to the 50 characters of its field before it is cleaned, so no blank
+// ends what is stored.
+TEST_F(HackerSites, ATargetTypedPastItsFieldIsStoredWithoutBlanksAtItsEnd) {
+  Write("data/hack.dat", Bytes<HackSiteRecord>({Site("zero")}));
+  con.Type("A" + std::string(49, 'a') + "\x13 \x13 \rb\r5\r\ry\x1b");
+  EditHackerSites(session);
+  const std::string file = Read("data/hack.dat");
+  ASSERT_EQ(file.size(), 2 * 137u);
+  EXPECT_EQ(static_cast<uint8_t>(file[137]), 48);  // the target's length byte, offset 0
+  EXPECT_EQ(file.substr(138, 48), std::string(48, 'A'));
+}
+
 TEST_F(HackerSites, AddAnsweredNLeavesTheFileAsItWas) {
   const std::string before = Bytes<HackSiteRecord>({Site("zero"), Site("one")}) + "tail";
   Write("data/hack.dat", before);

@@ -84,9 +84,10 @@ void EditIbbsCfg(CfgSession& s) {
     std::string text;
     EditLine(ctx, text, kFields[i].max_len, 15, 1, 0, 0, false, true, false, false, true, "");
     DropScanCode(ctx.con);
-    CleanInput(text);
-    // A door name is kept to what its field showed (see kDoorNameField).
-    if (i == 2) text = text.substr(0, std::min(text.size(), kDoorNameField));
+    // A door name is kept to what its field showed (see kDoorNameField),
+    // cut before it is cleaned so that no blank ends it.
+    if (i == 2) CleanInputTo(text, kDoorNameField);
+    else CleanInput(text);
     if (!text.empty()) lines[i] = text;
   }
   std::string contents;

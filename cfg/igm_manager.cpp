@@ -82,7 +82,7 @@ Next InstallDialogue(CfgSession& s, EditorFile& file, uint8_t kind, const std::s
     WriteColorLn(con, kDropFilePrompt);
     con.WriteLn();
     drop = Ask(s, 30, "door.sys ");
-    CleanInput(drop);
+    CleanInputTo(drop, 30);
     if (!drop.empty()) break;
     r.SetDropFileType("door.sys");
   }
@@ -146,7 +146,7 @@ Next InstallDialogue(CfgSession& s, EditorFile& file, uint8_t kind, const std::s
   WriteColorLn(con, "`2enter a password for this mod (`0enter = no password) : ");
   WriteColor(con, "`2Password := <> ");
   std::string password = Ask(s, 30, "NONE", AskOptions{.mask = '*'});
-  CleanInput(password);
+  CleanInputTo(password, 30);
   r.SetPassword(password.empty() ? "NONE" : password);
   r.SetKind(kind);
 
@@ -466,7 +466,7 @@ void DeleteMod(CfgSession& s) {
   if (ReadKeyFrom(con, "YN").key == 'N') return;
   r.SetInUse(0);
   for (const BuiltInModule& m : s.overlay.modules) {
-    if (m.title == shown) DeleteIfExists(s.ctx, m.data_file);
+    if (m.title == shown) DeleteOrFail(s.ctx, m.data_file);
   }
   file->Write(k, r.span());
   WriteColor(con, "`4DELETED");

@@ -213,12 +213,12 @@ void CreateNewLeague(CfgSession& s) {
     const std::string name = data_dir + "\\users" + IntToStr(static_cast<int32_t>(k)) + ".dat";
     if (!FileExists(s.ctx, name)) continue;
     con.WriteLn();
-    DeleteIfExists(s.ctx, name);
+    DeleteOrFail(s.ctx, name);
     WriteColorLn(con, "`2Removed file `%" + name);
   }
   sites->Close();
-  DeleteIfExists(s.ctx, kSiteFile);
-  DeleteIfExists(s.ctx, "IBBS.CFG");
+  DeleteOrFail(s.ctx, kSiteFile);
+  DeleteOrFail(s.ctx, "IBBS.CFG");
   con.WriteLn();
   WriteColor(con, "`2MAKE UR LEAGUE FROM THE CONFIG MENU");
   MessagePause(s);

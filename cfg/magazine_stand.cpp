@@ -23,14 +23,15 @@ namespace {
 constexpr std::string_view kPassFile = "pass.dat";
 // pass.dat holds at most the 30 characters of the password field. The line
 // editor can give more than the field shows (typed after Ctrl+S, characters
-// are inserted): the password is cut to the field.
+// are inserted): the password is cut to the field first and cleaned after,
+// so that what is stored has no blanks around it.
 constexpr size_t kPasswordMax = 30;
 
 std::string AskPassword(CfgSession& s, bool line_after) {
   std::string password = Ask(s, kPasswordMax, "", AskOptions{.mask = '*'});
   if (line_after) s.con().WriteLn();
-  CleanInput(password);
-  return password.substr(0, kPasswordMax);
+  CleanInputTo(password, kPasswordMax);
+  return password;
 }
 
 void DrawMenu(Console& con) {

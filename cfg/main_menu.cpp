@@ -91,10 +91,11 @@ void RunEntry(CfgSession& s, int entry) {
     case 12: VaultAccounts(s); break;
     case 13: EditGangstas(s); break;
     case 15: IgmManager(s); break;
+    case 16: EditGhetto(s); break;
     case 17: MagazineStandSetup(s); break;
     case 18: SetupContest(s); break;
     case 19: FileManager(s); break;
-    default: break;  // 14 and 16: the menu is drawn again, nothing else
+    default: break;  // 14: the menu is drawn again, nothing else
   }
 }
 
@@ -115,7 +116,7 @@ void DeleteMailDialogue(CfgSession& s) {
   WriteColor(con, "`5Del all public mail [`$N y`5] : `%");
   if (!ReadYes(con)) return;
   const std::string mail = s.DataFile("\\zepmail.dat");
-  if (FileExists(s.ctx, mail)) DeleteIfExists(s.ctx, mail);
+  if (FileExists(s.ctx, mail)) DeleteOrFail(s.ctx, mail);
   WriteColor(con, "`$DONE!");
   PauseMs(s.ctx.clock, 1500);
 }

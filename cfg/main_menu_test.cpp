@@ -98,14 +98,24 @@ TEST_F(MainMenu, EscapeClearsTheScreenAndLeaves) {
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(con.RowText(r), "");
 }
 
-TEST_F(MainMenu, EntriesFourteenAndSixteenRedrawWithTheHighlightBackOnOne) {
+TEST_F(MainMenu, EntryFourteenRedrawsWithTheHighlightBackOnOne) {
   Down(13);
   con.Type("\r");
-  Down(15);
-  con.Type("\r");
   EXPECT_FALSE(Run());
-  // Each Enter cleared the whole menu off the screen, and drew it again.
-  EXPECT_EQ(Count(Transcript(), "Edit Voter Database"), 2u);
+  // The Enter cleared the whole menu off the screen, and drew it again.
+  EXPECT_EQ(Count(Transcript(), "Edit Voter Database"), 1u);
+  EXPECT_EQ(Highlighted(), 1);
+  EXPECT_EQ(Names("."), (std::set<std::string>{"data"}));
+}
+
+// Entry 16 keeps its label and opens the gangster editor, which says when
+// there is no ghetto.dat and goes back to the menu.
+TEST_F(MainMenu, EntrySixteenOpensTheGangsterEditor) {
+  Down(15);
+  con.Type("\r ");
+  EXPECT_FALSE(Run());
+  EXPECT_NE(Transcript().find("There is no ghetto.dat in the data directory"), std::string::npos);
+  EXPECT_EQ(Count(Transcript(), "Player Editor [VavAd]"), 1u);
   EXPECT_EQ(Highlighted(), 1);
   EXPECT_EQ(Names("."), (std::set<std::string>{"data"}));
 }

@@ -48,7 +48,7 @@ void ResetScores(CfgSession& s) {
 
   con.ClrScr();
   const std::string vault = s.DataFile("\\vault.dat");
-  if (FileExists(s.ctx, vault)) DeleteIfExists(s.ctx, vault);
+  if (FileExists(s.ctx, vault)) DeleteOrFail(s.ctx, vault);
   WriteColorLn(con, "");
   WriteColorLn(con, "`0Resetting points and turns in the depot");
   WriteColorLn(con, "");

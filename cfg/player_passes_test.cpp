@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "cfg_test_util.h"
@@ -165,6 +166,83 @@ TEST_F(PlayerPasses, ACrashAtAnyFileCallLeavesTheOldOrTheNewPlayerFile) {
       }
     }
   }
+}
+
+
+// A step of the reset that fails (the vault that cannot be deleted, as an
+// immutable vault.dat refuses; any other failing file call) says so and
+// ends the program with a non-zero code; "reset complete" is only ever
+// shown for a reset that was done whole.
+TEST_F(PlayerPasses, EveryFailingStepOfTheResetEndsNonZeroAndIsNeverReportedAsDone) {
+  const std::string users = Player(1, 1, "A") + Player(2, 0, "B");
+  auto setup = [&] {
+    Write("data/users.dat", users);
+    Write("data/vault.dat", "vault");
+    Write("redepo.dat", "depot");
+  };
+  setup();
+  con.Type(" ");
+  ResetScores(session);
+  const std::string want = Read("data/users.dat");
+  using Call = FileSystem::Call;
+  for (Call kind : {Call::kOpen, Call::kRead, Call::kWrite, Call::kSync, Call::kClose, Call::kRename, Call::kUnlink}) {
+    for (int n = 1; n <= 12; ++n) {
+      SCOPED_TRACE(testing::Message() << "call kind " << static_cast<int>(kind) << " #" << n);
+      setup();
+      std::filesystem::remove(P("data/users.$$$"));
+      TestConsole c;
+      Context x{.con = c, .clock = clock, .cwd = ctx.cwd, .program_dir = {}, .args = {}, .env = {}};
+      CfgSession s{.ctx = x, .data_dir = P("data")};
+      c.Type(" ");
+      std::optional<ProgramExit> exit;
+      {
+        FaultFileSystem fs;
+        ScopedFileSystem use(fs);
+        fs.FailNth(kind, n, kind == Call::kUnlink ? EPERM : EIO);
+        try {
+          ResetScores(s);
+        } catch (const ProgramExit& e) {
+          exit = e;
+        }
+      }
+      const bool said_done = c.AllText().find("reset complete") != std::string::npos;
+      if (exit) {
+        EXPECT_NE(exit->code, 0);
+        EXPECT_FALSE(exit->report.empty());
+        EXPECT_FALSE(said_done);
+      } else if (c.AllText().find("Error! could not access file:") != std::string::npos) {
+        // users.dat could not be opened: said, and nothing changed.
+        EXPECT_FALSE(said_done);
+        EXPECT_TRUE(Read("data/users.dat") == users);
+        EXPECT_TRUE(Exists("data/vault.dat"));
+      } else {
+        // The failing call was one the reset may do without (none left to
+        // fail, or a look-up it goes on from): then it was done whole.
+        EXPECT_TRUE(said_done);
+        EXPECT_TRUE(Read("data/users.dat") == want);
+        EXPECT_FALSE(Exists("data/vault.dat"));
+        EXPECT_EQ(Read("redepo.dat"), "");
+      }
+    }
+  }
+}
+
+TEST_F(PlayerPasses, AVaultThatCannotBeDeletedIsReportedWithItsErrorNumber) {
+  Write("data/users.dat", Player(1, 1, "A"));
+  Write("data/vault.dat", "vault");
+  FaultFileSystem fs;
+  ScopedFileSystem use(fs);
+  fs.FailAll(FileSystem::Call::kUnlink, EPERM);
+  con.Type(" ");
+  try {
+    ResetScores(session);
+    ADD_FAILURE() << "the reset reported success";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.code, EPERM);
+    EXPECT_NE(e.report.find("vault.dat"), std::string::npos) << e.report;
+  }
+  EXPECT_TRUE(Exists("data/vault.dat"));
+  EXPECT_EQ(con.AllText().find("reset complete"), std::string::npos);
 }
 
 }  // namespace

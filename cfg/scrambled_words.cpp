@@ -59,9 +59,11 @@ void ShowWord(Browser& b) {
   WriteColor(con, "`2You wish to ? `$ :`3 ");
 }
 
-std::string AskClean(CfgSession& s, int max, std::string_view initial = {}) {
+// A typed text cut to the `stored` characters its record field holds, then
+// cleaned.
+std::string AskClean(CfgSession& s, int max, std::string_view initial = {}, size_t stored = 255) {
   std::string text = Ask(s, max, initial);
-  CleanInput(text);
+  CleanInputTo(text, stored);
   return text;
 }
 
@@ -69,9 +71,11 @@ std::string AskClean(CfgSession& s, int max, std::string_view initial = {}) {
 // give more than its field of 30 shows (typed after Ctrl+S, characters are
 // inserted); the length and the duplicate checks look at what is stored.
 constexpr size_t kWordMax = 50;
+// The clue's field in the record.
+constexpr size_t kClueMax = 50;
 
 std::string AskWord(CfgSession& s, std::string_view initial = {}) {
-  return AskClean(s, 30, initial).substr(0, kWordMax);
+  return AskClean(s, 30, initial, kWordMax);
 }
 
 bool SameLengthOrSay(CfgSession& s, const std::string& scrambled, const std::string& unscrambled) {
@@ -168,7 +172,7 @@ Step AddWord(Browser& b) {
   r.SetDifficulty(difficulty.empty() ? "medium" : difficulty);
   con.WriteLn();
   WriteColorLn(con, "`2Enter The New `%Clue `2Word or Phrase:");
-  const std::string clue = AskClean(s, 30);
+  const std::string clue = AskClean(s, 30, {}, kClueMax);
   if (clue.empty()) return Step::kShow;
   r.SetClue(clue);
   if (HasWord(b.file(), unscrambled)) {
@@ -203,7 +207,7 @@ Step EditWord(Browser& b) {
   r.SetDifficulty(difficulty.empty() ? "Medium" : difficulty);
   con.WriteLn();
   WriteColorLn(con, "`2Enter The New `%Clue `2Word or phrase:");
-  const std::string clue = AskClean(s, 30, r.Clue());
+  const std::string clue = AskClean(s, 30, r.Clue(), kClueMax);
   if (!clue.empty()) r.SetClue(clue);
   if (!ConfirmWord(con, r, false)) return Step::kShow;
   r.SetInUse(1);

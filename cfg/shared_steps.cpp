@@ -65,6 +65,11 @@ void StatusLine(CfgSession& s) {
 
 void CleanInput(std::string& text) { text = UpperCaseCp437(TrimChar(text, ' ')); }
 
+void CleanInputTo(std::string& text, size_t max) {
+  if (text.size() > max) text.resize(max);
+  CleanInput(text);
+}
+
 void ShowHelpScreen(CfgSession& s, std::string_view name) {
   std::string key(name);
   for (char& c : key)

@@ -25,6 +25,10 @@ void StatusLine(CfgSession& s);
 // A typed text made ready for comparison: surrounding blanks removed, then
 // upper case (code page 437).
 void CleanInput(std::string& text);
+// The same for a text that is stored: first cut to the max characters its
+// field holds (the line editor can give more than its field shows), then
+// cleaned, so that what is stored has no blanks around it.
+void CleanInputTo(std::string& text, size_t max);
 
 // The help screen of that name from the overlay, one line after another
 // with the colour writer; for a name the overlay lacks, one line saying so.

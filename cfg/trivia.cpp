@@ -70,7 +70,7 @@ std::string AskAnswer(CfgSession& s) {
   s.con().WriteLn();
   WriteColorLn(s.con(), "`2Now Enter The Answer:");
   std::string answer = Ask(s, 70);
-  CleanInput(answer);
+  CleanInputTo(answer, 75);
   return answer;
 }
 
@@ -105,7 +105,7 @@ Step EditQuestion(Browser& b) {
   WriteColorLn(con, "");
   WriteColorLn(con, "`2Enter The Category For This Question: ");
   std::string category = Ask(s, 40, r.Category());
-  CleanInput(category);
+  CleanInputTo(category, 50);
   if (!category.empty()) r.SetCategory(category);
   con.WriteLn();
   WriteColorLn(con, "`2Enter The New Question:");

@@ -41,7 +41,7 @@ void WholeFileScreen(CfgSession& s, const std::string& title, const std::string&
         }
         WriteColor(con, "`5Delete `%" + file_name + " `5now [`$N y`5] : `%");
         if (int key = ReadOneKey(con); key == 'Y' || key == 'y') {
-          DeleteIfExists(s.ctx, path);
+          DeleteOrFail(s.ctx, path);
           WriteColor(con, "`$DONE!");
           PauseMs(s.ctx.clock, 1000);
         }

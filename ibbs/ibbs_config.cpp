@@ -222,11 +222,11 @@ IbbsConfig ReadIbbsConfig(Context& ctx) {
 }
 
 IbbsConfig LoadIbbsConfig(Context& ctx) {
-  if (!FileExists(ctx, kIbbsCfg)) {
-    // Created at once: a dialogue broken off leaves it empty.
-    DosFile::Open(ctx, kIbbsCfg, DosFile::Mode::kCreate).Close();
-    CreateIbbsConfig(ctx);
-  }
+  // Nothing is written until the answers are complete, and then the file
+  // whole in one step: a dialogue broken off leaves no IBBS.CFG, and the
+  // next run asks again. An empty one (as a broken-off dialogue of earlier
+  // versions left it) holds no setting and is asked for again too.
+  if (!FileExists(ctx, kIbbsCfg) || FileSizeOf(ctx, kIbbsCfg).size == 0) CreateIbbsConfig(ctx);
   return ReadIbbsConfig(ctx);
 }
 

@@ -185,12 +185,23 @@ TEST_F(IbbsConfigTest, ExistingFileIsReadAsItStands) {
   for (const char* dir : {"work/in", "work/out", "zip", "work/a/b"}) EXPECT_TRUE(IsDir(dir)) << dir;
 }
 
-TEST_F(IbbsConfigTest, BrokenOffDialogueLeavesAnEmptyFile) {
-  // The script ends at the first question: the program stops there.
-  con.Type("y");
-  EXPECT_THROW(LoadIbbsConfig(ctx), KeyScriptEmpty);
-  EXPECT_TRUE(Exists("IBBS.CFG"));
-  EXPECT_EQ(Read("IBBS.CFG"), "");
+// A dialogue broken off (the keys end, as standard input ends or a kill
+// stops it) writes nothing; the next run asks again, as it does where an
+// earlier run left an empty IBBS.CFG.
+TEST_F(IbbsConfigTest, ABrokenOffDialogueWritesNothingAndTheNextRunAsksAgain) {
+  for (const char* keys : {"y", "y\r\r\r"}) {
+    SCOPED_TRACE(keys);
+    con.Type(keys);
+    EXPECT_THROW(LoadIbbsConfig(ctx), KeyScriptEmpty);
+    EXPECT_FALSE(Exists("IBBS.CFG"));
+    EXPECT_FALSE(Exists("IBBS.$$$"));
+  }
+  Write("IBBS.CFG", "");
+  con.Type("n\r");  // the sample, then the MoRe prompt
+  const IbbsConfig cfg = LoadIbbsConfig(ctx);
+  EXPECT_NE(con.AllText().find("Your IBBS.CFG doesn't exist create it now [Y] : "), std::string::npos);
+  EXPECT_EQ(cfg.OwnAddress, "66:100/0");
+  EXPECT_EQ(cfg.DoorName, "DADIVIZ");
 }
 
 }  // namespace

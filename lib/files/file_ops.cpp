@@ -131,6 +131,17 @@ void DeleteIfExists(Context& ctx, std::string_view name) {
   if (Fs().Unlink(found) == 0) ListingRemoved(DirOf(found), BaseOf(found));
 }
 
+void DeleteOrFail(Context& ctx, std::string_view name) {
+  struct stat st;
+  std::string found;
+  if (!StatOfOne(ctx, name, "delete", &st, &found) || !S_ISREG(st.st_mode)) return;
+  if (Fs().Unlink(found) != 0) {
+    if (errno != ENOENT) FailIo("delete", DiskName(ctx, found), errno);
+    return;
+  }
+  ListingRemoved(DirOf(found), BaseOf(found));
+}
+
 void DeleteTree(Context& ctx, std::string_view dir) {
   if (dir.empty()) return;
   std::string host = HostPath(ctx, dir);

@@ -37,6 +37,9 @@ void EnsureDir(Context& ctx, std::string_view path);
 void MakeDirChain(Context& ctx, std::string_view path);
 // Deletes the file (and any twin of its name in another letter case).
 void DeleteIfExists(Context& ctx, std::string_view name);
+// The same for a file whose removal a step reports as done: a file that
+// cannot be deleted ends the program through FailIo.
+void DeleteOrFail(Context& ctx, std::string_view name);
 // Deletes everything in the directory, then the directory. A missing
 // directory is nothing to do; an entry that cannot be removed ends the
 // program through FailIo. An empty path and the root are refused.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "fields.h"
 
@@ -29,6 +30,15 @@ struct GangsterRecord {
   static constexpr size_t kRaceWins = 556; // int32
   static constexpr size_t kNpcTag = 560;   // string[5]
   static constexpr size_t kPower = 574;    // int32
+  // Game fields that npcgen derives: 500 x Level in the two int16 fields,
+  // the same value as Power in the int32.
+  static constexpr size_t kLevelPoints1 = 566;  // int16
+  static constexpr size_t kLevelPoints2 = 568;  // int16
+  static constexpr size_t kPowerCopy = 570;     // int32
+
+  // Maximum lengths of the texts.
+  static constexpr size_t kNameMax = 60, kSexMax = 6, kWeaponMax = 30, kArmourMax = 30, kLabelMax = 40,
+                          kPhraseMax = 50;
 
   std::array<uint8_t, kSize> bytes{};
 
@@ -57,6 +67,22 @@ struct GangsterRecord {
   int32_t RaceWins() const { return GetI32(data(), kRaceWins); }
   std::string NpcTag() const { return GetString(data(), kNpcTag, 5); }
   int32_t Power() const { return GetI32(data(), kPower); }
+
+  void SetInUse(uint8_t v) { SetU8(data(), kInUse, v); }
+  void SetName(std::string_view v) { SetString(data(), kName, kNameMax, v); }
+  void SetSex(std::string_view v) { SetString(data(), kSex, kSexMax, v); }
+  void SetKills1(int32_t v) { SetI32(data(), kKills1, v); }
+  void SetKills2(int32_t v) { SetI32(data(), kKills2, v); }
+  void SetWeapon(std::string_view v) { SetString(data(), kWeapon, kWeaponMax, v); }
+  void SetArmour(std::string_view v) { SetString(data(), kArmour, kArmourMax, v); }
+  void SetGold(double v) { SetReal48(data(), kGold, v); }
+  void SetStones(int32_t v) { SetI32(data(), kStones, v); }
+  void SetLevel(uint8_t v) { SetU8(data(), kLevel, v); }
+  void SetLabel(std::string_view v) { SetString(data(), kLabel, kLabelMax, v); }
+  void SetIsBoss(uint8_t v) { SetU8(data(), kIsBoss, v); }
+  void SetPhrase(std::string_view v) { SetString(data(), kPhrase, kPhraseMax, v); }
+  void SetRaceWins(int32_t v) { SetI32(data(), kRaceWins, v); }
+  void SetPower(int32_t v) { SetI32(data(), kPower, v); }
 
   // In use and not a computer-controlled gangster ("NPC" exactly).
   bool IsCandidate() const { return InUse() && NpcTag() != "NPC"; }
