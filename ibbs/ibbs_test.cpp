@@ -755,7 +755,9 @@ TEST_F(ZepibbsTest, UsageScreen) {
       "                               \"To Addresses\" in ROUTE.CFG)\n"
       "\xfe  Usage:  ZEPIBBS FULL  (Runs both inbound and outbound\n"
       "\xfe  Usage:  ZEPIBBS READ  (Read all *.MSG files, that are in\n"
-      "                                The Netmail Dir)\n";
+      "                                The Netmail Dir)\n"
+      "\xfe  Usage:  ZEPIBBS STATUS [days]  (Every board's last files, a mark on\n"
+      "                                boards quiet for days (7), what waits)\n";
   ctx.args = {};
   EXPECT_EQ(Zepibbs(ctx), 1);
   EXPECT_EQ(con.Bells(), 2);
