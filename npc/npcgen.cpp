@@ -59,7 +59,10 @@ int NpcgenWith(Context& ctx, const NpcDraw& draw) {
   lists.phrases = LoadList(ctx, "phrases.txt", kListEntries, 60, kPicks);
 
   HideCursor(con);
-  RecordFile ghetto(DosFile::Open(ctx, ghetto_name, DosFile::Mode::kCreate), GangsterRecord::kSize);
+  // The new gangsters are built beside ghetto.dat and renamed over it once
+  // all of them are written: a run cut short (a kill, a full disk) leaves
+  // the old file whole.
+  FileReplacement ghetto(ctx, ghetto_name, DataFileName("ghetto.$$$"));
 
   con.ClrScr();
   con.GotoXY(1, 1);
@@ -86,14 +89,13 @@ int NpcgenWith(Context& ctx, const NpcDraw& draw) {
 
     const auto pick = static_cast<size_t>(dice.pick - 1);
     GangsterRecord rec = MakeNpcRecord(j, name, lists.weapons[pick], lists.phrases[pick], dice);
-    ghetto.Append(rec.span());
-    ghetto.File().Flush();  // the file grows by one gangster at a time
+    ghetto.File().Append(rec.data(), GangsterRecord::kSize);
   }
 
   con.WriteLn();
   con.Write("\a\a");
   WriteColor(con, "`%Done!");
-  ghetto.File().Close();
+  ghetto.Commit();
 
   con.ClrScr();
   ShowCursor(con);

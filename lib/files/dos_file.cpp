@@ -283,7 +283,18 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
   return *this;
 }
 
-DosFile::~DosFile() { CloseQuietly(); }
+DosFile::~DosFile() {
+  if (guard_.Held()) {
+    // A work file given up before it was moved into place or deleted (the
+    // program ends early): it goes, so nothing half-written is left.
+    wbuf_.clear();
+    CloseQuietly();
+    if (Fs().Unlink(path_) == 0) Removed(path_);
+    guard_.Release();
+    return;
+  }
+  CloseQuietly();
+}
 
 void DosFile::CloseQuietly() {
   if (fd_ < 0) return;

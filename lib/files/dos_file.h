@@ -50,7 +50,9 @@ class DosFile {
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
   // Writes what is still buffered and closes, without reporting: a program
-  // that ends early leaves every appended byte it can in the file.
+  // that ends early leaves every appended byte it can in the file. A work
+  // file (kCreateNew) not yet moved into place or deleted is removed
+  // instead: a program that ends early leaves no half-written work file.
   ~DosFile();
 
   const std::string& Name() const { return name_; }  // as given
