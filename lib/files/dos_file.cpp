@@ -49,11 +49,31 @@ bool KeepRegular(OpenResult& r) {
   return false;
 }
 
-bool RefuseLink(OpenResult& r) {
-  if (LinkMayBeFollowed(r.path)) return false;
+// Applies the link rule (LinkRule) to r.path before an open: false, with
+// the owner the opened file must have in *owner (or -1), when it may go on.
+bool RefuseLink(OpenResult& r, LinkUse use, uid_t* owner) {
+  LinkRule rule = CheckLinks(r.path, use);
+  *owner = rule.foreign ? rule.owner : static_cast<uid_t>(-1);
+  if (!rule.refused) return false;
   r.error = EACCES;
-  r.reason = "a symbolic link that neither this user nor the directory's owner made";
+  r.reason = rule.reason;
   return true;
+}
+
+// The same rule on the file that was opened: a link changed between the
+// look and the open leads no further than the look allowed.
+bool OpenedAsAllowed(OpenResult& r, LinkUse use, uid_t owner) {
+  if (owner == static_cast<uid_t>(-1)) return true;
+  struct stat st;
+  if (Fs().Fstat(r.fd, &st) == 0 &&
+      (st.st_uid == owner || (use == LinkUse::kRead && (st.st_mode & S_IROTH) != 0))) {
+    return true;
+  }
+  Fs().Close(r.fd);
+  r.fd = -1;
+  r.error = EACCES;
+  r.reason = ForeignLinkReason(owner, use);
+  return false;
 }
 
 void Added(const std::string& path) { ListingAdded(DirOf(path), BaseOf(path)); }
@@ -109,12 +129,59 @@ std::string BaseOf(const std::string& host_path) {
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
 }
 
-bool LinkMayBeFollowed(const std::string& path) {
+std::string ForeignLinkReason(uid_t owner, LinkUse use) {
+  return "a symbolic link of another user (" + std::to_string(owner) + ") to a file that user may not " +
+         (use == LinkUse::kWrite ? "write" : "read") + " itself";
+}
+
+LinkRule CheckLinks(const std::string& path, LinkUse use) {
+  LinkRule rule;
+  const uid_t me = geteuid();
+  std::string at = path;
   struct stat st;
-  if (Fs().Stat(path, &st, false) != 0 || !S_ISLNK(st.st_mode)) return true;
-  if (st.st_uid == geteuid()) return true;
+  for (int hop = 0;; ++hop) {
+    if (Fs().Stat(at, &st, false) != 0) {
+      // Leads nowhere: the open finds that out, unless another user's link
+      // leads there (it could make the end meanwhile).
+      if (rule.foreign) {
+        rule.refused = true;
+        rule.reason = "a symbolic link of another user (" + std::to_string(rule.owner) + ") that leads nowhere";
+      }
+      return rule;
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (hop == 40) return rule;  // the open gives ELOOP
+    if (st.st_uid != me) {
+      if (rule.foreign && st.st_uid != rule.owner) {
+        // Links of two other users: neither could have made the whole way.
+        rule.refused = true;
+        rule.reason = ForeignLinkReason(rule.owner, use);
+        return rule;
+      }
+      rule.foreign = true;
+      rule.owner = st.st_uid;
+    }
+    std::string to;
+    if (Fs().ReadLink(at, &to) != 0) return rule;
+    at = (!to.empty() && to[0] == '/') ? to : DirOf(at) + "/" + to;
+  }
+  if (!rule.foreign) return rule;
+  // The end of the links: what lies there, and the directory that holds it
+  // (a replacement writes into that directory).
   struct stat dir;
-  return Fs().Stat(DirOf(path), &dir, true) == 0 && dir.st_uid == st.st_uid;
+  const bool dir_seen = Fs().Stat(DirOf(at), &dir, true) == 0;
+  bool allowed;
+  if (use == LinkUse::kWrite) {
+    allowed = st.st_uid == rule.owner && dir_seen && dir.st_uid == rule.owner;
+  } else {
+    allowed = (st.st_uid == rule.owner || (st.st_mode & S_IROTH) != 0) && dir_seen &&
+              (dir.st_uid == rule.owner || (dir.st_mode & S_IXOTH) != 0);
+  }
+  if (!allowed) {
+    rule.refused = true;
+    rule.reason = ForeignLinkReason(rule.owner, use);
+  }
+  return rule;
 }
 
 void FailFile(const Context& ctx, std::string_view operation, const std::string& host_path, int error,
@@ -148,12 +215,15 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
       }
       r.path = *found.path;
       bool write = mode == DosFile::Mode::kReadWrite;
-      if (write && RefuseLink(r)) return r;
+      const LinkUse use = write ? LinkUse::kWrite : LinkUse::kRead;
+      uid_t owner;
+      if (RefuseLink(r, use, &owner)) return r;
       r.fd = Fs().Open(r.path, (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | common, 0);
       if (r.fd < 0) {
         r.error = errno;
         return r;
       }
+      if (!OpenedAsAllowed(r, use, owner)) return r;
       KeepRegular(r);
       return r;
     }
@@ -173,13 +243,14 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
       // and, for a link of the sysop's, its place), once it is known to be a
       // regular file.
       r.path = *found.path;
-      if (RefuseLink(r)) return r;
+      uid_t owner;
+      if (RefuseLink(r, LinkUse::kWrite, &owner)) return r;
       r.fd = Fs().Open(r.path, O_RDWR | O_NONBLOCK | common, 0);
       if (r.fd < 0) {
         r.error = errno;
         return r;
       }
-      if (!KeepRegular(r)) return r;
+      if (!OpenedAsAllowed(r, LinkUse::kWrite, owner) || !KeepRegular(r)) return r;
       if (Fs().Truncate(r.fd, 0) != 0) {
         r.error = errno;
         Fs().Close(r.fd);
@@ -418,10 +489,8 @@ void FileReplacement::Prepare(std::string_view target, TargetKind kind) {
   const bool seen = kind == TargetKind::kDataFile && found.path && Fs().Stat(dest_, &st, false) == 0;
   replaces_ = seen && S_ISREG(st.st_mode);
   if (seen && S_ISLNK(st.st_mode)) {
-    if (!LinkMayBeFollowed(dest_)) {
-      FailFile(ctx, "replace", dest_, EACCES,
-               "a symbolic link that neither this user nor the directory's owner made");
-    }
+    LinkRule rule = CheckLinks(dest_, LinkUse::kWrite);
+    if (rule.refused) FailFile(ctx, "replace", dest_, EACCES, rule.reason);
     auto end = LinkEnd(dest_);
     if (!end) FailFile(ctx, "replace", dest_, ENOENT, "a symbolic link that leads nowhere");
     final_ = dest_;  // the link stays as it is
