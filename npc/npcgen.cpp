@@ -6,11 +6,14 @@
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "files/dos_file.h"
+#include "files/dos_path.h"
 #include "files/file_ops.h"
+#include "files/open_file.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "host/work_files.h"
 
 namespace zep {
 namespace {
@@ -51,6 +54,9 @@ std::vector<std::string> LoadList(Context& ctx, const std::string& file, size_t 
 int NpcgenWith(Context& ctx, const NpcDraw& draw) {
   Console& con = ctx.con;
   const std::string ghetto_name = DataFileName("ghetto.dat");
+  // A work file a killed run left (a run still going keeps its own).
+  RemoveStaleWorkFiles(DirOf(HostPath(ctx, DataFileName("ghetto.$$$"))),
+                       [](std::string_view n) { return n == "ghetto.$$$"; });
   if (!FileExists(ctx, ghetto_name)) DosFile::Open(ctx, ghetto_name, DosFile::Mode::kCreate).Close();
 
   Lists lists;

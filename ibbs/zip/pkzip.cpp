@@ -236,13 +236,16 @@ int WriteArchive(Packer& packer, const std::string& archive, int level) {
   int code = kZipOk;
   auto bytes = BuildArchive(packer, archive, level, code);
   if (!bytes) return code;
+  // What a killed run left of this archive's work files goes first.
+  const std::string base = archive.substr(archive.rfind('/') + 1) + ".";
+  RemoveStaleWorkFiles(DirectoryOf(archive), [&base](std::string_view n) { return IsWorkFileName(n, base); });
   std::string work = archive + ".XXXXXX";
-  int fd = mkstemp(work.data());
+  WorkFileGuard guard;
+  int fd = CreateLockedWorkFile(work, guard);
   if (fd < 0) {
     packer.Line("PKZIP: cannot create " + archive + ": " + std::strerror(errno));
     return kZipWriteFailed;
   }
-  WorkFileGuard guard(work);
   mode_t mask = umask(0);
   umask(mask);
   fchmod(fd, 0666 & ~mask);

@@ -266,11 +266,21 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
       return r;
     }
     case DosFile::Mode::kCreateNew: {
+      // Created and locked under the directory's shared lock, so that a
+      // sweep of stale work files never takes it for one (work_files.h).
+      WorkDirLock creating(DirOf(PathToCreate(host_path)), false);
       if (found.path) {
         struct stat st;
         if (Fs().Stat(*found.path, &st, false) == 0 && S_ISDIR(st.st_mode)) {
           r.path = *found.path;
           r.error = EISDIR;
+          return r;
+        }
+        // A stale entry goes; the work file of a run still going stays.
+        if (!WorkFileHeldHere(*found.path) && WorkFileInUse(*found.path)) {
+          r.path = *found.path;
+          r.error = EBUSY;
+          r.reason = "a work file that another run is writing now";
           return r;
         }
         if (Fs().Unlink(*found.path) != 0 && errno != ENOENT) {
@@ -290,6 +300,7 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
         r.guard.Release();
         return r;
       }
+      r.guard.Lock(r.fd);
       Added(r.path);
       return r;
     }
@@ -670,9 +681,11 @@ std::unique_ptr<FileReplacement> FileReplacement::LinkTo(const Context& ctx, std
   // A stale work file goes first, as for a work file created new.
   EntryLookup found = LookUpEntry(work_host);
   if (found.Twins()) FailCaseTwins(ctx, "create", found.twins);
+  WorkDirLock creating(DirOf(PathToCreate(work_host)), false);
   if (found.path) {
     struct stat st;
     if (Fs().Stat(*found.path, &st, false) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    if (!WorkFileHeldHere(*found.path) && WorkFileInUse(*found.path)) return nullptr;
     if (Fs().Unlink(*found.path) != 0 && errno != ENOENT) return nullptr;
     Removed(*found.path);
   }
@@ -682,6 +695,10 @@ std::unique_ptr<FileReplacement> FileReplacement::LinkTo(const Context& ctx, std
   if (Fs().Link(source, path) != 0) {
     guard.Release();
     return nullptr;
+  }
+  if (int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); fd >= 0) {
+    guard.Lock(fd);
+    close(fd);
   }
   Added(path);
   r->file_ = DosFile(-1, std::string(work), path, DiskName(ctx, path));
