@@ -134,33 +134,90 @@ std::string ForeignLinkReason(uid_t owner, LinkUse use) {
          (use == LinkUse::kWrite ? "write" : "read") + " itself";
 }
 
-LinkRule CheckLinks(const std::string& path, LinkUse use) {
+namespace {
+
+// Links of these owners lead anywhere: the running user's own, and root's
+// (root could have written the file itself).
+bool TrustedLinkOwner(uid_t uid) { return uid == geteuid() || uid == 0; }
+
+// Notes a link of owner uid on the way; false (rule refused) when links of
+// two other users lie on it: neither could have made the whole way.
+bool NoteLink(LinkRule& rule, uid_t uid, LinkUse use) {
+  if (TrustedLinkOwner(uid)) return true;
+  if (rule.foreign && uid != rule.owner) {
+    rule.refused = true;
+    rule.reason = ForeignLinkReason(rule.owner, use);
+    return false;
+  }
+  rule.foreign = true;
+  rule.owner = uid;
+  return true;
+}
+
+// Whether the user owns what lies at path (a directory or a file), or, for
+// a read, everyone may reach it (read a file, search a directory).
+bool Reachable(const struct stat& st, uid_t owner, LinkUse use) {
+  if (st.st_uid == owner) return true;
+  if (use == LinkUse::kWrite) return false;
+  return (st.st_mode & (S_ISDIR(st.st_mode) ? S_IXOTH : S_IROTH)) != 0;
+}
+
+}  // namespace
+
+LinkRule CheckDirectoryLinks(const std::string& dir, LinkUse use) {
   LinkRule rule;
-  const uid_t me = geteuid();
+  // Every directory on the way, the last one included.
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    const std::string prefix = dir.substr(0, slash);
+    struct stat st;
+    if (Fs().Stat(prefix, &st, false) != 0) return rule;  // missing: the open finds out
+    if (S_ISLNK(st.st_mode) && !NoteLink(rule, st.st_uid, use)) return rule;
+    if (slash == std::string::npos) break;
+  }
+  return rule;
+}
+
+LinkRule CheckWorkDirectory(const std::string& dir) {
+  LinkRule rule = CheckDirectoryLinks(dir, LinkUse::kWrite);
+  struct stat st;
+  if (rule.foreign && !rule.refused && (Fs().Stat(dir, &st, true) != 0 || st.st_uid != rule.owner)) {
+    rule.refused = true;
+    rule.reason = ForeignLinkReason(rule.owner, LinkUse::kWrite);
+  }
+  return rule;
+}
+
+LinkRule CheckLinks(const std::string& path, LinkUse use) {
+  // A directory link of another user on the way makes the whole way that
+  // user's: what lies at its end is held to the rule like a link's end.
+  LinkRule rule = CheckDirectoryLinks(DirOf(path), use);
+  if (rule.refused) return rule;
   std::string at = path;
   struct stat st;
+  bool linked = false;
   for (int hop = 0;; ++hop) {
     if (Fs().Stat(at, &st, false) != 0) {
-      // Leads nowhere: the open finds that out, unless another user's link
-      // leads there (it could make the end meanwhile).
-      if (rule.foreign) {
+      if (!rule.foreign) return rule;
+      if (linked) {
+        // Leads nowhere: another user's link could have its end made
+        // meanwhile.
         rule.refused = true;
         rule.reason = "a symbolic link of another user (" + std::to_string(rule.owner) + ") that leads nowhere";
+        return rule;
+      }
+      // A new file, under another user's directory link: that user's
+      // directory or none.
+      struct stat dir;
+      if (Fs().Stat(DirOf(at), &dir, true) == 0 && !Reachable(dir, rule.owner, use)) {
+        rule.refused = true;
+        rule.reason = ForeignLinkReason(rule.owner, use);
       }
       return rule;
     }
     if (!S_ISLNK(st.st_mode)) break;
     if (hop == 40) return rule;  // the open gives ELOOP
-    if (st.st_uid != me) {
-      if (rule.foreign && st.st_uid != rule.owner) {
-        // Links of two other users: neither could have made the whole way.
-        rule.refused = true;
-        rule.reason = ForeignLinkReason(rule.owner, use);
-        return rule;
-      }
-      rule.foreign = true;
-      rule.owner = st.st_uid;
-    }
+    linked = true;
+    if (!NoteLink(rule, st.st_uid, use)) return rule;
     std::string to;
     if (Fs().ReadLink(at, &to) != 0) return rule;
     at = (!to.empty() && to[0] == '/') ? to : DirOf(at) + "/" + to;
@@ -169,15 +226,7 @@ LinkRule CheckLinks(const std::string& path, LinkUse use) {
   // The end of the links: what lies there, and the directory that holds it
   // (a replacement writes into that directory).
   struct stat dir;
-  const bool dir_seen = Fs().Stat(DirOf(at), &dir, true) == 0;
-  bool allowed;
-  if (use == LinkUse::kWrite) {
-    allowed = st.st_uid == rule.owner && dir_seen && dir.st_uid == rule.owner;
-  } else {
-    allowed = (st.st_uid == rule.owner || (st.st_mode & S_IROTH) != 0) && dir_seen &&
-              (dir.st_uid == rule.owner || (dir.st_mode & S_IXOTH) != 0);
-  }
-  if (!allowed) {
+  if (!Reachable(st, rule.owner, use) || Fs().Stat(DirOf(at), &dir, true) != 0 || !Reachable(dir, rule.owner, use)) {
     rule.refused = true;
     rule.reason = ForeignLinkReason(rule.owner, use);
   }
@@ -231,6 +280,8 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
       std::string written = PathToCreate(host_path);
       if (!found.path) {
         r.path = written;
+        uid_t owner;
+        if (RefuseLink(r, LinkUse::kWrite, &owner)) return r;
         r.fd = Fs().Open(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | common, 0666);
         if (r.fd < 0) {
           r.error = errno;
@@ -269,6 +320,12 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
       // Created and locked under the directory's shared lock, so that a
       // sweep of stale work files never takes it for one (work_files.h).
       WorkDirLock creating(DirOf(PathToCreate(host_path)), false);
+      if (LinkRule rule = CheckWorkDirectory(DirOf(PathToCreate(host_path))); rule.refused) {
+        r.path = PathToCreate(host_path);
+        r.error = EACCES;
+        r.reason = rule.reason;
+        return r;
+      }
       if (found.path) {
         struct stat st;
         if (Fs().Stat(*found.path, &st, false) == 0 && S_ISDIR(st.st_mode)) {
@@ -509,6 +566,12 @@ void FileReplacement::Prepare(std::string_view target, TargetKind kind) {
     replaces_ = Fs().Stat(dest_, &st, false) == 0 && S_ISREG(st.st_mode);
   }
   work_dir_ = DirOf(dest_);
+  // A directory link of another user on the way to a file that is no link
+  // (or a backup of ours) is held to the rule as well.
+  if (LinkRule rule = kind == TargetKind::kDataFile ? CheckLinks(dest_, LinkUse::kWrite) : CheckWorkDirectory(work_dir_);
+      rule.refused) {
+    FailFile(ctx, "replace", dest_, EACCES, rule.reason);
+  }
 }
 
 FileReplacement::~FileReplacement() {

@@ -128,5 +128,49 @@ TEST_F(LinkRuleAsRoot, TheBbsUsersPlantedLinksLeaveRootsFilesAsTheyAre) {
   EXPECT_EQ(TempDir::ReadAt(temp_dir.Path() + "/root/secret"), "root only");
 }
 
+TEST_F(LinkRuleAsRoot, ADirectoryLinkOfTheBbsUserIsHeldToTheSameRule) {
+  // game/data itself is the BBS user's link: to a directory of root's, then
+  // to one of its own.
+  Mkdir("root/data");
+  Write("root/data/users.dat", "root's players");
+  std::filesystem::remove_all(P("game/data"));
+  Link(P("root/data"), "game/data", kBbs);
+  ctx.cwd = P("game");
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  } const steps[] = {
+      {"replace", [&] { ReplaceFileContents(ctx, "data\\users.dat", "data\\users.$$$", "written"); }},
+      {"empty", [&] { DosFile::Open(ctx, "data\\users.dat", DosFile::Mode::kCreate); }},
+      {"rewrite", [&] { DosFile::Open(ctx, "data\\users.dat", DosFile::Mode::kReadWrite); }},
+      {"create", [&] { DosFile::Open(ctx, "data\\new.dat", DosFile::Mode::kCreate); }},
+      {"work file", [&] { DosFile::Open(ctx, "data\\user.$$$", DosFile::Mode::kCreateNew); }},
+      {"new by replacement", [&] { ReplaceFileContents(ctx, "data\\ibfem.dat", "data\\ibfem.$$$", "x"); }},
+  };
+  for (const Step& step : steps) {
+    std::string report;
+    EXPECT_EQ(ExitCode(step.run, &report), EACCES) << step.what << ": " << report;
+    EXPECT_NE(report.find("a symbolic link of another user (4242)"), std::string::npos) << report;
+  }
+  ctx.cwd = temp_dir.Path();
+  EXPECT_EQ(Read("root/data/users.dat"), "root's players");
+  EXPECT_EQ(Names("root/data"), std::set<std::string>{"users.dat"});
+
+  // Its own directory: followed, as it could write there itself.
+  Mkdir("bbs/data");
+  Write("bbs/data/users.dat", "bbs players");
+  Own("bbs/data", kBbs);
+  Own("bbs/data/users.dat", kBbs);
+  std::filesystem::remove(P("game/data"));
+  Link(P("bbs/data"), "game/data", kBbs);
+  ctx.cwd = P("game");
+  ForgetDirectoryListings();
+  ReplaceFileContents(ctx, "data\\users.dat", "data\\users.$$$", "written");
+  DosFile::Open(ctx, "data\\new.dat", DosFile::Mode::kCreate).Close();
+  ctx.cwd = temp_dir.Path();
+  EXPECT_EQ(Read("bbs/data/users.dat"), "written");
+  EXPECT_EQ(Names("bbs/data"), (std::set<std::string>{"new.dat", "users.dat"}));
+}
+
 }  // namespace
 }  // namespace zep

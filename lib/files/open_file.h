@@ -43,6 +43,12 @@ struct LinkRule {
   uid_t owner = 0;        // that user
 };
 LinkRule CheckLinks(const std::string& path, LinkUse use);
+// The directory links alone, of every directory on the way to dir, dir
+// itself included.
+LinkRule CheckDirectoryLinks(const std::string& dir, LinkUse use);
+// A directory that work files are made in: under a directory link of
+// another user, only a directory of that user.
+LinkRule CheckWorkDirectory(const std::string& dir);
 std::string ForeignLinkReason(uid_t owner, LinkUse use);
 
 // The one-line report of a refusal ("not a regular file"...), or of a system
