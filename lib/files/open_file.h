@@ -26,15 +26,17 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
                         std::string_view operation);
 
 // The link rule. A symbolic link is followed where whoever made it could
-// itself do what following it does: a link of the running user always; a
-// link of another user (the BBS user, in a game directory it owns, with
+// itself do what following it does: a link of the running user or of root
+// always; a link of another user (the BBS user, in a game directory it owns, with
 // root running the tools) only to a file that user owns in a directory that
 // user owns for a write (an open for writing, an emptying, a replacement,
 // which writes into that directory), and for a read only to a file that
 // user owns or everyone may read, in a directory that user owns or everyone
 // may search. So such a link never aims the running user's writes, nor what
 // a read hands on into other files, at a file its maker could not reach.
-// Every link of a chain is held to it; links of two other users are refused.
+// Every link of a chain is held to it, and so is a directory link on the
+// way (data/ itself a link): the file and directory at the end must then be
+// that user's. Links of two other users are refused.
 enum class LinkUse { kRead, kWrite };
 struct LinkRule {
   bool refused = false;
