@@ -383,7 +383,11 @@ std::optional<DosFile> DosFile::OpenHost(const Context& ctx, std::string_view na
   DosFile file(r.fd, std::string(name), std::move(r.path), std::move(report));
   // A work file is removed if a termination signal ends the program before
   // it was moved into place.
-  if (mode == Mode::kCreateNew) file.guard_ = std::move(r.guard);
+  if (mode == Mode::kCreateNew) {
+    file.guard_ = std::move(r.guard);
+    struct stat st;
+    if (Fs().Fstat(file.fd_, &st) == 0) file.work_id_ = {st.st_dev, st.st_ino};
+  }
   return file;
 }
 
@@ -402,7 +406,8 @@ DosFile::DosFile(DosFile&& other) noexcept
       path_(std::move(other.path_)),
       report_(std::move(other.report_)),
       wbuf_(std::move(other.wbuf_)),
-      guard_(std::move(other.guard_)) {
+      guard_(std::move(other.guard_)),
+      work_id_(other.work_id_) {
   other.fd_ = -1;
   other.wbuf_.clear();
 }
@@ -416,6 +421,7 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     report_ = std::move(other.report_);
     wbuf_ = std::move(other.wbuf_);
     guard_ = std::move(other.guard_);
+    work_id_ = other.work_id_;
     other.fd_ = -1;
     other.wbuf_.clear();
   }
@@ -428,7 +434,13 @@ DosFile::~DosFile() {
     // program ends early): it goes, so nothing half-written is left.
     wbuf_.clear();
     CloseQuietly();
-    if (Fs().Unlink(path_) == 0) Removed(path_);
+    // Only while the name is still this file's (not moved into place, not
+    // taken by the work file of another run since).
+    struct stat st;
+    if (Fs().Stat(path_, &st, false) == 0 && st.st_dev == work_id_.first && st.st_ino == work_id_.second &&
+        Fs().Unlink(path_) == 0) {
+      Removed(path_);
+    }
     guard_.Release();
     return;
   }
@@ -765,6 +777,7 @@ std::unique_ptr<FileReplacement> FileReplacement::LinkTo(const Context& ctx, std
   }
   Added(path);
   r->file_ = DosFile(-1, std::string(work), path, DiskName(ctx, path));
+  if (struct stat st; Fs().Stat(path, &st, false) == 0) r->file_.work_id_ = {st.st_dev, st.st_ino};
   r->file_.guard_ = std::move(guard);
   r->linked_ = true;
   return r;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/work_files.h"
@@ -95,6 +96,7 @@ class DosFile {
   // Held for a work file (kCreateNew) until it is moved into place, deleted
   // or this object goes.
   WorkFileGuard guard_;
+  std::pair<dev_t, ino_t> work_id_{0, 0};  // the work file's identity
 };
 
 // A whole-file replacement that can never leave the target half-written: the

@@ -175,6 +175,25 @@ TEST_F(FileRules, ALinkOfAnotherUserIsRefusedForEveryWrite) {
   EXPECT_EQ(Read("outside/victim"), "x");
 }
 
+TEST_F(FileRules, AWorkFileGivenUpGoesButNotAFileThatTookItsNameSince) {
+  {
+    DosFile w = DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew);
+    w.Append("half", 4);
+  }  // the program ended early
+  EXPECT_FALSE(Exists("user.dat"));
+  {
+    DosFile w = DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew);
+    w.Append("whole", 5);
+    w.Close();
+    // Moved into place by a step of its own; another run's work file of the
+    // same name comes after.
+    ASSERT_EQ(rename(P("user.dat").c_str(), P("users.dat").c_str()), 0);
+    Write("user.dat", "another run's");
+  }
+  EXPECT_EQ(Read("users.dat"), "whole");
+  EXPECT_EQ(Read("user.dat"), "another run's");
+}
+
 TEST_F(FileRules, ReplacementsCarryModeAndOwnerOrSaySo) {
   Write("users.dat", "old");
   chmod(P("users.dat").c_str(), 0640);
