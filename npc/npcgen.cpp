@@ -6,11 +6,14 @@
 #include "console/keyboard.h"
 #include "console/text.h"
 #include "files/dos_file.h"
+#include "files/dos_path.h"
 #include "files/file_ops.h"
+#include "files/open_file.h"
 #include "files/record_file.h"
 #include "files/text_file.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "host/work_files.h"
 
 namespace zep {
 namespace {
@@ -51,6 +54,9 @@ std::vector<std::string> LoadList(Context& ctx, const std::string& file, size_t 
 int NpcgenWith(Context& ctx, const NpcDraw& draw) {
   Console& con = ctx.con;
   const std::string ghetto_name = DataFileName("ghetto.dat");
+  // A work file a killed run left (a run still going keeps its own).
+  RemoveStaleWorkFiles(DirOf(HostPath(ctx, DataFileName("ghetto.$$$"))),
+                       [](std::string_view n) { return n == "ghetto.$$$"; });
   if (!FileExists(ctx, ghetto_name)) DosFile::Open(ctx, ghetto_name, DosFile::Mode::kCreate).Close();
 
   Lists lists;
@@ -59,7 +65,10 @@ int NpcgenWith(Context& ctx, const NpcDraw& draw) {
   lists.phrases = LoadList(ctx, "phrases.txt", kListEntries, 60, kPicks);
 
   HideCursor(con);
-  RecordFile ghetto(DosFile::Open(ctx, ghetto_name, DosFile::Mode::kCreate), GangsterRecord::kSize);
+  // The new gangsters are built beside ghetto.dat and renamed over it once
+  // all of them are written: a run cut short (a kill, a full disk) leaves
+  // the old file whole.
+  FileReplacement ghetto(ctx, ghetto_name, DataFileName("ghetto.$$$"));
 
   con.ClrScr();
   con.GotoXY(1, 1);
@@ -86,14 +95,13 @@ int NpcgenWith(Context& ctx, const NpcDraw& draw) {
 
     const auto pick = static_cast<size_t>(dice.pick - 1);
     GangsterRecord rec = MakeNpcRecord(j, name, lists.weapons[pick], lists.phrases[pick], dice);
-    ghetto.Append(rec.span());
-    ghetto.File().Flush();  // the file grows by one gangster at a time
+    ghetto.File().Append(rec.data(), GangsterRecord::kSize);
   }
 
   con.WriteLn();
   con.Write("\a\a");
   WriteColor(con, "`%Done!");
-  ghetto.File().Close();
+  ghetto.Commit();
 
   con.ClrScr();
   ShowCursor(con);

@@ -5,6 +5,7 @@
 #include "host/context.h"
 #include "host/exit.h"
 #include "html_bulletin.h"
+#include "rank_file.h"
 
 namespace zep {
 
@@ -17,6 +18,7 @@ int Lgrank(Context& ctx) {
     }
     html = ctx.args[++i];
   }
+  RemoveStaleRankWorkFiles(ctx);
   RankAll(ctx);
   const std::string bulletin = WriteBulletin(ctx);
   if (html) WriteHtmlBulletin(ctx, *html, bulletin);

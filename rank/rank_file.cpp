@@ -9,8 +9,11 @@
 #include "files/dos_path.h"
 #include "files/file_ops.h"
 #include "files/file_system.h"
+#include "files/open_file.h"
 #include "host/clock.h"
 #include "host/context.h"
+#include "host/work_files.h"
+#include "rankings.h"
 
 namespace zep {
 
@@ -34,6 +37,17 @@ void RankFile::Store() {
   ReplaceFileContents(ctx_, target_, work_, *text_, Durability::kRenameOnly);
   stored_ = text_;
   written_at_ = ctx_.clock.Ticks();
+}
+
+void RemoveStaleRankWorkFiles(const Context& ctx) {
+  RemoveStaleWorkFiles(DirOf(HostPath(ctx, DataFileName("ibfem.$$$"))), [](std::string_view name) {
+    for (const RankingRules& r : kRankings) {
+      if (name == std::string(r.file) + ".$$$") return true;
+    }
+    return false;
+  });
+  RemoveStaleWorkFiles(DirOf(HostPath(ctx, "ansi\\ibtops.$$$")),
+                       [](std::string_view name) { return name == "ibtops.$$$"; });
 }
 
 bool OnDiskIs(const Context& ctx, std::string_view name, std::string_view text) {

@@ -37,6 +37,13 @@ class RankFile {
   uint32_t written_at_;
 };
 
+// Removes the work files of the rank files (data/<rank file>.$$$) and of the
+// bulletin (ansi/ibtops.$$$) that a killed run left: a kill between the swap
+// of a rank file and the removal of the old one leaves the old one under the
+// work name, and a rank file whose text does not change is never replaced
+// again to take it away. A work file that a run still going holds stays.
+void RemoveStaleRankWorkFiles(const Context& ctx);
+
 // Whether the file a DOS name finds holds exactly text: a regular file of
 // that name in that letter case, no symbolic link. Any doubt (missing, case
 // twins, unreadable) gives false, and a replacement then decides.

@@ -22,7 +22,7 @@ int Dremmick(Context& ctx) {
   FileSize old_size = FileSizeOf(ctx, users);
   // 32-bit counters: a board with more than 32,767 accounts is counted right.
   uint32_t bums = 0, kept = 0;
-  if (!FileExists(ctx, users)) return 0;
+  if (!HasPlayerFile(ctx, users)) return 0;
 
   HideCursor(con);
   con.ClrScr();

@@ -17,6 +17,7 @@
 #include "files/runner.h"
 #include "file_deletion.h"
 #include "host/context.h"
+#include "host/exit.h"
 #include "player_file.h"
 #include "player_tools.h"
 #include "records/player_record.h"
@@ -129,7 +130,21 @@ void Repair(Context& ctx) {
 int Onnowfix(Context& ctx) {
   ctx.con.SetBackground(0);
   std::string pack = FindPackTool(ctx);
-  if (!pack.empty()) RunFound(ctx, pack, "");
+  if (!pack.empty()) {
+    // The pack's result is looked at: after a pack that failed (its own
+    // line says why) users.dat is the file the pack could not finish with,
+    // and the repair does not go on as if it were packed.
+    const uint16_t result = RunProgram(ctx, pack, "", kSwapAll, kAlwaysSwap, true);
+    if (result != 0) {
+      const int low = result & 0xFF;
+      const bool signalled = (result & 0xFF00) == 0x0100;
+      const std::string how = result <= 0xFF ? "ended with exit code " + std::to_string(result)
+                              : signalled    ? "was ended by signal " + std::to_string(low)
+                                             : "could not be run (result " + std::to_string(result) + ")";
+      throw ProgramExit{signalled ? 128 + low : (low != 0 ? low : 1),
+                        "onnowfix: the pack tool \"" + pack + "\" " + how + "; users.dat is not repaired"};
+    }
+  }
   ctx.con.ClrScr();
   Repair(ctx);
   return 0;

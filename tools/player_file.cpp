@@ -115,6 +115,13 @@ bool RenameWithBackup(Context& ctx, FileReplacement& backup, std::string_view us
 
 }  // namespace
 
+bool HasPlayerFile(Context& ctx, std::string_view users) {
+  if (FileExists(ctx, users)) return true;
+  if (!EntryExists(ctx, users)) return false;
+  DosFile::Open(ctx, users, DosFile::Mode::kRead);  // ends the program with the reason
+  return true;
+}
+
 PassFiles BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::string_view third_step) {
   std::unique_ptr<FileReplacement> backup = LinkBackup(ctx, users);
   if (!backup) CopyBackup(ctx, users);

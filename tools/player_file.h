@@ -23,6 +23,12 @@ inline uint64_t Percent(uint64_t j, uint64_t n) { return j / n * 100 + j % n * 1
 // as it was.
 void MoveOver(Context& ctx, std::string_view work, std::string_view target, std::string_view beside);
 
+// Whether there is a player file to pass over: false when no entry holds
+// the name, and the pass ends quietly; an entry that is no regular file (a
+// directory, a FIFO, a link that leads nowhere) ends the program with the
+// one-line report and its error number, as an unreadable file does.
+bool HasPlayerFile(Context& ctx, std::string_view users);
+
 // The files of a pass of the pack or the upgrade: the work file user.dat
 // and, while the pass runs, the backup that becomes users.old at its end.
 struct PassFiles {

@@ -22,7 +22,7 @@ int Plyrupg(Context& ctx) {
   Console& con = ctx.con;
   FileSize old_size = FileSizeOf(ctx, users);
   uint32_t upgraded = 0;  // 32-bit: large boards are counted right
-  if (!FileExists(ctx, users)) return 0;
+  if (!HasPlayerFile(ctx, users)) return 0;
   {
     // A file of whole current records that is no whole number of legacy ones
     // was upgraded already: cutting it into legacy records would tear every

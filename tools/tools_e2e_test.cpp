@@ -158,7 +158,8 @@ TEST(ToolsEndToEnd, InATerminalTheReportsStandAtTheirRowsAndColumns) {
 }
 
 // A write that fails part-way (the file-size limit) ends with the run-time
-// error report and its errno, and users.dat is as it was.
+// error report and its errno, users.dat is as it was and no part of the work
+// file is left on the full disk; onnowfix stops after the pack that failed.
 TEST(ToolsFaults, AFailedWriteLeavesUsersDatAsItWas) {
   struct Case {
     const char* tool;
@@ -168,7 +169,7 @@ TEST(ToolsFaults, AFailedWriteLeavesUsersDatAsItWas) {
   } cases[] = {
       {"dremmick", kRec, 30000, "user.dat"},                        // the backup is users.dat itself: no write
       {"plyrupg", PlayerRecord::kLegacySize, 65000, "user.dat"},    // 63,960 bytes in, 67,480 out
-      {"onnowfix", kRec, 30000, "users.$$$"},                       // after the pack failed too
+      {"onnowfix", kRec, 30000, "users.dat is not repaired"},       // the pack failed
   };
   for (const auto& c : cases) {
     TempDir game, logs;
@@ -181,6 +182,8 @@ TEST(ToolsFaults, AFailedWriteLeavesUsersDatAsItWas) {
     EXPECT_THAT(out, HasSubstr(c.failing)) << c.tool;
     EXPECT_THAT(out, HasSubstr("(error 27)")) << c.tool;
     EXPECT_TRUE(game.Read("data/users.dat") == users) << c.tool << ": users.dat changed";
+    EXPECT_FALSE(game.Exists("user.dat")) << c.tool;
+    EXPECT_FALSE(game.Exists("data/users.$$$")) << c.tool;
   }
 }
 

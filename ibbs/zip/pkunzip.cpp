@@ -98,6 +98,8 @@ class Unpacker {
     mode_t mask = umask(0);
     umask(mask);
     file_mode_ = 0666 & ~mask;
+    // What a killed run left of its work files (a run still going keeps its own).
+    RemoveStaleWorkFiles(target_, [](std::string_view n) { return IsWorkFileName(n, ".pkunzip-"); });
   }
 
   // Every file written, and its name, on the disk before pkunzip reports
@@ -242,14 +244,14 @@ class Unpacker {
       return;
     }
     std::string work = target_ + "/.pkunzip-XXXXXX";
-    int fd = mkstemp(work.data());
+    WorkFileGuard guard;
+    int fd = CreateLockedWorkFile(work, guard);
     if (fd < 0) {
       Line("  Cannot write in " + target_ + ": " + std::strerror(errno));
       Worst(kUnzipWriteFailed);
       stop_ = true;
       return;
     }
-    WorkFileGuard guard(work);
     int write_error = 0;
     bool read = ReadData(index, shown, declared, [&](const char* p, size_t n) {
       write_error = WriteFully(fd, p, n, -1);

@@ -399,13 +399,27 @@ int CreateWorkFile(const std::string& archive, std::string* work) {
 // directory once pkzip has succeeded). A kill on the way leaves the old
 // archive or the new one whole; a termination leaves no work file.
 int WriteArchive(Packer& packer, const std::string& archive, const std::string& bytes) {
+  // What a killed run left of this archive's work files goes first.
+  const std::string work_dir = DirectoryOf(archive);
+  const std::string base = archive.substr(archive.rfind('/') + 1) + ".";
+  RemoveStaleWorkFiles(work_dir, [&base](std::string_view n) { return IsWorkFileName(n, base); });
   std::string work;
-  int fd = CreateWorkFile(archive, &work);
+  WorkFileGuard guard;
+  int fd = -1;
+  {
+    // Created and locked under the directory's shared lock, so a sweep of
+    // another run never takes it for a stale one.
+    WorkDirLock dir_lock(work_dir, false);
+    fd = CreateWorkFile(archive, &work);
+    if (fd >= 0) {
+      guard = WorkFileGuard(work);
+      guard.Lock(fd);
+    }
+  }
   if (fd < 0) {
     packer.Line("PKZIP: cannot create " + archive + ": " + std::strerror(errno));
     return kZipWriteFailed;
   }
-  WorkFileGuard guard(work);
   int error = WriteFully(fd, bytes.data(), bytes.size(), -1);
   if (error == 0 && Fs().Sync(fd) != 0) error = errno;
   if (Fs().Close(fd) != 0 && error == 0) error = errno;

@@ -49,11 +49,31 @@ bool KeepRegular(OpenResult& r) {
   return false;
 }
 
-bool RefuseLink(OpenResult& r) {
-  if (LinkMayBeFollowed(r.path)) return false;
+// Applies the link rule (LinkRule) to r.path before an open: false, with
+// the owner the opened file must have in *owner (or -1), when it may go on.
+bool RefuseLink(OpenResult& r, LinkUse use, uid_t* owner) {
+  LinkRule rule = CheckLinks(r.path, use);
+  *owner = rule.foreign ? rule.owner : static_cast<uid_t>(-1);
+  if (!rule.refused) return false;
   r.error = EACCES;
-  r.reason = "a symbolic link that neither this user nor the directory's owner made";
+  r.reason = rule.reason;
   return true;
+}
+
+// The same rule on the file that was opened: a link changed between the
+// look and the open leads no further than the look allowed.
+bool OpenedAsAllowed(OpenResult& r, LinkUse use, uid_t owner) {
+  if (owner == static_cast<uid_t>(-1)) return true;
+  struct stat st;
+  if (Fs().Fstat(r.fd, &st) == 0 &&
+      (st.st_uid == owner || (use == LinkUse::kRead && (st.st_mode & S_IROTH) != 0))) {
+    return true;
+  }
+  Fs().Close(r.fd);
+  r.fd = -1;
+  r.error = EACCES;
+  r.reason = ForeignLinkReason(owner, use);
+  return false;
 }
 
 void Added(const std::string& path) { ListingAdded(DirOf(path), BaseOf(path)); }
@@ -109,12 +129,108 @@ std::string BaseOf(const std::string& host_path) {
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
 }
 
-bool LinkMayBeFollowed(const std::string& path) {
+std::string ForeignLinkReason(uid_t owner, LinkUse use) {
+  return "a symbolic link of another user (" + std::to_string(owner) + ") to a file that user may not " +
+         (use == LinkUse::kWrite ? "write" : "read") + " itself";
+}
+
+namespace {
+
+// Links of these owners lead anywhere: the running user's own, and root's
+// (root could have written the file itself).
+bool TrustedLinkOwner(uid_t uid) { return uid == geteuid() || uid == 0; }
+
+// Notes a link of owner uid on the way; false (rule refused) when links of
+// two other users lie on it: neither could have made the whole way.
+bool NoteLink(LinkRule& rule, uid_t uid, LinkUse use) {
+  if (TrustedLinkOwner(uid)) return true;
+  if (rule.foreign && uid != rule.owner) {
+    rule.refused = true;
+    rule.reason = ForeignLinkReason(rule.owner, use);
+    return false;
+  }
+  rule.foreign = true;
+  rule.owner = uid;
+  return true;
+}
+
+// Whether the user owns what lies at path (a directory or a file), or, for
+// a read, everyone may reach it (read a file, search a directory).
+bool Reachable(const struct stat& st, uid_t owner, LinkUse use) {
+  if (st.st_uid == owner) return true;
+  if (use == LinkUse::kWrite) return false;
+  return (st.st_mode & (S_ISDIR(st.st_mode) ? S_IXOTH : S_IROTH)) != 0;
+}
+
+}  // namespace
+
+LinkRule CheckDirectoryLinks(const std::string& dir, LinkUse use) {
+  LinkRule rule;
+  // Every directory on the way, the last one included.
+  for (size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+    const std::string prefix = dir.substr(0, slash);
+    struct stat st;
+    if (Fs().Stat(prefix, &st, false) != 0) return rule;  // missing: the open finds out
+    if (S_ISLNK(st.st_mode) && !NoteLink(rule, st.st_uid, use)) return rule;
+    if (slash == std::string::npos) break;
+  }
+  return rule;
+}
+
+LinkRule CheckWorkDirectory(const std::string& dir) {
+  LinkRule rule = CheckDirectoryLinks(dir, LinkUse::kWrite);
   struct stat st;
-  if (Fs().Stat(path, &st, false) != 0 || !S_ISLNK(st.st_mode)) return true;
-  if (st.st_uid == geteuid()) return true;
+  if (rule.foreign && !rule.refused && (Fs().Stat(dir, &st, true) != 0 || st.st_uid != rule.owner)) {
+    rule.refused = true;
+    rule.reason = ForeignLinkReason(rule.owner, LinkUse::kWrite);
+  }
+  return rule;
+}
+
+LinkRule CheckLinks(const std::string& path, LinkUse use) {
+  // A directory link of another user on the way makes the whole way that
+  // user's: what lies at its end is held to the rule like a link's end.
+  LinkRule rule = CheckDirectoryLinks(DirOf(path), use);
+  if (rule.refused) return rule;
+  std::string at = path;
+  struct stat st;
+  bool linked = false;
+  for (int hop = 0;; ++hop) {
+    if (Fs().Stat(at, &st, false) != 0) {
+      if (!rule.foreign) return rule;
+      if (linked) {
+        // Leads nowhere: another user's link could have its end made
+        // meanwhile.
+        rule.refused = true;
+        rule.reason = "a symbolic link of another user (" + std::to_string(rule.owner) + ") that leads nowhere";
+        return rule;
+      }
+      // A new file, under another user's directory link: that user's
+      // directory or none.
+      struct stat dir;
+      if (Fs().Stat(DirOf(at), &dir, true) == 0 && !Reachable(dir, rule.owner, use)) {
+        rule.refused = true;
+        rule.reason = ForeignLinkReason(rule.owner, use);
+      }
+      return rule;
+    }
+    if (!S_ISLNK(st.st_mode)) break;
+    if (hop == 40) return rule;  // the open gives ELOOP
+    linked = true;
+    if (!NoteLink(rule, st.st_uid, use)) return rule;
+    std::string to;
+    if (Fs().ReadLink(at, &to) != 0) return rule;
+    at = (!to.empty() && to[0] == '/') ? to : DirOf(at) + "/" + to;
+  }
+  if (!rule.foreign) return rule;
+  // The end of the links: what lies there, and the directory that holds it
+  // (a replacement writes into that directory).
   struct stat dir;
-  return Fs().Stat(DirOf(path), &dir, true) == 0 && dir.st_uid == st.st_uid;
+  if (!Reachable(st, rule.owner, use) || Fs().Stat(DirOf(at), &dir, true) != 0 || !Reachable(dir, rule.owner, use)) {
+    rule.refused = true;
+    rule.reason = ForeignLinkReason(rule.owner, use);
+  }
+  return rule;
 }
 
 void FailFile(const Context& ctx, std::string_view operation, const std::string& host_path, int error,
@@ -148,12 +264,15 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
       }
       r.path = *found.path;
       bool write = mode == DosFile::Mode::kReadWrite;
-      if (write && RefuseLink(r)) return r;
+      const LinkUse use = write ? LinkUse::kWrite : LinkUse::kRead;
+      uid_t owner;
+      if (RefuseLink(r, use, &owner)) return r;
       r.fd = Fs().Open(r.path, (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | common, 0);
       if (r.fd < 0) {
         r.error = errno;
         return r;
       }
+      if (!OpenedAsAllowed(r, use, owner)) return r;
       KeepRegular(r);
       return r;
     }
@@ -161,6 +280,8 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
       std::string written = PathToCreate(host_path);
       if (!found.path) {
         r.path = written;
+        uid_t owner;
+        if (RefuseLink(r, LinkUse::kWrite, &owner)) return r;
         r.fd = Fs().Open(r.path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | common, 0666);
         if (r.fd < 0) {
           r.error = errno;
@@ -173,13 +294,14 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
       // and, for a link of the sysop's, its place), once it is known to be a
       // regular file.
       r.path = *found.path;
-      if (RefuseLink(r)) return r;
+      uid_t owner;
+      if (RefuseLink(r, LinkUse::kWrite, &owner)) return r;
       r.fd = Fs().Open(r.path, O_RDWR | O_NONBLOCK | common, 0);
       if (r.fd < 0) {
         r.error = errno;
         return r;
       }
-      if (!KeepRegular(r)) return r;
+      if (!OpenedAsAllowed(r, LinkUse::kWrite, owner) || !KeepRegular(r)) return r;
       if (Fs().Truncate(r.fd, 0) != 0) {
         r.error = errno;
         Fs().Close(r.fd);
@@ -195,11 +317,27 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
       return r;
     }
     case DosFile::Mode::kCreateNew: {
+      // Created and locked under the directory's shared lock, so that a
+      // sweep of stale work files never takes it for one (work_files.h).
+      WorkDirLock creating(DirOf(PathToCreate(host_path)), false);
+      if (LinkRule rule = CheckWorkDirectory(DirOf(PathToCreate(host_path))); rule.refused) {
+        r.path = PathToCreate(host_path);
+        r.error = EACCES;
+        r.reason = rule.reason;
+        return r;
+      }
       if (found.path) {
         struct stat st;
         if (Fs().Stat(*found.path, &st, false) == 0 && S_ISDIR(st.st_mode)) {
           r.path = *found.path;
           r.error = EISDIR;
+          return r;
+        }
+        // A stale entry goes; the work file of a run still going stays.
+        if (!WorkFileHeldHere(*found.path) && WorkFileInUse(*found.path)) {
+          r.path = *found.path;
+          r.error = EBUSY;
+          r.reason = "a work file that another run is writing now";
           return r;
         }
         if (Fs().Unlink(*found.path) != 0 && errno != ENOENT) {
@@ -219,6 +357,7 @@ OpenResult OpenHostFile(const Context& ctx, const std::string& host_path, DosFil
         r.guard.Release();
         return r;
       }
+      r.guard.Lock(r.fd);
       Added(r.path);
       return r;
     }
@@ -244,7 +383,11 @@ std::optional<DosFile> DosFile::OpenHost(const Context& ctx, std::string_view na
   DosFile file(r.fd, std::string(name), std::move(r.path), std::move(report));
   // A work file is removed if a termination signal ends the program before
   // it was moved into place.
-  if (mode == Mode::kCreateNew) file.guard_ = std::move(r.guard);
+  if (mode == Mode::kCreateNew) {
+    file.guard_ = std::move(r.guard);
+    struct stat st;
+    if (Fs().Fstat(file.fd_, &st) == 0) file.work_id_ = {st.st_dev, st.st_ino};
+  }
   return file;
 }
 
@@ -263,7 +406,8 @@ DosFile::DosFile(DosFile&& other) noexcept
       path_(std::move(other.path_)),
       report_(std::move(other.report_)),
       wbuf_(std::move(other.wbuf_)),
-      guard_(std::move(other.guard_)) {
+      guard_(std::move(other.guard_)),
+      work_id_(other.work_id_) {
   other.fd_ = -1;
   other.wbuf_.clear();
 }
@@ -277,13 +421,31 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     report_ = std::move(other.report_);
     wbuf_ = std::move(other.wbuf_);
     guard_ = std::move(other.guard_);
+    work_id_ = other.work_id_;
     other.fd_ = -1;
     other.wbuf_.clear();
   }
   return *this;
 }
 
-DosFile::~DosFile() { CloseQuietly(); }
+DosFile::~DosFile() {
+  if (guard_.Held()) {
+    // A work file given up before it was moved into place or deleted (the
+    // program ends early): it goes, so nothing half-written is left.
+    wbuf_.clear();
+    CloseQuietly();
+    // Only while the name is still this file's (not moved into place, not
+    // taken by the work file of another run since).
+    struct stat st;
+    if (Fs().Stat(path_, &st, false) == 0 && st.st_dev == work_id_.first && st.st_ino == work_id_.second &&
+        Fs().Unlink(path_) == 0) {
+      Removed(path_);
+    }
+    guard_.Release();
+    return;
+  }
+  CloseQuietly();
+}
 
 void DosFile::CloseQuietly() {
   if (fd_ < 0) return;
@@ -407,10 +569,8 @@ void FileReplacement::Prepare(std::string_view target, TargetKind kind) {
   const bool seen = kind == TargetKind::kDataFile && found.path && Fs().Stat(dest_, &st, false) == 0;
   replaces_ = seen && S_ISREG(st.st_mode);
   if (seen && S_ISLNK(st.st_mode)) {
-    if (!LinkMayBeFollowed(dest_)) {
-      FailFile(ctx, "replace", dest_, EACCES,
-               "a symbolic link that neither this user nor the directory's owner made");
-    }
+    LinkRule rule = CheckLinks(dest_, LinkUse::kWrite);
+    if (rule.refused) FailFile(ctx, "replace", dest_, EACCES, rule.reason);
     auto end = LinkEnd(dest_);
     if (!end) FailFile(ctx, "replace", dest_, ENOENT, "a symbolic link that leads nowhere");
     final_ = dest_;  // the link stays as it is
@@ -418,6 +578,12 @@ void FileReplacement::Prepare(std::string_view target, TargetKind kind) {
     replaces_ = Fs().Stat(dest_, &st, false) == 0 && S_ISREG(st.st_mode);
   }
   work_dir_ = DirOf(dest_);
+  // A directory link of another user on the way to a file that is no link
+  // (or a backup of ours) is held to the rule as well.
+  if (LinkRule rule = kind == TargetKind::kDataFile ? CheckLinks(dest_, LinkUse::kWrite) : CheckWorkDirectory(work_dir_);
+      rule.refused) {
+    FailFile(ctx, "replace", dest_, EACCES, rule.reason);
+  }
 }
 
 FileReplacement::~FileReplacement() {
@@ -590,9 +756,11 @@ std::unique_ptr<FileReplacement> FileReplacement::LinkTo(const Context& ctx, std
   // A stale work file goes first, as for a work file created new.
   EntryLookup found = LookUpEntry(work_host);
   if (found.Twins()) FailCaseTwins(ctx, "create", found.twins);
+  WorkDirLock creating(DirOf(PathToCreate(work_host)), false);
   if (found.path) {
     struct stat st;
     if (Fs().Stat(*found.path, &st, false) == 0 && S_ISDIR(st.st_mode)) return nullptr;
+    if (!WorkFileHeldHere(*found.path) && WorkFileInUse(*found.path)) return nullptr;
     if (Fs().Unlink(*found.path) != 0 && errno != ENOENT) return nullptr;
     Removed(*found.path);
   }
@@ -603,8 +771,13 @@ std::unique_ptr<FileReplacement> FileReplacement::LinkTo(const Context& ctx, std
     guard.Release();
     return nullptr;
   }
+  if (int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); fd >= 0) {
+    guard.Lock(fd);
+    close(fd);
+  }
   Added(path);
   r->file_ = DosFile(-1, std::string(work), path, DiskName(ctx, path));
+  if (struct stat st; Fs().Stat(path, &st, false) == 0) r->file_.work_id_ = {st.st_dev, st.st_ino};
   r->file_.guard_ = std::move(guard);
   r->linked_ = true;
   return r;

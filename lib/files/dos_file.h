@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/work_files.h"
@@ -34,10 +35,10 @@ class DosFile {
   // Only regular files are opened, without ever blocking on a FIFO or a
   // device: a directory gives EISDIR, anything else EINVAL. A name held by
   // case twins (several entries in different letter case) ends the program
-  // with a one-line error naming them, before anything is changed. Writing
-  // modes follow a symbolic link only when it belongs to the running user
-  // or to the owner of its directory (else EACCES). A name holding a NUL
-  // byte is refused (EINVAL).
+  // with a one-line error naming them, before anything is changed. A
+  // symbolic link of another user is followed only where that user could
+  // itself do what the open does (the link rule of open_file.h; else
+  // EACCES). A name holding a NUL byte is refused (EINVAL).
   static std::optional<DosFile> TryOpen(const Context& ctx, std::string_view name, Mode mode,
                                         int* error = nullptr);
   // The same, but a failure ends the program with the run-time error report
@@ -50,7 +51,9 @@ class DosFile {
   DosFile(const DosFile&) = delete;
   DosFile& operator=(const DosFile&) = delete;
   // Writes what is still buffered and closes, without reporting: a program
-  // that ends early leaves every appended byte it can in the file.
+  // that ends early leaves every appended byte it can in the file. A work
+  // file (kCreateNew) not yet moved into place or deleted is removed
+  // instead: a program that ends early leaves no half-written work file.
   ~DosFile();
 
   const std::string& Name() const { return name_; }  // as given
@@ -93,6 +96,7 @@ class DosFile {
   // Held for a work file (kCreateNew) until it is moved into place, deleted
   // or this object goes.
   WorkFileGuard guard_;
+  std::pair<dev_t, ino_t> work_id_{0, 0};  // the work file's identity
 };
 
 // A whole-file replacement that can never leave the target half-written: the
@@ -103,9 +107,11 @@ class DosFile {
 // A target held by case twins ends the program with a one-line error before
 // anything is written; one entry of the name in another letter case is the
 // one replaced (and then carries the case written here). A target that is a
-// symbolic link of the running user or of its directory's owner is replaced
-// at the end of the link (the work file lies beside that file) and stays a
-// link; any other link is refused with a one-line error. The work file is
+// symbolic link is replaced at the end of the link (the work file lies
+// beside that file) and stays a link, where the link rule of open_file.h
+// lets it be written through: a link of the running user, or of a user who
+// owns both the file at its end and that file's directory. Any other link
+// is refused with a one-line error. The work file is
 // created new and owner-only; at the commit it gets the mode and, where the
 // process may, the owner and group of the file it replaces (a one-line
 // notice says when the owner could not be kept).

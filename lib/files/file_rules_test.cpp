@@ -144,8 +144,11 @@ TEST_F(FileRules, ALinkOfAnotherUserIsRefusedForEveryWrite) {
   ASSERT_EQ(symlink(P("outside/victim").c_str(), P("data/users.dat").c_str()), 0);
   FaultFileSystem fs;
   ScopedFileSystem use(fs);
-  // Neither this user nor the directory's owner made the link.
-  fs.SeeOwner(P("data/users.dat"), geteuid() + 1000, getegid());
+  // Another user made the link, and owns its directory too: that user could
+  // not write the file the link leads to.
+  const uid_t other = geteuid() + 1000;
+  fs.SeeOwner(P("data/users.dat"), other, getegid());
+  fs.SeeOwner(P("data"), other, getegid());
   struct Case {
     const char* what;
     std::function<void()> step;
@@ -158,19 +161,37 @@ TEST_F(FileRules, ALinkOfAnotherUserIsRefusedForEveryWrite) {
   for (const auto& c : cases) {
     std::string report;
     EXPECT_EQ(ExitCode(c.step, &report), EACCES) << c.what;
-    EXPECT_EQ(report, std::string("Run-time error: cannot ") + c.op +
-                          " \"data/users.dat\": a symbolic link that neither this user nor the "
-                          "directory's owner made (error 13)")
+    EXPECT_EQ(report, std::string("Run-time error: cannot ") + c.op + " \"data/users.dat\": a symbolic link of another user (" +
+                          std::to_string(other) + ") to a file that user may not write itself (error 13)")
         << c.what;
     EXPECT_EQ(Read("outside/victim"), "keep me") << c.what;
     EXPECT_EQ(Names("data"), std::set<std::string>{"users.dat"}) << c.what;
   }
-  // Reading through it is no write.
-  EXPECT_TRUE(DosFile::TryOpen(ctx, "data\\users.dat", DosFile::Mode::kRead));
-  // The directory's owner made it: trusted.
-  fs.SeeOwner(P("data"), geteuid() + 1000, getegid());
+  // The file at its end and that file's directory are the link owner's:
+  // followed, as that user could have written the file itself.
+  fs.SeeOwner(P("outside/victim"), other, getegid());
+  fs.SeeOwner(P("outside"), other, getegid());
   ReplaceFileContents(ctx, "data\\users.dat", "data\\users.$$$", "x");
   EXPECT_EQ(Read("outside/victim"), "x");
+}
+
+TEST_F(FileRules, AWorkFileGivenUpGoesButNotAFileThatTookItsNameSince) {
+  {
+    DosFile w = DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew);
+    w.Append("half", 4);
+  }  // the program ended early
+  EXPECT_FALSE(Exists("user.dat"));
+  {
+    DosFile w = DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew);
+    w.Append("whole", 5);
+    w.Close();
+    // Moved into place by a step of its own; another run's work file of the
+    // same name comes after.
+    ASSERT_EQ(rename(P("user.dat").c_str(), P("users.dat").c_str()), 0);
+    Write("user.dat", "another run's");
+  }
+  EXPECT_EQ(Read("users.dat"), "whole");
+  EXPECT_EQ(Read("user.dat"), "another run's");
 }
 
 TEST_F(FileRules, ReplacementsCarryModeAndOwnerOrSaySo) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/signals.h"
 #include "host/temp_dir.h"
@@ -94,6 +95,91 @@ TEST_F(WorkFiles, ATerminationSignalRemovesUnfinishedWorkFilesAndEndsByThatSigna
     EXPECT_TRUE(Exists(released));
     unlink(released.c_str());
   }
+}
+
+// Another run that holds a work file of its own, made from prefix + XXXXXX
+// in dir: its name, and the process to end.
+struct OtherRun {
+  pid_t pid = -1;
+  std::string path;
+  OtherRun(const std::string& dir, const std::string& prefix) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      std::string work = dir + "/" + prefix + "XXXXXX";
+      WorkFileGuard guard;
+      if (CreateLockedWorkFile(work, guard) < 0) _exit(1);
+      work += '\n';
+      if (write(ready[1], work.data(), work.size()) < 0) _exit(1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char buf[4096];
+    ssize_t n = read(ready[0], buf, sizeof buf);
+    close(ready[0]);
+    if (n > 1) path.assign(buf, static_cast<size_t>(n) - 1);
+  }
+  void End() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  ~OtherRun() { End(); }
+};
+
+TEST_F(WorkFiles, ASweepRemovesOnlyStaleWorkFilesOfItsOwnNames) {
+  auto ours = [](std::string_view n) { return IsWorkFileName(n, ".pkunzip-"); };
+  // Left by killed runs.
+  const std::string stale1 = Make(".pkunzip-AbC123"), stale2 = Make(".pkunzip-zz9900");
+  // Not ours: near names, another prefix, a link and a directory of our
+  // names, and what they lead to.
+  const std::string victim = Make("victim");
+  std::vector<std::string> kept = {Make(".pkunzip-AbC12"), Make(".pkunzip-AbC1234"), Make(".pkunzip-AbC12!"),
+                                   Make(".PKUNZIP-AbC123"), Make("x.pkunzip-AbC123"), Make("users.$$$"), victim};
+  ASSERT_EQ(symlink(victim.c_str(), (dir_ + "/.pkunzip-Link00").c_str()), 0);
+  ASSERT_EQ(mkdir((dir_ + "/.pkunzip-Dir000").c_str(), 0700), 0);
+  kept.push_back(dir_ + "/.pkunzip-Link00");
+  kept.push_back(dir_ + "/.pkunzip-Dir000");
+  // A run still going, and one of this process.
+  OtherRun other(dir_, ".pkunzip-");
+  ASSERT_FALSE(other.path.empty());
+  std::string mine = dir_ + "/.pkunzip-XXXXXX";
+  WorkFileGuard my_guard;
+  const int my_fd = CreateLockedWorkFile(mine, my_guard);
+  ASSERT_GE(my_fd, 0);
+
+  EXPECT_TRUE(WorkFileInUse(other.path));
+  EXPECT_FALSE(WorkFileInUse(stale1));
+  EXPECT_EQ(RemoveStaleWorkFiles(dir_, ours), 2);
+  EXPECT_FALSE(Exists(stale1));
+  EXPECT_FALSE(Exists(stale2));
+  for (const std::string& k : kept) EXPECT_TRUE(Exists(k)) << k;
+  EXPECT_TRUE(Exists(other.path));
+  EXPECT_TRUE(Exists(mine));
+
+  // The other run killed: its work file is stale now, and the next sweep
+  // takes it; ours goes once it is released.
+  other.End();
+  EXPECT_EQ(RemoveStaleWorkFiles(dir_, ours), 1);
+  EXPECT_FALSE(Exists(other.path));
+  close(my_fd);
+  EXPECT_TRUE(Exists(mine));
+  my_guard.Release();
+  EXPECT_EQ(RemoveStaleWorkFiles(dir_, ours), 1);
+  for (const std::string& k : kept) EXPECT_TRUE(Exists(k)) << k;
+}
+
+TEST(WorkFileNames, AreThePrefixAndSixLettersOrDigits) {
+  EXPECT_TRUE(IsWorkFileName("661000.ZIP.a1B2c3", "661000.ZIP."));
+  EXPECT_FALSE(IsWorkFileName("661000.ZIP.a1B2c", "661000.ZIP."));
+  EXPECT_FALSE(IsWorkFileName("661000.ZIP.a1B2c34", "661000.ZIP."));
+  EXPECT_FALSE(IsWorkFileName("661000.ZIP.a1B-c3", "661000.ZIP."));
+  EXPECT_FALSE(IsWorkFileName("661000.zip.a1B2c3", "661000.ZIP."));
+  EXPECT_FALSE(IsWorkFileName("661001.ZIP.a1B2c3", "661000.ZIP."));
 }
 
 TEST(Signals, AClosedPipeAndTheFileSizeLimitGiveErrorsInsteadOfEndingTheProcess) {
