@@ -5,6 +5,7 @@
 
 #include "console/color.h"
 #include "console/keyboard.h"
+#include "console/progress.h"
 #include "console/text.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
@@ -62,18 +63,21 @@ void ImportLeagueData(Context& ctx) {
   if (auto file = DosFile::TryOpen(ctx, "site.dat", DosFile::Mode::kRead)) {
     RecordFile sites(std::move(*file), SiteRecord::kSize);
     SiteRecord rec;
+    ProgressLine progress(con, "sites", sites.Count());  // in place of a pause per file
     for (uint32_t i = 0; sites.Read(i, rec.span()); ++i) {
       const std::string n = IntToStr(static_cast<int32_t>(i));
       for (const auto& [prefix, line] : {std::pair{"users", "`5Importing `!New Users Data `5from `%"},
                                          std::pair{"ghetto", "`5Importing `!New Ghetto Data `5from `%"}}) {
         const std::string name = std::string(prefix) + n + ".dat";
         if (!InImport(ctx, import_dir, name)) continue;
+        progress.Lift();
         WriteColorLn(con, line + rec.BbsName());
         const bool copied = CopyWithAttributes(ctx, import_dir + name, data_dir + name) == 0;
-        PauseMs(ctx.clock, 500);
         if (copied) DeleteIfExists(ctx, import_dir + name);
       }
+      progress.Step();
     }
+    progress.Lift();
   } else {
     return;
   }

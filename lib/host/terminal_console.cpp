@@ -5,6 +5,7 @@
 #include <term.h>
 // clang-format on
 #include <langinfo.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -128,6 +129,11 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   return std::unique_ptr<TerminalConsole>(new TerminalConsole);
 }
 
+TerminalConsole::TerminalConsole() {
+  key_tty_ = isatty(STDIN_FILENO) != 0;
+  if (!key_tty_) byte_keys_ = std::make_unique<ByteKeys>(STDIN_FILENO);
+}
+
 bool TerminalConsole::EnsureStarted() {
   if (!started_) {
     started_ = true;
@@ -137,7 +143,6 @@ bool TerminalConsole::EnsureStarted() {
 }
 
 bool TerminalConsole::Start() {
-  key_tty_ = isatty(STDIN_FILENO) != 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) return false;
   set_term(screen);
@@ -169,12 +174,24 @@ bool TerminalConsole::Start() {
   // have the next refresh clear and draw everything there. Until it has
   // once come back from endwin, ncurses sends a refresh in pieces, a write
   // at every cursor move; after that a refresh goes out in one write.
+  //
+  // Flow control off: Ctrl+S and Ctrl+Q reach the program as keys (Ctrl+S is
+  // the line editor's cursor left). ncurses keeps these modes as the
+  // program's and gives the terminal its own back (with flow control as it
+  // was) whenever it is handed back: at the end, for a child, while stopped.
+  termios modes{};
+  if (tcgetattr(STDOUT_FILENO, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
+  }
   refresh();
   def_prog_mode();
   endwin();
   refresh();
   LeaveAlternateScreen();
   clearok(curscr, TRUE);
+  NoteSize();
+  FollowCursor();
 
   g_active = this;
   SetConsoleEnd(RestoreActiveTerminal);
@@ -187,12 +204,33 @@ bool TerminalConsole::Start() {
 
 TerminalConsole::~TerminalConsole() { Finish(); }
 
+void TerminalConsole::NoteSize() {
+  if (LINES < kScreenRows || COLS < kScreenCols) {
+    small_rows_ = LINES;
+    small_cols_ = COLS;
+  }
+}
+
+bool TerminalConsole::FollowCursor() {
+  const int rows = std::max(1, std::min(LINES, kScreenRows));
+  const int cols = std::max(1, std::min(COLS, kScreenCols));
+  const int row = CursorRow() - 1, col = CursorCol() - 1;
+  const int top = row < rows ? 0 : row - rows + 1;
+  const int left = col < cols ? 0 : col - cols + 1;
+  if (top == top_ && left == left_) return false;
+  top_ = top;
+  left_ = left;
+  return true;
+}
+
+// Model row `row` (from 0) at terminal row row - top_, from column left_ on.
 void TerminalConsole::DrawRow(int row) {
-  const int cols = std::min(COLS, kScreenCols);
-  if (row >= LINES || cols <= 0) return;
+  const int cols = std::min(COLS, kScreenCols - left_);
+  const int at = row - top_;
+  if (at < 0 || at >= LINES || cols <= 0) return;
   cchar_t cells[kScreenCols];
   for (int c = 0; c < cols; ++c) {
-    const Cell& cell = At(c + 1, row + 1);
+    const Cell& cell = At(left_ + c + 1, row + 1);
     const int fg = AttrForeground(cell.attr);
     const int bg = AttrBackground(cell.attr);
     attr_t attrs = AttrBlink(cell.attr) ? A_BLINK : A_NORMAL;
@@ -208,7 +246,7 @@ void TerminalConsole::DrawRow(int row) {
     wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
     setcchar(&cells[c], glyph, attrs, pair, nullptr);
   }
-  mvadd_wchnstr(row, 0, cells, cols);
+  mvadd_wchnstr(at, 0, cells, cols);
 }
 
 void TerminalConsole::DrawAll() {
@@ -217,8 +255,8 @@ void TerminalConsole::DrawAll() {
 }
 
 void TerminalConsole::PlaceCursor() {
-  const int row = CursorRow() - 1, col = CursorCol() - 1;
-  const bool inside = row < LINES && col < COLS;
+  const int row = CursorRow() - 1 - top_, col = CursorCol() - 1 - left_;
+  const bool inside = row >= 0 && col >= 0 && row < LINES && col < COLS;
   const int want = CursorVisible() && inside ? 1 : 0;
   if (want != cursor_shown_) {
     curs_set(want);
@@ -242,9 +280,13 @@ void TerminalConsole::Present() {
 void TerminalConsole::FlushOutput() {
   if (!active_ || !owed_) return;
   owed_ = false;
-  auto dirty = TakeDirty();
-  for (int r = 0; r < kScreenRows; ++r) {
-    if (dirty.test(static_cast<size_t>(r))) DrawRow(r);
+  if (FollowCursor()) {
+    DrawAll();
+  } else {
+    auto dirty = TakeDirty();
+    for (int r = 0; r < kScreenRows; ++r) {
+      if (dirty.test(static_cast<size_t>(r))) DrawRow(r);
+    }
   }
   PlaceCursor();
   refresh();
@@ -276,6 +318,9 @@ void TerminalConsole::Fetch(bool wait) {
                         "Input ended: the program waited for a key and the terminal has gone"};
     }
     if (rc == KEY_CODE_YES && key == static_cast<wint_t>(KEY_RESIZE)) {
+      NoteSize();
+      FollowCursor();
+      erase();
       clearok(curscr, TRUE);
       DrawAll();
       PlaceCursor();
@@ -293,7 +338,8 @@ void TerminalConsole::Fetch(bool wait) {
 int TerminalConsole::NextKey() {
   EnsureStarted();
   if (pending_.empty()) {
-    if (!key_tty_ || !active_) return ReadKeyByte(STDIN_FILENO);
+    if (byte_keys_) return byte_keys_->Next();
+    if (!active_) return ReadKeyByte(STDIN_FILENO);
     Fetch(true);
   }
   int key = pending_.front();
@@ -304,7 +350,8 @@ int TerminalConsole::NextKey() {
 bool TerminalConsole::HasKey() {
   EnsureStarted();
   if (!pending_.empty()) return true;
-  if (!key_tty_ || !active_) return KeyByteWaiting(STDIN_FILENO);
+  if (byte_keys_) return byte_keys_->Waiting();
+  if (!active_) return KeyByteWaiting(STDIN_FILENO);
   Fetch(false);
   return !pending_.empty();
 }
@@ -320,8 +367,8 @@ int TerminalConsole::PromptRow() const {
 void TerminalConsole::RestoreTerminal() {
   if (!active_) return;
   active_ = false;
-  const int row = PromptRow();
-  const int bottom = std::min(LINES, kScreenRows + 1) - 1;
+  const int row = PromptRow() - top_;
+  const int bottom = std::min(LINES, kScreenRows - top_ + 1) - 1;
   move(std::min(row, bottom), 0);
   refresh();
   // endwin leaves the alternate screen: enter it first, so that leaving it
@@ -343,8 +390,17 @@ void TerminalConsole::Finish() {
     Present();
     FlushOutput();
   }
+  const bool was_active = active_;
   RestoreTerminal();
   finished_ = true;
+  if (was_active && small_rows_ > 0) {
+    const std::string line = "The screen is 80 x 25: this terminal was " + std::to_string(small_cols_) + " x " +
+                             std::to_string(small_rows_) +
+                             ", so only the rows and columns around the cursor were shown. Make it at least 80 x 25.\n";
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
   if (g_active == this) {
     SetConsoleEnd(nullptr);
     sigaction(SIGTSTP, &g_old_stop, nullptr);
@@ -359,8 +415,8 @@ void TerminalConsole::Suspend() {
   def_prog_mode();
   WriteNamedCap("smcup");
   endwin();
-  WriteCap(tiparm(tigetstr("cup"), std::min(CursorRow() - 1, LINES - 1),
-                  std::min(CursorCol() - 1, COLS - 1)));
+  WriteCap(tiparm(tigetstr("cup"), std::clamp(CursorRow() - 1 - top_, 0, LINES - 1),
+                  std::clamp(CursorCol() - 1 - left_, 0, COLS - 1)));
   ResetAttributes();
   active_ = false;
 }
@@ -370,6 +426,9 @@ void TerminalConsole::Resume() {
   active_ = true;
   refresh();  // back into curses mode (ncurses enters the alternate screen)
   LeaveAlternateScreen();
+  NoteSize();  // the terminal may have been resized meanwhile
+  FollowCursor();
+  erase();
   clearok(curscr, TRUE);
   cursor_shown_ = -1;
   DrawAll();
