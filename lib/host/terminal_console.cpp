@@ -394,9 +394,8 @@ void TerminalConsole::Finish() {
   RestoreTerminal();
   finished_ = true;
   if (was_active && small_rows_ > 0) {
-    const std::string line = "The screen is 80 x 25: this terminal was " + std::to_string(small_cols_) + " x " +
-                             std::to_string(small_rows_) +
-                             ", so only the rows and columns around the cursor were shown. Make it at least 80 x 25.\n";
+    const std::string line = "The screen needs a terminal of 80 x 25; this one was " + std::to_string(small_cols_) +
+                             " x " + std::to_string(small_rows_) + ": the part around the cursor was shown.\n";
     std::fflush(stdout);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
