@@ -210,16 +210,19 @@ TEST(PipedKeys, TerminalKeySequencesAndLineEndsDriveTheMenu) {
   }
 }
 
-// printf '\n' | zepcfg in a new game directory: the line end is Enter,
-// which answers the first question (Enter counts as Y).
-TEST(PipedKeys, ALineEndAnswersTheFirstRunQuestion) {
+// printf 'Y\n' | zepcfg in a new game directory: Y answers the first
+// question, and the line end is Enter, which takes the first answer's
+// initial text, so the second question comes.
+TEST(PipedKeys, ALineEndIsEnterInAField) {
   TempDir game;
   RunOptions options;
   options.cwd = game.Path();
-  options.input = "\n";
+  options.input = "Y\n";
   RunResult r = RunPiped({BinaryPath("zepcfg")}, options);
   EXPECT_THAT(r.out, HasSubstr("Your IBBS.CFG doesn't exist create it now [Y] : Creating now..."));
   EXPECT_THAT(r.out, HasSubstr("[1]Enter your net address   [ie: 66:100/1]   :"));
+  EXPECT_THAT(r.out, HasSubstr("Net Address None"));
+  EXPECT_THAT(r.out, HasSubstr("[2]Enter the TO net address [ie: 66:100/0]  :"));
   EXPECT_EQ(r.exit_code, 254);  // then the input ends
 }
 
