@@ -5,6 +5,7 @@
 #include <term.h>
 // clang-format on
 #include <langinfo.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -45,6 +46,17 @@ void OnStop(int) {
   if (g_active != nullptr) g_active->Suspend();
   std::raise(SIGSTOP);
   if (g_active != nullptr) g_active->Resume();
+}
+
+// A resize: ncurses notes it for its next key read; we note it too, so that
+// output that goes on without a key wait (a long pass) follows it at once.
+struct sigaction g_old_winch;
+volatile sig_atomic_t g_resized = 0;
+void OnWinch(int sig) {
+  g_resized = 1;
+  if ((g_old_winch.sa_flags & SA_SIGINFO) == 0 && g_old_winch.sa_handler != SIG_DFL &&
+      g_old_winch.sa_handler != SIG_IGN && g_old_winch.sa_handler != nullptr)
+    g_old_winch.sa_handler(sig);
 }
 
 // Writes a terminfo string straight to standard output, in order with what
@@ -199,6 +211,13 @@ bool TerminalConsole::Start() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnStop;
   sigaction(SIGTSTP, &sa, &g_old_stop);
+  struct sigaction winch {};
+  sigemptyset(&winch.sa_mask);
+  winch.sa_handler = OnWinch;
+  // As ncurses's own: no SA_RESTART, so that a key wait comes back and
+  // shows the new size at once.
+  winch.sa_flags = 0;
+  sigaction(SIGWINCH, &winch, &g_old_winch);
   return true;
 }
 
@@ -280,6 +299,18 @@ void TerminalConsole::Present() {
 void TerminalConsole::FlushOutput() {
   if (!active_ || !owed_) return;
   owed_ = false;
+  if (g_resized != 0) {
+    g_resized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resizeterm(size.ws_row, size.ws_col);
+      NoteSize();
+      FollowCursor();
+      erase();
+      clearok(curscr, TRUE);
+      DrawAll();
+    }
+  }
   if (FollowCursor()) {
     DrawAll();
   } else {
@@ -403,6 +434,7 @@ void TerminalConsole::Finish() {
   if (g_active == this) {
     SetConsoleEnd(nullptr);
     sigaction(SIGTSTP, &g_old_stop, nullptr);
+    sigaction(SIGWINCH, &g_old_winch, nullptr);
     g_active = nullptr;
   }
 }

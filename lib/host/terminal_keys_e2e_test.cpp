@@ -143,6 +143,20 @@ TEST(TerminalSizes, AResizeWhileRunningIsFollowed) {
   ASSERT_TRUE(s.WaitForExit()) << s.Text();
 }
 
+// A resize while a program writes without waiting for a key (zepsmoke's
+// work: "Working n" on row 13 for 3 seconds) is followed at once: at 80 x 10
+// the rows 4 to 13 are shown, the working line on the last.
+TEST(TerminalSizes, AResizeDuringLongWorkIsFollowedAtOnce) {
+  TmuxSession s({BinaryPath("zepsmoke"), "work"});
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Working")) << s.Text();
+  s.Tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "10"});
+  ASSERT_TRUE(s.WaitForTextGone("Smoke:", std::chrono::milliseconds(2000))) << s.Text();
+  EXPECT_FALSE(s.Ended());
+  EXPECT_EQ(s.Row(10).rfind("Working ", 0), 0u) << s.Text();
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+}
+
 // Ctrl+Z: the shell gets the terminal in its own modes (line mode, echo,
 // flow control) and writes over the menu; after fg the menu is drawn again
 // and the terminal is the program's once more.
@@ -151,7 +165,7 @@ TEST(TerminalStop, CtrlZHandsTheTerminalBackAndFgDrawsTheScreenAgain) {
   SetUpGame(game);
   TmuxOptions options;
   options.cwd = game.Path();
-  options.env = {"PS1=$ "};
+  options.env = {"PS1=$ ", "HISTFILE=/dev/null"};
   TmuxSession s({"bash", "--norc", "--noprofile", "--noediting", "-i"}, options);
   ASSERT_TRUE(s.Started()) << s.Error();
   ASSERT_TRUE(s.WaitForText("$")) << s.Text();
