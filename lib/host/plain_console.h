@@ -1,10 +1,11 @@
 // The console when standard output is not a terminal (cron, a BBS event, a
 // pipe): each screen goes out as plain text lines when it is cleared, as
-// lines scroll off and when the program ends; keys are bytes of standard
-// input (host/byte_keys.h: a terminal's key sequences and line ends read
-// as on the terminal), and the end of standard input ends the program. The lines that one
-// output call hands on go out together, in one write, at the end of that
-// call (and before any key wait), so progress still shows at once.
+// lines scroll off and when the program ends; keys come from standard input
+// as a terminal sends them (host/byte_keys.h), and the end of standard input
+// ends the program. Nobody watches it: a pause takes no time (host/clock.h).
+// The lines that one output call hands on go out together, in one write, at
+// the end of that call (and before any key wait), so progress still shows at
+// once.
 //
 // The lines a screen holds also go out before a child program starts
 // (Suspend), so that a log has them before the child's own output; a line
