@@ -42,10 +42,13 @@ void RestoreActiveTerminal() {
 // Ctrl+Z: the shell gets its terminal while the program is stopped, and the
 // screen comes back when it goes on, as for a child program.
 struct sigaction g_old_stop;
+// While a child program has the terminal, it stays the child's after the
+// stop as well: the screen comes back when the child ends.
 void OnStop(int) {
-  if (g_active != nullptr) g_active->Suspend();
+  const bool held = g_active != nullptr && g_active->HoldsTerminal();
+  if (held) g_active->Suspend();
   std::raise(SIGSTOP);
-  if (g_active != nullptr) g_active->Resume();
+  if (held) g_active->Resume();
 }
 
 // A resize: ncurses notes it for its next key read; we note it too, so that

@@ -55,6 +55,10 @@ class TerminalConsole final : public Console {
   bool Watched() const override { return true; }
   bool KeysTyped() const override { return key_tty_; }
 
+  // Whether the program has the terminal now (not before the first output,
+  // nor while a child program runs, nor after the end).
+  bool HoldsTerminal() const { return active_; }
+
   // Gives the terminal back: the last screen stays, the cursor goes below it.
   // Safe to call more than once, and from a signal handler as a last resort.
   void RestoreTerminal();

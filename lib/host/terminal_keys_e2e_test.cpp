@@ -196,6 +196,32 @@ TEST(TerminalStop, CtrlZHandsTheTerminalBackAndFgDrawsTheScreenAgain) {
   ASSERT_TRUE(s.WaitForTextGone("Fix On_Now Stat")) << s.Text();
 }
 
+// Ctrl+Z while a child program has the terminal (zepsmoke's child reads a
+// line): after fg the terminal is still the child's, in line mode, and the
+// screen comes back only when the child has ended.
+TEST(TerminalStop, CtrlZWhileAChildRunsLeavesTheTerminalToTheChild) {
+  TmuxOptions options;
+  options.env = {"PS1=$ ", "HISTFILE=/dev/null"};
+  TmuxSession s({"bash", "--norc", "--noprofile", "--noediting", "-i"}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("$")) << s.Text();
+  s.Type(BinaryPath("zepsmoke") + " child");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForText("child: type a line")) << s.Text();
+  s.SendKeys({"C-z"});
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.Text();
+  s.Type("fg");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForText("zepsmoke child\n")) << s.Text();  // the shell's line for fg
+  EXPECT_TRUE(FlagOn(s.LineModes(), "icanon"));
+  s.Type("hello");
+  s.SendKeys({"Enter"});
+  // The child got its line and ended (in the program's keyboard mode it
+  // would wait for ever: no echo, and Enter no line end).
+  ASSERT_TRUE(s.WaitForText("Back from the child, status 0")) << s.Text();
+  ASSERT_TRUE(s.WaitForText("Smoke done.")) << s.Text();
+}
+
 // A script sends what a terminal sends: ESC [ B or ESC O B for Down, a line
 // end (LF or CR LF) for Enter. Down four times reaches Reset Scores, Enter
 // opens it, Y confirms, a blank is the key for the pause, and the Esc at
