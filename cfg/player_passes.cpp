@@ -5,6 +5,7 @@
 
 #include "console/color.h"
 #include "console/keyboard.h"
+#include "console/progress.h"
 #include "files/dos_file.h"
 #include "files/file_ops.h"
 #include "files/record_file.h"
@@ -34,15 +35,18 @@ void ResetScores(CfgSession& s) {
   FileReplacement out(s.ctx, users, s.DataFile("\\users.$$$"));
   PlayerRecord rec;
   const uint32_t n = in.Count();
+  ProgressLine progress(con, "records", n);  // in place of a pause per player
   for (uint32_t k = 0; k < n && in.Read(k, rec.span()); ++k) {
     if (rec.Active() != 0) {
       ++done;
+      progress.Lift();
       WriteColorLn(con, "`2Resetting`% " + rec.Name());
-      PauseMs(s.ctx.clock, 500);
     }
     rec.ResetScores();
     out.File().Append(rec.data(), PlayerRecord::kSize);
+    progress.Step();
   }
+  progress.Lift();
   in.File().Close();
   out.Commit();
 

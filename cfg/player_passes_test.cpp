@@ -57,7 +57,7 @@ TEST_F(PlayerPasses, ResetClearsTheScoresOfEveryRecordAndListsTheLiveOnes) {
   EXPECT_EQ(text.find("Resetting Gone"), std::string::npos);
   EXPECT_NE(con.RowText(2).find("Resetting points and turns in the depot"), std::string::npos);
   EXPECT_EQ(con.RowText(4), "[2] Users Done, reset complete.");
-  EXPECT_EQ(clock.TicksWaited(), 18u + 2 * 9u);  // 1000 ms, then 500 ms for each name
+  EXPECT_EQ(clock.TicksWaited(), 18u);  // 1000 ms; no pause per name
   EXPECT_EQ(con.KeysLeft(), 0u);
 }
 

@@ -36,14 +36,7 @@ std::string CutVisible(std::string_view text, size_t columns) {
 void MessagePause(CfgSession& s) { TakeKey(s.con()); }
 
 void ErrorPause(CfgSession& s) {
-  const int32_t ticks = PauseTicks(kErrorPauseMs);
-  for (int32_t t = 0; t < ticks; ++t) {
-    if (s.con().KeyPressed()) {
-      TakeKey(s.con());
-      return;
-    }
-    s.ctx.clock.WaitTick();
-  }
+  if (PauseUnlessKey(s.con(), s.ctx.clock, kErrorPauseMs)) TakeKey(s.con());
 }
 
 void StatusLine(CfgSession& s) {

@@ -13,7 +13,9 @@ namespace zep::cfg {
 void MessagePause(CfgSession& s);
 
 // After an error or a result: waits for one key press, at most
-// kErrorPauseMs; a key pressed in that time is taken.
+// kErrorPauseMs; a key pressed in that time is taken. Without a person
+// watching it ends at once, and keys a script sent are left for the next
+// question (PauseUnlessKey).
 inline constexpr int kErrorPauseMs = 3000;
 void ErrorPause(CfgSession& s);
 

@@ -373,7 +373,7 @@ TEST_F(ImportTest, LeagueFilesOfKnownSitesComeIn) {
                    "Importing New Ghetto Data from Board 1\nImported a brand NEW Site.dat\n"),
             std::string::npos)
       << t;
-  EXPECT_EQ(clock.TicksWaited(), uint64_t(2 * PauseTicks(500)));
+  EXPECT_EQ(clock.TicksWaited(), 0u);  // no pause per file
 }
 
 TEST_F(ImportTest, WithoutSiteDatNothingIsImported) {

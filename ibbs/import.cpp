@@ -20,6 +20,7 @@
 
 #include "console/color.h"
 #include "console/keyboard.h"
+#include "console/progress.h"
 #include "console/text.h"
 #include "files/dir_listing.h"
 #include "files/dos_file.h"
@@ -280,6 +281,7 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
   const std::string& import_dir = b.dir;
   const std::string& data_dir = data_dir_;
   Console& con = con_;
+  ProgressLine progress(con, "sites", sites.size());  // in place of a pause per file
   for (size_t i = 0; i < sites.size(); ++i) {
     const SiteRecord& rec = sites[i];
     const std::string n = IntToStr(static_cast<int32_t>(i));
@@ -287,6 +289,7 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
                                        std::pair{"ghetto", "`5Importing `!New Ghetto Data `5from `%"}}) {
       const std::string name = std::string(prefix) + n + ".dat";
       if (!b.files.count(name)) continue;
+      progress.Lift();
       if (b.sender && !FromHub(b) && TrimChar(rec.NodeNumber(), ' ') != *b.sender) {
         Refuse(b, name, name + " comes only from board " + n + " of site.dat or from the hub");
         continue;
@@ -294,12 +297,13 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
       if (!b.sender) ++taken_unrecorded_;
       WriteColorLn(con, line + rec.BbsName());
       const bool copied = CopyWithAttributes(ctx_, import_dir + name, data_dir + name) == 0;
-      PauseMs(ctx_.clock, 500);
       if (copied) DeleteIfExists(ctx_, import_dir + name);
       if (copied) b.files.erase(name);
       if (!copied) b.kept.insert(name);
     }
+    progress.Step();
   }
+  progress.Lift();
 }
 
 void Import::ImportUpgrades(Batch& b) {

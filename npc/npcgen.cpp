@@ -90,8 +90,7 @@ int NpcgenWith(Context& ctx, const NpcDraw& draw) {
     WriteColor(con, "`2with [`$" + FormatThousandsReal(dice.gold) + "`2] gold and ");
     dice.stones = draw(10, 33);
     WriteColorLn(con, "`2[`%" + std::to_string(dice.stones) + "`2] stones. ");
-    con.GotoXY(2, 4);
-    PauseMs(ctx.clock, 1000);
+    con.GotoXY(2, 4);  // the line stays current with the count: no pause per gangster
 
     const auto pick = static_cast<size_t>(dice.pick - 1);
     GangsterRecord rec = MakeNpcRecord(j, name, lists.weapons[pick], lists.phrases[pick], dice);

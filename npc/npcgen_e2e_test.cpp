@@ -1,5 +1,5 @@
-// npcgen as built, with the shipped lists, in a real terminal. The display
-// shows each gangster for a second, so this runs a little over two minutes.
+// npcgen as built, with the shipped lists, in a real terminal. No pause per
+// gangster (the line that shows it keeps the count current): seconds.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -31,12 +31,7 @@ TEST(NpcgenEndToEnd, FillsTheGhettoFromTheShippedLists) {
   options.cwd = game.Path();
   e2e::TmuxSession run({e2e::BinaryPath("npcgen")}, options);
   ASSERT_TRUE(run.Started()) << run.Error();
-  ASSERT_TRUE(run.WaitForText("Gangster # [2]")) << run.Text();
-  EXPECT_EQ(run.Row(1), "  Creating Vavad for the Ghetto");
-  EXPECT_EQ(run.Row(4).rfind(" Gangster # [2] ", 0), 0u) << run.Row(4);
-  EXPECT_FALSE(run.Cursor().visible);
-
-  ASSERT_TRUE(run.WaitForExit(std::chrono::seconds(240))) << run.Text();
+  ASSERT_TRUE(run.WaitForExit(std::chrono::seconds(20))) << run.Text();
   EXPECT_EQ(run.ExitStatus(), 0);
   // The last screen stays in the terminal after the end.
   EXPECT_NE(run.Text().find("Done, use the \"player editor\" in ZEPCFG.EXE to edit your NPC's."),

@@ -210,8 +210,9 @@ TEST_F(NpcgenTest, ScriptedRunWritesEveryByteAndShowsEachGangster) {
             std::string::npos);
   EXPECT_NE(all.find("Done, use the \"player editor\" in ZEPCFG.EXE to edit your NPC's.\n"),
             std::string::npos);
-  // One second per gangster (18 ticks) and half a second at the end.
-  EXPECT_EQ(clock_.TicksWaited(), 137u * 18 + 9);
+  // No pause per gangster (its line keeps the count current); half a
+  // second at the end.
+  EXPECT_EQ(clock_.TicksWaited(), 9u);
 }
 
 TEST_F(NpcgenTest, SeededGeneratorDrawsInRange) {

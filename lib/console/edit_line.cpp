@@ -54,7 +54,10 @@ void EditLine(Console& con, Clock& clock, std::string& result, uint8_t max_len,
   int key = 0;
   while (key != kEnter) {
     if (spinner) {
-      while (!con.KeyPressed()) Spin(con, clock, frame);
+      // Only where someone sees it turn; else the key is simply waited for.
+      if (con.Watched()) {
+        while (!con.KeyPressed()) Spin(con, clock, frame);
+      }
     }
     key = con.ReadKey();
     // A function or cursor key leaves the editor at once: nothing is

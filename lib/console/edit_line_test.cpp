@@ -177,8 +177,10 @@ TEST(EditLine, FillCharacterShowsTheEmptyPart) {
 // A keyboard that has no key for the first few looks.
 class SlowKeys final : public Console {
  public:
-  SlowKeys(int idle, std::string keys) : idle_(idle), keys_(std::move(keys)) {}
+  SlowKeys(int idle, std::string keys, bool watched = true)
+      : idle_(idle), keys_(std::move(keys)), watched_(watched) {}
   void Report(std::string_view) override {}
+  bool Watched() const override { return watched_; }
   int looks = 0;
 
  protected:
@@ -192,6 +194,7 @@ class SlowKeys final : public Console {
  private:
   int idle_;
   std::string keys_;
+  bool watched_;
 };
 
 TEST(EditLine, SpinnerTurnsWhileNoKeyWaitsAndLeavesNoTrace) {
@@ -202,6 +205,19 @@ TEST(EditLine, SpinnerTurnsWhileNoKeyWaitsAndLeavesNoTrace) {
   EXPECT_EQ(result, "ab");
   EXPECT_EQ(con.RowText(1), "ab");  // the bar is wiped each time
   EXPECT_EQ(clock.TicksWaited(), uint64_t(5 * PauseTicks(30)));
+}
+
+// Nobody sees a spinner without a terminal: the key is waited for, no tick
+// is spent and nothing but the text is written.
+TEST(EditLine, NoSpinnerWhereNobodyWatches) {
+  SlowKeys con(5, "ab\r", false);
+  VirtualClock clock{0};
+  std::string result;
+  EditLine(con, clock, result, 10, 15, 1, 0, 0, true, true, false, false, false, "");
+  EXPECT_EQ(result, "ab");
+  EXPECT_EQ(con.RowText(1), "ab");
+  EXPECT_EQ(clock.TicksWaited(), 0u);
+  EXPECT_EQ(con.looks, 0);
 }
 
 }  // namespace

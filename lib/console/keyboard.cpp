@@ -60,3 +60,21 @@ void PauseMs(Clock& clock, int32_t ms) {
 }
 
 }  // namespace zep
+
+namespace zep {
+
+bool PauseUnlessKey(Console& con, Clock& clock, int32_t ms) {
+  if (!con.Watched()) return false;
+  if (!con.KeysTyped()) {
+    PauseMs(clock, ms);
+    return false;
+  }
+  const int32_t ticks = PauseTicks(ms);
+  for (int32_t t = 0; t < ticks; ++t) {
+    if (con.KeyPressed()) return true;
+    clock.WaitTick();
+  }
+  return false;
+}
+
+}  // namespace zep

@@ -41,7 +41,13 @@ void RealClock::WaitTick() {
 
 std::time_t RealClock::Now() { return std::time(nullptr); }
 
+uint32_t ShowingClock::Ticks() { return (inner_.Ticks() + skipped_) % kTicksPerDay; }
+
 void ShowingClock::WaitTick() {
+  if (!con_.Watched()) {
+    skipped_ = (skipped_ + 1) % kTicksPerDay;
+    return;
+  }
   con_.Flush();
   inner_.WaitTick();
 }

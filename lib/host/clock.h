@@ -49,19 +49,22 @@ class VirtualClock final : public Clock {
   uint64_t waited_ = 0;
 };
 
-// A program's clock on the host: before every tick it waits, whatever the
+// A program's clock on the host. Before every tick it waits, whatever the
 // console holds back is shown, so the screen never stands unfinished during
-// a pause.
+// a pause. When nobody watches the console (Console::Watched: cron, a BBS
+// event, a pipe) a tick costs no time: the counter moves on by itself, so a
+// pause that lets a person read the screen ends at once.
 class ShowingClock final : public Clock {
  public:
   ShowingClock(Clock& inner, Console& con) : inner_(inner), con_(con) {}
-  uint32_t Ticks() override { return inner_.Ticks(); }
+  uint32_t Ticks() override;
   void WaitTick() override;
   std::time_t Now() override { return inner_.Now(); }
 
  private:
   Clock& inner_;
   Console& con_;
+  uint32_t skipped_ = 0;  // ticks passed without waiting, below kTicksPerDay
 };
 
 }  // namespace zep

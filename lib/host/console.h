@@ -98,6 +98,15 @@ class Console {
   // the host shows it before a pause and before a child program runs.
   void Flush() { FlushOutput(); }
 
+  // Who is on the other side. Watched: a person reads the screen (it is on
+  // a terminal), so a pause that lets them read a message takes its time;
+  // without one (cron, a BBS event, a pipe) nobody reads it and no pause is
+  // taken. KeysTyped: the keys come from a person at a keyboard, so a timed
+  // wait may be ended by a key; scripted keys are kept for the questions
+  // they answer.
+  virtual bool Watched() const { return false; }
+  virtual bool KeysTyped() const { return false; }
+
   // --- Life cycle.
   virtual void Suspend() {}  // a child program is about to use the terminal
   virtual void Resume() {}   // the child has ended: show the model again

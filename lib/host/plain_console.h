@@ -1,9 +1,11 @@
 // The console when standard output is not a terminal (cron, a BBS event, a
 // pipe): each screen goes out as plain text lines when it is cleared, as
-// lines scroll off and when the program ends; keys are bytes of standard
-// input, and the end of standard input ends the program. The lines that one
-// output call hands on go out together, in one write, at the end of that
-// call (and before any key wait), so progress still shows at once.
+// lines scroll off and when the program ends; keys come from standard input
+// as a terminal sends them (host/byte_keys.h), and the end of standard input
+// ends the program. Nobody watches it: a pause takes no time (host/clock.h).
+// The lines that one output call hands on go out together, in one write, at
+// the end of that call (and before any key wait), so progress still shows at
+// once.
 //
 // The lines a screen holds also go out before a child program starts
 // (Suspend), so that a log has them before the child's own output; a line
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <string>
 
+#include "byte_keys.h"
 #include "console.h"
 
 namespace zep {
@@ -26,7 +29,7 @@ bool KeyByteWaiting(int fd);
 
 class PlainConsole final : public Console {
  public:
-  PlainConsole(int in_fd, std::FILE* out, std::FILE* err) : in_fd_(in_fd), out_(out), err_(err) {}
+  PlainConsole(int in_fd, std::FILE* out, std::FILE* err) : keys_(in_fd), out_(out), err_(err) {}
   ~PlainConsole() override;
   void Suspend() override;
   void Report(std::string_view line) override;
@@ -40,8 +43,8 @@ class PlainConsole final : public Console {
   void WriteHeldLinesOnTermination();
 
  protected:
-  int NextKey() override { return ReadKeyByte(in_fd_); }
-  bool HasKey() override { return KeyByteWaiting(in_fd_); }
+  int NextKey() override { return keys_.Next(); }
+  bool HasKey() override { return keys_.Waiting(); }
   void LineLeft(std::string_view line) override;
   void Changing() override { Hold(); }
   void Present() override;
@@ -55,7 +58,7 @@ class PlainConsole final : public Console {
   void Release();
   static void WriteHeldLinesNow();  // the handler's part
 
-  int in_fd_;
+  ByteKeys keys_;
   std::FILE* out_;
   std::FILE* err_;
   std::string pending_;  // UTF-8 lines not yet written

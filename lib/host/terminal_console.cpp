@@ -5,6 +5,8 @@
 #include <term.h>
 // clang-format on
 #include <langinfo.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,10 +42,24 @@ void RestoreActiveTerminal() {
 // Ctrl+Z: the shell gets its terminal while the program is stopped, and the
 // screen comes back when it goes on, as for a child program.
 struct sigaction g_old_stop;
+// While a child program has the terminal, it stays the child's after the
+// stop as well: the screen comes back when the child ends.
 void OnStop(int) {
-  if (g_active != nullptr) g_active->Suspend();
+  const bool held = g_active != nullptr && g_active->HoldsTerminal();
+  if (held) g_active->Suspend();
   std::raise(SIGSTOP);
-  if (g_active != nullptr) g_active->Resume();
+  if (held) g_active->Resume();
+}
+
+// A resize: ncurses notes it for its next key read; we note it too, so that
+// output that goes on without a key wait (a long pass) follows it at once.
+struct sigaction g_old_winch;
+volatile sig_atomic_t g_resized = 0;
+void OnWinch(int sig) {
+  g_resized = 1;
+  if ((g_old_winch.sa_flags & SA_SIGINFO) == 0 && g_old_winch.sa_handler != SIG_DFL &&
+      g_old_winch.sa_handler != SIG_IGN && g_old_winch.sa_handler != nullptr)
+    g_old_winch.sa_handler(sig);
 }
 
 // Writes a terminfo string straight to standard output, in order with what
@@ -128,6 +144,11 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   return std::unique_ptr<TerminalConsole>(new TerminalConsole);
 }
 
+TerminalConsole::TerminalConsole() {
+  key_tty_ = isatty(STDIN_FILENO) != 0;
+  if (!key_tty_) byte_keys_ = std::make_unique<ByteKeys>(STDIN_FILENO);
+}
+
 bool TerminalConsole::EnsureStarted() {
   if (!started_) {
     started_ = true;
@@ -137,7 +158,6 @@ bool TerminalConsole::EnsureStarted() {
 }
 
 bool TerminalConsole::Start() {
-  key_tty_ = isatty(STDIN_FILENO) != 0;
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) return false;
   set_term(screen);
@@ -169,12 +189,24 @@ bool TerminalConsole::Start() {
   // have the next refresh clear and draw everything there. Until it has
   // once come back from endwin, ncurses sends a refresh in pieces, a write
   // at every cursor move; after that a refresh goes out in one write.
+  //
+  // Flow control off: Ctrl+S and Ctrl+Q reach the program as keys (Ctrl+S is
+  // the line editor's cursor left). ncurses keeps these modes as the
+  // program's and gives the terminal its own back (with flow control as it
+  // was) whenever it is handed back: at the end, for a child, while stopped.
+  termios modes{};
+  if (tcgetattr(STDOUT_FILENO, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes);
+  }
   refresh();
   def_prog_mode();
   endwin();
   refresh();
   LeaveAlternateScreen();
   clearok(curscr, TRUE);
+  NoteSize();
+  FollowCursor();
 
   g_active = this;
   SetConsoleEnd(RestoreActiveTerminal);
@@ -182,17 +214,45 @@ bool TerminalConsole::Start() {
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnStop;
   sigaction(SIGTSTP, &sa, &g_old_stop);
+  struct sigaction winch {};
+  sigemptyset(&winch.sa_mask);
+  winch.sa_handler = OnWinch;
+  // As ncurses's own: no SA_RESTART, so that a key wait comes back and
+  // shows the new size at once.
+  winch.sa_flags = 0;
+  sigaction(SIGWINCH, &winch, &g_old_winch);
   return true;
 }
 
 TerminalConsole::~TerminalConsole() { Finish(); }
 
+void TerminalConsole::NoteSize() {
+  if (LINES < kScreenRows || COLS < kScreenCols) {
+    small_rows_ = LINES;
+    small_cols_ = COLS;
+  }
+}
+
+bool TerminalConsole::FollowCursor() {
+  const int rows = std::max(1, std::min(LINES, kScreenRows));
+  const int cols = std::max(1, std::min(COLS, kScreenCols));
+  const int row = CursorRow() - 1, col = CursorCol() - 1;
+  const int top = row < rows ? 0 : row - rows + 1;
+  const int left = col < cols ? 0 : col - cols + 1;
+  if (top == top_ && left == left_) return false;
+  top_ = top;
+  left_ = left;
+  return true;
+}
+
+// Model row `row` (from 0) at terminal row row - top_, from column left_ on.
 void TerminalConsole::DrawRow(int row) {
-  const int cols = std::min(COLS, kScreenCols);
-  if (row >= LINES || cols <= 0) return;
+  const int cols = std::min(COLS, kScreenCols - left_);
+  const int at = row - top_;
+  if (at < 0 || at >= LINES || cols <= 0) return;
   cchar_t cells[kScreenCols];
   for (int c = 0; c < cols; ++c) {
-    const Cell& cell = At(c + 1, row + 1);
+    const Cell& cell = At(left_ + c + 1, row + 1);
     const int fg = AttrForeground(cell.attr);
     const int bg = AttrBackground(cell.attr);
     attr_t attrs = AttrBlink(cell.attr) ? A_BLINK : A_NORMAL;
@@ -208,7 +268,7 @@ void TerminalConsole::DrawRow(int row) {
     wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
     setcchar(&cells[c], glyph, attrs, pair, nullptr);
   }
-  mvadd_wchnstr(row, 0, cells, cols);
+  mvadd_wchnstr(at, 0, cells, cols);
 }
 
 void TerminalConsole::DrawAll() {
@@ -217,8 +277,8 @@ void TerminalConsole::DrawAll() {
 }
 
 void TerminalConsole::PlaceCursor() {
-  const int row = CursorRow() - 1, col = CursorCol() - 1;
-  const bool inside = row < LINES && col < COLS;
+  const int row = CursorRow() - 1 - top_, col = CursorCol() - 1 - left_;
+  const bool inside = row >= 0 && col >= 0 && row < LINES && col < COLS;
   const int want = CursorVisible() && inside ? 1 : 0;
   if (want != cursor_shown_) {
     curs_set(want);
@@ -242,9 +302,25 @@ void TerminalConsole::Present() {
 void TerminalConsole::FlushOutput() {
   if (!active_ || !owed_) return;
   owed_ = false;
-  auto dirty = TakeDirty();
-  for (int r = 0; r < kScreenRows; ++r) {
-    if (dirty.test(static_cast<size_t>(r))) DrawRow(r);
+  if (g_resized != 0) {
+    g_resized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resizeterm(size.ws_row, size.ws_col);
+      NoteSize();
+      FollowCursor();
+      erase();
+      clearok(curscr, TRUE);
+      DrawAll();
+    }
+  }
+  if (FollowCursor()) {
+    DrawAll();
+  } else {
+    auto dirty = TakeDirty();
+    for (int r = 0; r < kScreenRows; ++r) {
+      if (dirty.test(static_cast<size_t>(r))) DrawRow(r);
+    }
   }
   PlaceCursor();
   refresh();
@@ -276,6 +352,9 @@ void TerminalConsole::Fetch(bool wait) {
                         "Input ended: the program waited for a key and the terminal has gone"};
     }
     if (rc == KEY_CODE_YES && key == static_cast<wint_t>(KEY_RESIZE)) {
+      NoteSize();
+      FollowCursor();
+      erase();
       clearok(curscr, TRUE);
       DrawAll();
       PlaceCursor();
@@ -293,7 +372,8 @@ void TerminalConsole::Fetch(bool wait) {
 int TerminalConsole::NextKey() {
   EnsureStarted();
   if (pending_.empty()) {
-    if (!key_tty_ || !active_) return ReadKeyByte(STDIN_FILENO);
+    if (byte_keys_) return byte_keys_->Next();
+    if (!active_) return ReadKeyByte(STDIN_FILENO);
     Fetch(true);
   }
   int key = pending_.front();
@@ -304,7 +384,8 @@ int TerminalConsole::NextKey() {
 bool TerminalConsole::HasKey() {
   EnsureStarted();
   if (!pending_.empty()) return true;
-  if (!key_tty_ || !active_) return KeyByteWaiting(STDIN_FILENO);
+  if (byte_keys_) return byte_keys_->Waiting();
+  if (!active_) return KeyByteWaiting(STDIN_FILENO);
   Fetch(false);
   return !pending_.empty();
 }
@@ -320,8 +401,8 @@ int TerminalConsole::PromptRow() const {
 void TerminalConsole::RestoreTerminal() {
   if (!active_) return;
   active_ = false;
-  const int row = PromptRow();
-  const int bottom = std::min(LINES, kScreenRows + 1) - 1;
+  const int row = PromptRow() - top_;
+  const int bottom = std::min(LINES, kScreenRows - top_ + 1) - 1;
   move(std::min(row, bottom), 0);
   refresh();
   // endwin leaves the alternate screen: enter it first, so that leaving it
@@ -343,11 +424,20 @@ void TerminalConsole::Finish() {
     Present();
     FlushOutput();
   }
+  const bool was_active = active_;
   RestoreTerminal();
   finished_ = true;
+  if (was_active && small_rows_ > 0) {
+    const std::string line = "The screen needs a terminal of 80 x 25; this one was " + std::to_string(small_cols_) +
+                             " x " + std::to_string(small_rows_) + ": the part around the cursor was shown.\n";
+    std::fflush(stdout);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
   if (g_active == this) {
     SetConsoleEnd(nullptr);
     sigaction(SIGTSTP, &g_old_stop, nullptr);
+    sigaction(SIGWINCH, &g_old_winch, nullptr);
     g_active = nullptr;
   }
 }
@@ -359,8 +449,8 @@ void TerminalConsole::Suspend() {
   def_prog_mode();
   WriteNamedCap("smcup");
   endwin();
-  WriteCap(tiparm(tigetstr("cup"), std::min(CursorRow() - 1, LINES - 1),
-                  std::min(CursorCol() - 1, COLS - 1)));
+  WriteCap(tiparm(tigetstr("cup"), std::clamp(CursorRow() - 1 - top_, 0, LINES - 1),
+                  std::clamp(CursorCol() - 1 - left_, 0, COLS - 1)));
   ResetAttributes();
   active_ = false;
 }
@@ -370,6 +460,9 @@ void TerminalConsole::Resume() {
   active_ = true;
   refresh();  // back into curses mode (ncurses enters the alternate screen)
   LeaveAlternateScreen();
+  NoteSize();  // the terminal may have been resized meanwhile
+  FollowCursor();
+  erase();
   clearok(curscr, TRUE);
   cursor_shown_ = -1;
   DrawAll();

@@ -1,8 +1,7 @@
 // The console on a real terminal (standard output is a terminal), drawn with
 // ncursesw so that terminfo knows the escape sequences and decodes the keys.
 //
-// The 80 x 25 model is drawn at the top left of the terminal (clipped when the
-// terminal is smaller): code page 437 as the matching Unicode glyphs, the 16
+// The 80 x 25 model is drawn at the top left of the terminal: code page 437 as the matching Unicode glyphs, the 16
 // foreground and 8 background colours, blink, the hardware cursor. Changes
 // are gathered and go to the terminal together, in one write, when the
 // program waits for a key or pauses (Console::Flush), before a child program
@@ -10,7 +9,17 @@
 // kFlushAfterMs without such a stop, so a long run of output still shows as
 // it goes. Keys come back as DOS keys: code-page-437 bytes,
 // or 0 and a scan code for cursor and function keys. When standard input is
-// not a terminal, keys are its bytes, as on the plain console.
+// not a terminal, keys are its bytes, decoded as on the plain console
+// (host/byte_keys.h).
+//
+// A terminal smaller than 80 x 25 (many open at 80 x 24) shows the part of
+// the screen around the cursor: the top rows and left columns while the
+// cursor is among them, else the rows and columns up to the cursor's, so the
+// line being typed on is always in view. A resize is followed at once. When
+// the terminal is handed back at the end, one line on standard error says
+// what size the screen needs. While the program holds the terminal, flow
+// control is off (Ctrl+S is the line editor's cursor left, not a stop);
+// the terminal gets its own modes back whenever it is handed back.
 //
 // The screen is drawn on the terminal's normal screen, not the alternate one,
 // so the program's last screen stays visible after it ends, as on the DOS
@@ -25,6 +34,7 @@
 #include <deque>
 #include <memory>
 
+#include "byte_keys.h"
 #include "console.h"
 
 namespace zep {
@@ -42,6 +52,12 @@ class TerminalConsole final : public Console {
   void Resume() override;
   void Finish() override;
   void Report(std::string_view line) override;
+  bool Watched() const override { return true; }
+  bool KeysTyped() const override { return key_tty_; }
+
+  // Whether the program has the terminal now (not before the first output,
+  // nor while a child program runs, nor after the end).
+  bool HoldsTerminal() const { return active_; }
 
   // Gives the terminal back: the last screen stays, the cursor goes below it.
   // Safe to call more than once, and from a signal handler as a last resort.
@@ -56,7 +72,7 @@ class TerminalConsole final : public Console {
   void LineLeft(std::string_view line) override;
 
  private:
-  TerminalConsole() = default;
+  TerminalConsole();
   bool Start();
   // Takes the terminal over on first use; false when that failed (the
   // screen then goes out as plain lines).
@@ -68,6 +84,14 @@ class TerminalConsole final : public Console {
   // no key is there). Ends the program when the terminal input is gone.
   void Fetch(bool wait);
   int PromptRow() const;
+  // Moves the shown part of the screen so that the cursor is in it; true
+  // when it moved (everything is then drawn again).
+  bool FollowCursor();
+  void NoteSize();  // remembers a terminal too small for the screen
+
+  std::unique_ptr<ByteKeys> byte_keys_;  // when standard input is no terminal
+  int top_ = 0, left_ = 0;  // the first row and column of the model shown (from 0)
+  int small_rows_ = 0, small_cols_ = 0;  // the terminal's size when it was too small
 
   std::deque<int> pending_;
   bool key_tty_ = true;      // keys from the terminal, else bytes of stdin

@@ -36,6 +36,16 @@ class TestConsole final : public Console {
 
   void Report(std::string_view line) override { reports_.emplace_back(line); }
 
+  // A person watches and types, unless the test says otherwise: a run from
+  // cron or a pipe is SetWatched(false) (and its keys are a script).
+  bool Watched() const override { return watched_; }
+  bool KeysTyped() const override { return keys_typed_; }
+  void SetWatched(bool on) {
+    watched_ = on;
+    if (!on) keys_typed_ = false;
+  }
+  void SetKeysTyped(bool on) { keys_typed_ = on; }
+
  protected:
   int NextKey() override;
   bool HasKey() override { return !keys_.empty(); }
@@ -59,6 +69,8 @@ class TestConsole final : public Console {
   std::vector<std::string> reports_;
   int bells_ = 0;
   int presents_ = 0;
+  bool watched_ = true;
+  bool keys_typed_ = true;
 };
 
 }  // namespace zep

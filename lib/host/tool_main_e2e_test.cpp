@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/run_piped.h"
+#include "support/tmux_session.h"
 
 namespace zep {
 namespace {
@@ -70,26 +71,38 @@ TEST(ToolMain, HelpAndVersionTouchNothingAndEndWithZero) {
   }
 }
 
-// onnowfix without a player file shows its message and pauses 1.5 seconds;
-// on the benchmarks' free clock the pause costs nothing. The switch is only
-// ever a first argument, never read from the environment.
+// onnowfix without a player file shows its message and pauses 1.5 seconds
+// where a terminal shows it; on the benchmarks' free clock the pause costs
+// nothing. The switch is only ever a first argument, never read from the
+// environment.
 TEST(ToolMain, TheBenchmarkClockSwitchMakesPausesFree) {
+  TempDir dir;
+  auto timed = [&](std::vector<std::string> argv) {
+    e2e::TmuxOptions options;
+    options.cwd = dir.Path();
+    options.env = {"ZEP_BENCH_FREE_TICKS=1", "BENCH_FREE_TICKS=1"};
+    const auto t0 = std::chrono::steady_clock::now();
+    e2e::TmuxSession s(argv, options);
+    EXPECT_TRUE(s.Started()) << s.Error();
+    EXPECT_TRUE(s.WaitForExit()) << s.Text();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_THAT(s.Text(), HasSubstr("Data file Corrupt or misssing"));
+    return took;
+  };
+  EXPECT_LT(timed({BinaryPath("onnowfix"), "--bench-free-ticks"}), std::chrono::milliseconds(1200));
+  EXPECT_GE(timed({BinaryPath("onnowfix")}), std::chrono::milliseconds(1400));
+}
+
+// Without a terminal nobody reads the screen: the same run takes no pause.
+TEST(ToolMain, WithoutATerminalNoPauseIsTaken) {
   TempDir dir;
   e2e::RunOptions options;
   options.cwd = dir.Path();
-  auto t0 = std::chrono::steady_clock::now();
-  auto free_run = RunPiped({BinaryPath("onnowfix"), "--bench-free-ticks"}, options);
-  auto free_time = std::chrono::steady_clock::now() - t0;
-  EXPECT_EQ(free_run.exit_code, 0);
-  EXPECT_THAT(free_run.out, HasSubstr("Data file Corrupt or misssing"));
-  EXPECT_LT(free_time, std::chrono::milliseconds(1200));
-
-  options.env = {"ZEP_BENCH_FREE_TICKS=1", "BENCH_FREE_TICKS=1"};
-  t0 = std::chrono::steady_clock::now();
-  auto real_run = RunPiped({BinaryPath("onnowfix")}, options);
-  auto real_time = std::chrono::steady_clock::now() - t0;
-  EXPECT_EQ(real_run.out, free_run.out);
-  EXPECT_GE(real_time, std::chrono::milliseconds(1400));
+  const auto t0 = std::chrono::steady_clock::now();
+  auto run = RunPiped({BinaryPath("onnowfix")}, options);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1200));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_THAT(run.out, HasSubstr("Data file Corrupt or misssing"));
 }
 
 }  // namespace

@@ -240,10 +240,13 @@ TEST(SmokeTerminal, SmallTerminalShowsWhatFits) {
   options.rows = 10;
   TmuxSession s({Smoke(), "ask"}, options);
   ASSERT_TRUE(s.Started()) << s.Error();
-  // The question on row 12 is below the terminal; the key still answers it.
-  ASSERT_TRUE(s.WaitForText("At column 3")) << s.Text();
-  EXPECT_EQ(s.Row(1), "Smoke: green red light blue blinking red");
-  EXPECT_EQ(s.Row(4), "║ Code page 437 ■ box ║");
+  // The question on row 12 is below the terminal's 10 rows: the rows up to
+  // the cursor's are shown (3 to 12), so the question is on the last one.
+  ASSERT_TRUE(s.WaitForText("Is the screen right")) << s.Text();
+  EXPECT_EQ(s.Row(1), "╔═════════════════════╗");
+  EXPECT_EQ(s.Row(10), "Is the screen right [Y/n]:");
+  EXPECT_EQ(s.Cursor().row, 10);
+  EXPECT_EQ(s.Cursor().col, 28);
   s.SendKeys({"y"});
   ASSERT_TRUE(s.WaitForExit()) << s.Text();
   EXPECT_EQ(s.ExitStatus(), 0);

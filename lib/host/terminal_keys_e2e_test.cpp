@@ -1,0 +1,289 @@
+// The built programs as the sysop meets them: in terminals of other sizes
+// than 80 x 25, with Ctrl+S typed in a field, stopped with Ctrl+Z, and driven
+// by a script through a pipe with the keys a terminal sends.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/player_record.h"
+#include "support/run_piped.h"
+#include "support/tmux_session.h"
+
+namespace zep::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+void SetUpGame(const TempDir& g) {
+  for (const char* d : {"data", "ansi", "infiles", "outfiles", "backup", "inzip", "outzip"})
+    g.Write(std::string(d) + "/.keep", "");
+  g.Write("dpath.dat", g.File("data") + "\r\n");
+  g.Write("IBBS.CFG", "66:100/7\r\n66:100/0\r\nZUZAZOD & IVIVU\r\nNone\r\nNone\r\n" + g.File("infiles") + "/\r\n" +
+                          g.File("outfiles") + "/\r\n" + g.File("outzip") + "/\r\n" + g.File("inzip") + "/\r\n");
+  g.Write("zep.ctl", "SYSOPFIRST Ada\r\nSYSOPLAST Byte\r\nBBSNAME Night Owl\r\n");
+}
+
+std::string Player(int seed, uint8_t active) {
+  PlayerRecord r;
+  r.SetName("Player " + std::to_string(seed));
+  r.SetActive(active);
+  return std::string(reinterpret_cast<const char*>(r.data()), PlayerRecord::kSize);
+}
+
+// The text without blanks: a line wrapped by a narrow terminal loses the
+// blank at its break.
+std::string NoBlanks(std::string text) {
+  std::erase(text, ' ');
+  std::erase(text, '\n');
+  return text;
+}
+
+// Whether `stty -a` shows the flag on ("ixon") rather than off ("-ixon").
+bool FlagOn(const std::string& modes, const std::string& flag) {
+  std::istringstream words(modes);
+  for (std::string w; words >> w;) {
+    if (w == flag) return true;
+    if (w == "-" + flag) return false;
+  }
+  ADD_FAILURE() << flag << " not in " << modes;
+  return false;
+}
+
+// The hacker-site add (main-menu entry 11, then A) asks for the prize on row
+// 25. On a terminal of 24 or 10 rows the rows up to the cursor's are shown,
+// so the prompt is on the terminal's last row; Ctrl+S moves left in the
+// field (flow control is off while zepcfg runs) and the next character is
+// put in there: 5, 0, Ctrl+S, 1 gives 510.
+TEST(TerminalSizes, TheHackerSitePrizePromptIsInViewAndCtrlSMovesLeftInItsField) {
+  struct Case {
+    int cols, rows;
+  } cases[] = {{80, 25}, {80, 24}, {40, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+    TempDir game;
+    SetUpGame(game);
+    TmuxOptions options;
+    options.cwd = game.Path();
+    options.cols = c.cols;
+    options.rows = c.rows;
+    TmuxSession s({BinaryPath("zepcfg")}, options);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitForText("Del Old Mail")) << s.Text();
+    for (int i = 1; i < 11; ++i) s.SendKeys({"Down"});
+    s.SendKeys({"Enter"});
+    ASSERT_TRUE(s.WaitForText("You wish to ?")) << s.Text();
+    s.Type("A");
+    ASSERT_TRUE(s.WaitForText("Enter The New Target Site:")) << s.Text();
+    s.Type("bank");
+    s.SendKeys({"Enter"});
+    s.Type("a");
+    ASSERT_TRUE(s.WaitForText("Enter the Phone Number :")) << s.Text();
+    s.SendKeys({"Enter"});
+    ASSERT_TRUE(s.WaitForText("Enter The New Prize for this Site:")) << s.Text();
+    EXPECT_EQ(s.Row(c.rows), "Enter The New Prize for this Site:");
+    EXPECT_EQ(s.Cursor().row, c.rows);
+    EXPECT_EQ(s.Cursor().col, 36);
+    EXPECT_FALSE(FlagOn(s.LineModes(), "ixon"));
+
+    s.Type("50");
+    s.SendKeys({"C-s"});
+    s.Type("1");
+    s.SendKeys({"Enter"});
+    ASSERT_TRUE(s.WaitForText("Save this site [Y n] ? :")) << s.Text();
+    EXPECT_THAT(s.Text(), HasSubstr("Prize       :510"));
+    s.Type("n");
+    ASSERT_TRUE(s.WaitForText("You wish to ?")) << s.Text();
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForText("Del Old Mail")) << s.Text();
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForExit()) << s.Text();
+    EXPECT_EQ(s.ExitStatus(), 0);
+    // After the end the terminal has flow control again, and a small one
+    // was told what the screen needs.
+    EXPECT_TRUE(FlagOn(s.LineModes(), "ixon"));
+    const std::string notice = "The screen needs a terminal of 80 x 25; this one was " + std::to_string(c.cols) +
+                               " x " + std::to_string(c.rows) + ": the part around the cursor was shown.";
+    if (c.rows < 25) {
+      EXPECT_THAT(NoBlanks(s.Text()), HasSubstr(NoBlanks(notice)));
+    } else {
+      EXPECT_THAT(s.Text(), Not(HasSubstr("The screen needs")));
+    }
+  }
+}
+
+// A terminal made smaller and larger again while zepcfg waits in its menu:
+// the menu follows the new size at once.
+TEST(TerminalSizes, AResizeWhileRunningIsFollowed) {
+  TempDir game;
+  SetUpGame(game);
+  TmuxOptions options;
+  options.cwd = game.Path();
+  TmuxSession s({BinaryPath("zepcfg")}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Fix On_Now Stat")) << s.Text();
+  const std::string title = "                             ZUZAZOD & IVIVU [1.0] CONFIG+";
+  EXPECT_EQ(s.Row(1), title);
+  // The menu bar is on row 2 (Config Menu): at 80 x 10 it stays in view.
+  s.Tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "10"});
+  ASSERT_TRUE(s.WaitForText("Create New League")) << s.Text();
+  EXPECT_EQ(s.Lines().size(), 10u);
+  EXPECT_EQ(s.Row(1), title);
+  EXPECT_EQ(s.Row(2), " Config Menu");
+  s.SendKeys({"Up"});  // to the last entry, on row 18: the rows up to it are shown
+  ASSERT_TRUE(s.WaitForText("Setup A Contest")) << s.Text();
+  EXPECT_EQ(s.Cursor().row, 10);
+  s.Tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
+  ASSERT_TRUE(s.WaitForText("CONFIG+")) << s.Text();
+  EXPECT_EQ(s.Row(1), title);
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+}
+
+// A resize while a program writes without waiting for a key (zepsmoke's
+// work: "Working n" on row 13 for 3 seconds) is followed at once: at 80 x 10
+// the rows 4 to 13 are shown, the working line on the last.
+TEST(TerminalSizes, AResizeDuringLongWorkIsFollowedAtOnce) {
+  TmuxSession s({BinaryPath("zepsmoke"), "work"});
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("Working")) << s.Text();
+  s.Tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "10"});
+  ASSERT_TRUE(s.WaitForTextGone("Smoke:", std::chrono::milliseconds(2000))) << s.Text();
+  EXPECT_FALSE(s.Ended());
+  EXPECT_EQ(s.Row(10).rfind("Working ", 0), 0u) << s.Text();
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+}
+
+// Ctrl+Z: the shell gets the terminal in its own modes (line mode, echo,
+// flow control) and writes over the menu; after fg the menu is drawn again
+// and the terminal is the program's once more.
+TEST(TerminalStop, CtrlZHandsTheTerminalBackAndFgDrawsTheScreenAgain) {
+  TempDir game;
+  SetUpGame(game);
+  TmuxOptions options;
+  options.cwd = game.Path();
+  options.env = {"PS1=$ ", "HISTFILE=/dev/null"};
+  TmuxSession s({"bash", "--norc", "--noprofile", "--noediting", "-i"}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("$")) << s.Text();
+  s.Type(BinaryPath("zepcfg"));
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForText("Fix On_Now Stat")) << s.Text();
+  std::string modes = s.LineModes();
+  EXPECT_FALSE(FlagOn(modes, "icanon"));
+  EXPECT_FALSE(FlagOn(modes, "ixon"));
+
+  s.SendKeys({"C-z"});
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.Text();
+  modes = s.LineModes();
+  EXPECT_TRUE(FlagOn(modes, "icanon")) << modes;
+  EXPECT_TRUE(FlagOn(modes, "echo")) << modes;
+  EXPECT_TRUE(FlagOn(modes, "ixon")) << modes;
+
+  s.Type("fg");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForTextGone("Stopped")) << s.Text();
+  ASSERT_TRUE(s.WaitForText(" Del Old Mail")) << s.Text();
+  EXPECT_EQ(s.Row(1), "                             ZUZAZOD & IVIVU [1.0] CONFIG+");
+  EXPECT_EQ(s.Row(3), " Del Old Mail");
+  modes = s.LineModes();
+  EXPECT_FALSE(FlagOn(modes, "icanon"));
+  EXPECT_FALSE(FlagOn(modes, "ixon"));
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForTextGone("Fix On_Now Stat")) << s.Text();
+}
+
+// Ctrl+Z while a child program has the terminal (zepsmoke's child reads a
+// line): after fg the terminal is still the child's, in line mode, and the
+// screen comes back only when the child has ended.
+TEST(TerminalStop, CtrlZWhileAChildRunsLeavesTheTerminalToTheChild) {
+  TmuxOptions options;
+  options.env = {"PS1=$ ", "HISTFILE=/dev/null"};
+  TmuxSession s({"bash", "--norc", "--noprofile", "--noediting", "-i"}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("$")) << s.Text();
+  s.Type(BinaryPath("zepsmoke") + " child");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForText("child: type a line")) << s.Text();
+  s.SendKeys({"C-z"});
+  ASSERT_TRUE(s.WaitForText("Stopped")) << s.Text();
+  s.Type("fg");
+  s.SendKeys({"Enter"});
+  ASSERT_TRUE(s.WaitForText("zepsmoke child\n")) << s.Text();  // the shell's line for fg
+  EXPECT_TRUE(FlagOn(s.LineModes(), "icanon"));
+  s.Type("hello");
+  s.SendKeys({"Enter"});
+  // The child got its line and ended (in the program's keyboard mode it
+  // would wait for ever: no echo, and Enter no line end).
+  ASSERT_TRUE(s.WaitForText("Back from the child, status 0")) << s.Text();
+  ASSERT_TRUE(s.WaitForText("Smoke done.")) << s.Text();
+}
+
+// A script sends what a terminal sends: ESC [ B or ESC O B for Down, a line
+// end (LF or CR LF) for Enter. Down four times reaches Reset Scores, Enter
+// opens it, Y confirms, a blank is the key for the pause, and the Esc at
+// the end of the input leaves the menu.
+TEST(PipedKeys, TerminalKeySequencesAndLineEndsDriveTheMenu) {
+  struct Case {
+    const char* what;
+    std::string input;
+  } cases[] = {
+      {"ESC [ B and LF", "\x1b[B\x1b[B\x1b[B\x1b[B\nY \x1b"},
+      {"ESC O B and CR LF", "\x1bOB\x1bOB\x1bOB\x1bOB\r\nY \x1b"},
+      {"DOS key codes and CR", std::string("\0P\0P\0P\0P\rY \x1b", 13)},
+  };
+  for (const Case& c : cases) {
+    TempDir game;
+    SetUpGame(game);
+    game.Write("data/users.dat", Player(1, 1) + Player(2, 0));
+    RunOptions options;
+    options.cwd = game.Path();
+    options.input = c.input;
+    RunResult r = RunPiped({BinaryPath("zepcfg")}, options);
+    EXPECT_EQ(r.exit_code, 0) << c.what << "\n" << r.out << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Resetting Player 1")) << c.what;
+    EXPECT_THAT(r.out, HasSubstr("[1] Users Done, reset complete.")) << c.what;
+    EXPECT_TRUE(game.Exists("redepo.dat")) << c.what;
+  }
+}
+
+// printf 'Y\n' | zepcfg in a new game directory: Y answers the first
+// question, and the line end is Enter, which takes the first answer's
+// initial text, so the second question comes.
+TEST(PipedKeys, ALineEndIsEnterInAField) {
+  TempDir game;
+  RunOptions options;
+  options.cwd = game.Path();
+  options.input = "Y\n";
+  RunResult r = RunPiped({BinaryPath("zepcfg")}, options);
+  EXPECT_THAT(r.out, HasSubstr("Your IBBS.CFG doesn't exist create it now [Y] : Creating now..."));
+  EXPECT_THAT(r.out, HasSubstr("[1]Enter your net address   [ie: 66:100/1]   :"));
+  EXPECT_THAT(r.out, HasSubstr("Net Address None"));
+  EXPECT_THAT(r.out, HasSubstr("[2]Enter the TO net address [ie: 66:100/0]  :"));
+  EXPECT_EQ(r.exit_code, 254);  // then the input ends
+}
+
+// Without a terminal nobody reads the screen: a score reset of 200 players
+// takes no pause at all (500 ms each on a terminal until now: 100 seconds).
+TEST(PipedKeys, AScoreResetWithoutATerminalTakesNoPauses) {
+  TempDir game;
+  SetUpGame(game);
+  std::string users;
+  for (int i = 0; i < 200; ++i) users += Player(i, 1);
+  game.Write("data/users.dat", users);
+  RunOptions options;
+  options.cwd = game.Path();
+  options.input = "\x1b[B\x1b[B\x1b[B\x1b[B\nY \x1b";
+  options.timeout = std::chrono::milliseconds(20000);
+  RunResult r = RunPiped({BinaryPath("zepcfg")}, options);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Resetting Player 199"));
+  EXPECT_THAT(r.out, HasSubstr("[200] Users Done, reset complete."));
+}
+
+}  // namespace
+}  // namespace zep::e2e
