@@ -25,8 +25,14 @@ bool MakeIfMissing(CfgSession& s, const std::string& path) {
 
 void FirstRunCheck(CfgSession& s) {
   Context& ctx = s.ctx;
-  if (FileExists(ctx, kCtlFile)) return;
   const std::string g = s.GameDir();
+  if (FileExists(ctx, kCtlFile)) {
+    // A board copied from elsewhere, or set up by a script, may have zep.ctl
+    // and data/ but no dpath.dat: without it no start could reach the menu
+    // that sets it.
+    if (!FileExists(ctx, "dpath.dat") && IsDirectory(ctx, g + "/data")) WritePathFile(ctx, "dpath.dat", g + "/data");
+    return;
+  }
   std::vector<std::string> made, written;
   auto path_file_of = [&](const char* name, const std::string& line) {
     WritePathFile(ctx, name, line);

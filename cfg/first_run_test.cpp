@@ -81,6 +81,19 @@ TEST_F(FirstRun, WithZepCtlNothingHappens) {
   EXPECT_EQ(Names(), (std::set<std::string>{"zep.ctl"}));
 }
 
+// A board copied from a DOS machine: zep.ctl and data/ but no dpath.dat.
+// Every start would end before the menu that could set it.
+TEST_F(FirstRun, WithZepCtlADataDirectoryWithoutItsPathFileGetsIt) {
+  Write("zep.ctl", "SYSOPFIRST A\r\n");
+  Mkdir("data");
+  EXPECT_EQ(Check(), -1);
+  EXPECT_EQ(Read("dpath.dat"), ctx.cwd + "/data\r\n");
+  Write("dpath.dat", "elsewhere\r\n");  // one that is there is never rewritten
+  EXPECT_EQ(Check(), -1);
+  EXPECT_EQ(Read("dpath.dat"), "elsewhere\r\n");
+  EXPECT_EQ(Names(), (std::set<std::string>{"data", "dpath.dat", "zep.ctl"}));
+}
+
 TEST_F(FirstRun, ScriptsQuoteAPathWithBlanksForTheShell) {
   const std::string root = ctx.cwd;
   Mkdir("my game's dir");

@@ -866,7 +866,7 @@ TEST_F(ZepibbsTest, ABadSettingEndsTheRunBeforeAnythingIsTouched) {
 TEST_F(ZepibbsTest, FullNeedsTheDataPath) {
   std::string report;
   ctx.args = {"FULL"};
-  EXPECT_EQ(ExitCode([&] { Zepibbs(ctx); }, &report), 0);
+  EXPECT_EQ(ExitCode([&] { Zepibbs(ctx); }, &report), 2);
   EXPECT_NE(con.AllText().find("ERROR I CAN'T LOCATE THE PATH TO THE DATA FILES."), std::string::npos);
 }
 

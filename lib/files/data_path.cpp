@@ -1,3 +1,5 @@
+#include <cerrno>
+
 #include "console/color.h"
 #include "console/text.h"
 #include "dos_path.h"
@@ -10,6 +12,8 @@ namespace zep {
 namespace {
 
 constexpr std::string_view kNoDataPath = "`$ERROR `%I CAN'T LOCATE THE PATH TO THE DATA FILES.";
+// The run did not do its job: the exit code says so to cron and the BBS.
+constexpr int kNoDataPathExit = ENOENT;
 
 }  // namespace
 
@@ -17,13 +21,13 @@ std::string ReadDataPath(Context& ctx) {
   if (!FileExists(ctx, "dpath.dat")) {
     ctx.con.ClrScr();
     WriteColorLn(ctx.con, kNoDataPath);
-    EndProgram(0);
+    EndProgram(kNoDataPathExit);
   }
   std::optional<DosFile> file = DosFile::TryOpen(ctx, "dpath.dat", DosFile::Mode::kRead);
   if (!file) {
     ctx.con.ClrScr();
     WriteColor(ctx.con, std::string(kNoDataPath) + " ");
-    EndProgram(0);
+    EndProgram(kNoDataPathExit);
   }
   // The first line ends at LF (a CR before it is dropped), or at a DOS end
   // of file mark, or at the end of the file.

@@ -17,7 +17,8 @@ inline constexpr std::string_view kDataDir = "data\\";
 // "data\\users.dat".
 inline std::string DataFileName(std::string_view file) { return std::string(kDataDir).append(file); }
 
-// The first line of dpath.dat, or the program ends (exit code 0) with
+// The first line of dpath.dat, or the program ends (exit code 2, ENOENT: the
+// run could not do its job) with
 // "`$ERROR `%I CAN'T LOCATE THE PATH TO THE DATA FILES.".
 std::string ReadDataPath(Context& ctx);
 

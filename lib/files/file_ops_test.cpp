@@ -245,25 +245,25 @@ TEST_F(FileOps, ReadDataPathTakesTheFirstLineUnchanged) {
   EXPECT_EQ(ReadDataPath(ctx), std::string(255, 'x'));
 }
 
-TEST_F(FileOps, ReadDataPathMissingEndsTheProgramWithCodeZero) {
+TEST_F(FileOps, ReadDataPathMissingEndsTheProgramWithENOENT) {
   Mkdir("dpath.dat");  // a directory is not the path file
   int code = RunTool(ctx, [](Context& c) {
     ReadDataPath(c);
     return 99;
   });
-  EXPECT_EQ(code, 0);
+  EXPECT_EQ(code, 2);
   EXPECT_EQ(con.Transcript(),
             std::vector<std::string>{"ERROR I CAN'T LOCATE THE PATH TO THE DATA FILES."});
   EXPECT_TRUE(con.Reports().empty());
 }
 
-TEST_F(FileOps, ReadDataPathUnreadableEndsTheProgramWithCodeZero) {
+TEST_F(FileOps, ReadDataPathUnreadableEndsTheProgramWithENOENT) {
   Write("dpath.dat", "/data\r\n");
   chmod(P("dpath.dat").c_str(), 0);
   FaultFileSystem fs;  // the kernel's answer to an unprivileged user, root included
   ScopedFileSystem use(fs);
   fs.FailAll(FileSystem::Call::kOpen, EACCES);
-  EXPECT_EQ(ExitCode([&] { ReadDataPath(ctx); }), 0);
+  EXPECT_EQ(ExitCode([&] { ReadDataPath(ctx); }), 2);
   const std::string shown = "ERROR I CAN'T LOCATE THE PATH TO THE DATA FILES.";
   EXPECT_EQ(con.RowText(1), shown);
   // WriteColor with a trailing blank: the cursor stays behind it on row 1.
