@@ -495,7 +495,7 @@ TEST_F(OutboundTest, OutPacksSendsAndEmpties) {
   ctx.args = {"out", "extra"};
   EXPECT_EQ(Zepibbs(ctx), 0);
 
-  EXPECT_EQ(Names("outzip"), std::set<std::string>{"661001.Z10"});  // this board's own address
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"661001.Z10", "sent"}));  // this board's own address
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
   ASSERT_TRUE(Exists("net/6.msg"));
   NetMessage m = Message("6.msg");
@@ -675,7 +675,7 @@ TEST_F(OutboundTest, HubSendsToEveryRouteThenEmptiesOnce) {
         "; the league\r\n66:100/2;B2\r\n\r\n;66:100/9;B9\r\n66:100/3;B3;ignored\r\n66:100/4;B4\r\n");
   ctx.args = {"hub"};
   EXPECT_EQ(Zepibbs(ctx), 0);
-  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B3.Z10", "B4.Z10"}));
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B3.Z10", "B4.Z10", "sent"}));
   EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg"}));
   EXPECT_EQ(Message("3.msg").DestNode, 3);
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});

@@ -135,26 +135,52 @@ Attached FindAttached(const Context& ctx, const IbbsConfig& cfg, const std::stri
 
 constexpr std::time_t kKeptSentArchive = 6 * 24 * 60 * 60;
 
+// Each name given to a packet is kept as an empty file of that name in
+// this subdirectory of the outgoing archive directory, so that a name is
+// never given twice within the week even when the mailer deletes a sent
+// archive (a tosser that honours Kill-File-Sent).
+constexpr std::string_view kGivenNames = "sent";
+
 // An archive of ours that no message waits to send any more goes once it
 // is older than six days: by then the receiver has taken it, and its name
-// comes round again a week after it was used.
-void RemoveOldArchives(Context& ctx, const std::string& outzip_dir, std::string_view base,
-                       const std::set<std::string>& unsent) {
+// comes round again a week after it was used. So does the record of a
+// name.
+void RemoveOld(Context& ctx, const std::string& dir, std::string_view base, const std::set<std::string>& unsent) {
   std::vector<std::string> names;
-  if (!NamesIn(outzip_dir, &names)) return;
+  if (!NamesIn(dir, &names)) return;
   const std::time_t now = ctx.clock.Now();
   for (const std::string& name : names) {
     if (!IsOurArchive(base, name) || unsent.count(UpperCaseCp437(name)) != 0) continue;
-    const std::string path = outzip_dir + "/" + name;
+    const std::string path = dir + "/" + name;
     struct stat st;
     if (Fs().Stat(path, &st, false) != 0 || !S_ISREG(st.st_mode) || st.st_mtime > now - kKeptSentArchive) continue;
-    if (Fs().Unlink(path) == 0) ListingRemoved(outzip_dir, name);
+    if (Fs().Unlink(path) == 0) ListingRemoved(dir, name);
   }
+}
+void RemoveOldArchives(Context& ctx, const std::string& outzip_dir, std::string_view base,
+                       const std::set<std::string>& unsent) {
+  RemoveOld(ctx, outzip_dir, base, unsent);
+  RemoveOld(ctx, outzip_dir + "/" + std::string(kGivenNames), base, {});
+}
+
+// Records a name as given (see kGivenNames); false when it cannot.
+bool RecordGivenName(const std::string& outzip_dir, const std::string& name) {
+  const std::string dir = outzip_dir + "/" + std::string(kGivenNames);
+  struct stat st;
+  if (Fs().Stat(dir, &st, false) != 0) {
+    if (Fs().Mkdir(dir, 0777) != 0 && errno != EEXIST) return false;
+    ListingAdded(outzip_dir, kGivenNames);
+  }
+  const int fd = Fs().Open(dir + "/" + name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  Fs().Close(fd);
+  ListingAdded(dir, name);
+  return true;
 }
 
 // The name of a new archive: this day's first one that no file in the
-// outgoing archive directory has, in any letter case; nullopt when all of
-// them are there.
+// outgoing archive directory has, in any letter case, and that was not
+// given this week; nullopt when all of them are taken.
 std::string TodaysName(Context& ctx, std::string_view base, char slot) {
   const std::time_t now = ctx.clock.Now();
   struct tm local;
@@ -162,10 +188,12 @@ std::string TodaysName(Context& ctx, std::string_view base, char slot) {
   return std::string(base) + ".Z" + static_cast<char>('0' + local.tm_wday) + slot;
 }
 std::optional<std::string> NewArchiveName(Context& ctx, const std::string& outzip_dir, std::string_view base) {
-  std::vector<std::string> names;
-  NamesIn(outzip_dir, &names);
   std::set<std::string> taken;
-  for (const std::string& n : names) taken.insert(UpperCaseCp437(n));
+  for (const std::string& dir : {outzip_dir, outzip_dir + "/" + std::string(kGivenNames)}) {
+    std::vector<std::string> names;
+    NamesIn(dir, &names);
+    for (const std::string& n : names) taken.insert(UpperCaseCp437(n));
+  }
   for (char slot : kSlots) {
     std::string name = TodaysName(ctx, base, slot);
     if (taken.count(UpperCaseCp437(name)) == 0) return name;
@@ -299,10 +327,15 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
     file = pending->archive.substr(pending->archive.find_last_of("/\\") + 1);
   } else if (auto fresh = NewArchiveName(ctx, outzip_dir, name)) {
     file = *fresh;
+    if (!RecordGivenName(outzip_dir, file)) {
+      Refuse(con, "The name " + UpperCaseCp437(file) + " cannot be recorded in " + outzip_dir + "/" +
+                      std::string(kGivenNames) + ": nothing sent.");
+      return std::nullopt;
+    }
   } else {
     Refuse(con, "The 36 archive names of today (" + UpperCaseCp437(TodaysName(ctx, name, kSlots.front())) +
                     " to " + UpperCaseCp437(TodaysName(ctx, name, kSlots.back())) +
-                    ") are all in the outgoing archive directory: nothing sent.");
+                    ") are all taken: nothing sent.");
     return std::nullopt;
   }
   WriteColorLn(con, "`9Sending`% " + UpperCaseCp437(file) + " `9to`$ " + std::string(receiver));
@@ -341,8 +374,8 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   }
   if (pending) {
     // The tosser may have taken the message meanwhile: then the archive
-    // gets a message and a name of its own (a link: the file the mailer
-    // may still send stays as it is).
+    // gets a message and a name of its own (a second link to it: the
+    // mailer may send it under the name it took).
     std::optional<Pending> still;
     for (const Pending& p : FindAttached(ctx, cfg, netmail, outzip_dir, name).pending) {
       if (p.receiver == receiver && SameNameIgnoringCase(p.message, pending->message)) still = p;
@@ -358,7 +391,7 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
       return std::nullopt;
     }
     const auto fresh = NewArchiveName(ctx, outzip_dir, name);
-    if (!fresh || Fs().Link(*archive, outzip_dir + "/" + *fresh) != 0) {
+    if (!fresh || !RecordGivenName(outzip_dir, *fresh) || Fs().Link(*archive, outzip_dir + "/" + *fresh) != 0) {
       Refuse(con, ShortName(*archive) + " was sent meanwhile and cannot be given a new name: no message written.");
       return std::nullopt;
     }

@@ -169,7 +169,19 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});  // numbers start again at 2
   EXPECT_EQ(Attaches("2.msg"), "661001.Z12");
   EXPECT_EQ(Holds("outzip/661001.Z12"), (std::map<std::string, std::string>{{"site.dat", "S2"}}));
-  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"661001.Z10", "661001.Z11", "661001.Z12"}));
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"661001.Z10", "661001.Z11", "661001.Z12", "sent"}));
+
+  // The tosser takes the message while this run adds to its archive: the
+  // archive goes again under a name of its own, with a message of its own.
+  Write("outfiles/late.dat", "L");
+  after_pack = [&] { MarkSent("2.msg"); };
+  ASSERT_EQ(Run("OUT"), 0);
+  after_pack = nullptr;
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Attaches("3.msg"), "661001.Z13");
+  EXPECT_EQ(Holds("outzip/661001.Z13"), (std::map<std::string, std::string>{{"site.dat", "S2"}, {"late.dat", "L"}}));
+  EXPECT_TRUE(Exists("outzip/661001.Z12"));
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
 }
 
 TEST_F(OutboundRun, EachBoardNamesItsArchiveAfterItsOwnAddress) {
@@ -180,7 +192,7 @@ TEST_F(OutboundRun, EachBoardNamesItsArchiveAfterItsOwnAddress) {
     Write("outfiles/site.dat", "S");
     ASSERT_EQ(Run("OUT"), 0);
     const std::string name = ArchiveNameFor(own) + ".Z10";
-    EXPECT_EQ(Names("outzip"), std::set<std::string>{name}) << own;
+    EXPECT_EQ(Names("outzip"), (std::set<std::string>{name, "sent"})) << own;
     EXPECT_NE(Text().find("Sending " + name + " to 66:100/0"), std::string::npos) << Text();
   }
   EXPECT_EQ(ArchiveNameFor("66:100/2"), "661002");
@@ -298,7 +310,7 @@ TEST_F(OutboundRun, HubAddsToEachRoutesWaitingArchiveAndDeletesWhatAllHold) {
   Write("outfiles/users1.dat", "U1");
   ASSERT_EQ(Run("HUB"), 0);
   EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg"}));
-  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B3.Z10"}));
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B3.Z10", "sent"}));
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
 
   // B3 has gone, B2 waits: B2 gets the new file added, B3 a new archive
@@ -324,7 +336,7 @@ TEST_F(OutboundRun, HubAddsToEachRoutesWaitingArchiveAndDeletesWhatAllHold) {
   EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"}));
   EXPECT_EQ(Attaches("5.msg"), "B2.Z11");
   EXPECT_EQ(Attaches("6.msg"), "B3.Z12");
-  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B2.Z11", "B3.Z10", "B3.Z11", "B3.Z12"}));
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B2.Z11", "B3.Z10", "B3.Z11", "B3.Z12", "sent"}));
   EXPECT_EQ(Holds("outzip/B3.Z12"), (std::map<std::string, std::string>{{"users4.dat", "U4"}}));
 
   // A route's address changed while its archive waits for the old one:
@@ -364,13 +376,14 @@ TEST_F(OutboundRun, SentArchivesOfOursGoAfterSixDaysAndNothingElse) {
   }
   Mkdir("outzip/661001.Z15");
   for (const std::string& name : Names("outzip")) Age("outzip/" + name, 7 * kDay);
+  for (const std::string& name : Names("outzip/sent")) Age("outzip/sent/" + name, 7 * kDay);
   Age("outzip/661001.Z13", 5 * kDay);
 
   Write("outfiles/c.dat", "C");
   ASSERT_EQ(Run("OUT"), 0);
   EXPECT_EQ(Names("outzip"), (std::set<std::string>{"661001.Z11", "661001.Z13", "661001.Z15", "661002.Z10",
                                                     "661001.TXT", "661001.Z7A", "661001.Z10.Ab3dE9", "1661001.Z14",
-                                                    "notes"}));
+                                                    "notes", "sent"}));
   EXPECT_EQ(Holds("outzip/661001.Z11"), (std::map<std::string, std::string>{{"b.dat", "B"}, {"c.dat", "C"}}));
 
   // The names come round again: the first free one of the day is taken.
@@ -380,6 +393,16 @@ TEST_F(OutboundRun, SentArchivesOfOursGoAfterSixDaysAndNothingElse) {
   EXPECT_EQ(Attaches("4.msg"), "661001.Z10");
   EXPECT_EQ(Holds("outzip/661001.Z10"), (std::map<std::string, std::string>{{"d.dat", "D"}}));
   EXPECT_TRUE(Exists("outzip/661001.Z11"));  // sent, but not six days old
+  EXPECT_EQ(Names("outzip/sent"), std::set<std::string>{"661001.Z10"});
+
+  // A mailer that deletes what it sent leaves no archive behind: the name
+  // is not given again within the week all the same.
+  MarkSent("4.msg");
+  std::filesystem::remove(P("outzip/661001.Z10"));
+  Write("outfiles/e.dat", "E");
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Attaches("5.msg"), "661001.Z12");
+  EXPECT_EQ(Names("outzip/sent"), (std::set<std::string>{"661001.Z10", "661001.Z12"}));
 }
 
 TEST_F(OutboundRun, ThirtySixPacketsADay) {
@@ -394,15 +417,19 @@ TEST_F(OutboundRun, ThirtySixPacketsADay) {
     archives.insert(Attaches(msg));
     MarkSent(msg);
   }
+  archives.insert("sent");
   EXPECT_EQ(Names("outzip"), archives);
   EXPECT_EQ(Holds("outzip/661001.Z1Z"), (std::map<std::string, std::string>{{"users1.dat", "U1 35"}}));
 
   Write("outfiles/users1.dat", "U1 36");
   ASSERT_EQ(Run("OUT"), 0);
-  std::string said = Text();
-  std::erase(said, '\n');  // the line is longer than the screen is wide
-  EXPECT_NE(said.find("The 36 archive names of today (661001.Z10 to 661001.Z1Z) are all in the outgoing "
-                      "archive directory: nothing sent."),
+  // The line is longer than the screen is wide: compared without blanks
+  // and line ends.
+  auto bare = [](std::string t) {
+    std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
+    return t;
+  };
+  EXPECT_NE(bare(Text()).find(bare("The 36 archive names of today (661001.Z10 to 661001.Z1Z) are all taken: nothing sent.")),
             std::string::npos)
       << Text();
   EXPECT_EQ(Names("outzip"), archives);
