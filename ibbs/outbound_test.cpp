@@ -429,7 +429,8 @@ TEST_F(OutboundRun, ThirtySixPacketsADay) {
     std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
     return t;
   };
-  EXPECT_NE(bare(Text()).find(bare("The 36 archive names of today (661001.Z10 to 661001.Z1Z) are all taken: nothing sent.")),
+  EXPECT_NE(bare(Text()).find(
+                bare("The 36 archive names of today (661001.Z10 to 661001.Z1Z) are all taken: nothing sent.")),
             std::string::npos)
       << Text();
   EXPECT_EQ(Names("outzip"), archives);
