@@ -480,6 +480,10 @@ TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {
 
 class OutboundTest : public IbbsBoard {
  protected:
+  void SetUp() override {
+    IbbsBoard::SetUp();
+    clock.SetNow(1797854400);  // Monday 21 December 2026, 12:00 UTC: the archives are <base>.Z1<n>
+  }
   NetMessage Message(const std::string& file) {
     NetMessage m;
     ReadNetMessage(ctx, P("net/" + file), m);
@@ -500,13 +504,13 @@ TEST_F(OutboundTest, OutPacksSendsAndEmpties) {
   ctx.args = {"out", "extra"};
   EXPECT_EQ(Zepibbs(ctx), 0);
 
-  EXPECT_EQ(Names("outzip"), std::set<std::string>{"661001.ZIP"});  // this board's own address
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"661001.Z10", "sent"}));  // this board's own address
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
   ASSERT_TRUE(Exists("net/6.msg"));
   NetMessage m = Message("6.msg");
   EXPECT_EQ(m.FromName, "Zuzazod & Ivivu");
   EXPECT_EQ(m.ToName, "Zuzazod & Ivivu");
-  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/661001.ZIP");  // exactly as on disk
+  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/661001.Z10");  // exactly as on disk
   EXPECT_EQ(m.DestNet, 100);
   EXPECT_EQ(m.DestNode, 0);
   EXPECT_EQ(m.OrigNet, 100);
@@ -517,8 +521,8 @@ TEST_F(OutboundTest, OutPacksSendsAndEmpties) {
   EXPECT_EQ(f.substr(190), std::string("\x01IBBS: 66:100/0 66:100/1 \n\r\x01INTL 66:100/0 66:100/1 \n\r"
                                        "\x01" "FLAGS DIR KFS\n\r\x01TID: IBBS / Zuzazod & Ivivu\n\r") +
                                '\0');
-  EXPECT_EQ(std::system(("unzip -tq '" + P("outzip/661001.ZIP") + "' >/dev/null").c_str()), 0);
-  EXPECT_NE(con.AllText().find("[Dadiviz] Running IBBS outbound\n\n\nSending 661001.ZIP to 66:100/0\n"),
+  EXPECT_EQ(std::system(("unzip -tq '" + P("outzip/661001.Z10") + "' >/dev/null").c_str()), 0);
+  EXPECT_NE(con.AllText().find("[Dadiviz] Running IBBS outbound\n\n\nSending 661001.Z10 to 66:100/0\n"),
             std::string::npos);
 }
 
@@ -558,8 +562,8 @@ TEST_F(OutboundTest, PointAddressAndAGameDirectoryWithABlank) {
   ReadNetMessage(ctx, "net/2.msg", m);
   EXPECT_EQ(m.OrigNode, 1);
   EXPECT_EQ(m.Line(1), "\x01IBBS: 66:100/0 66:100/1.5 ");
-  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/6610015.ZIP");
-  EXPECT_TRUE(Exists("outzip/6610015.ZIP"));
+  EXPECT_EQ(m.Subject, ctx.cwd + "/outzip/6610015.Z10");
+  EXPECT_TRUE(Exists("outzip/6610015.Z10"));
 }
 
 TEST_F(OutboundTest, TheArchiversGetEachPathWhole) {
@@ -584,7 +588,7 @@ TEST_F(OutboundTest, TheArchiversGetEachPathWhole) {
   ASSERT_EQ(fake.started.size(), 1u);
   const std::string d = ctx.cwd;
   EXPECT_EQ(fake.started[0].program, P("fake") + "/pkzip");
-  EXPECT_EQ(fake.started[0].argv, (std::vector<std::string>{fake.started[0].argv[0], "-EX", d + "/outzip/661001",
+  EXPECT_EQ(fake.started[0].argv, (std::vector<std::string>{fake.started[0].argv[0], "-EX", d + "/outzip/661001.Z10",
                                                             d + "/outfiles/*.*"}));
   EXPECT_TRUE(Exists("net/2.msg"));
 
@@ -601,13 +605,13 @@ TEST_F(OutboundTest, NothingToPackOrNoPackerSendsNothing) {
   // Empty outgoing directory: no archive, no message.
   EXPECT_FALSE(SendPacket(ctx, cfg, "661000", "66:100/0", true));
   EXPECT_EQ(Names("net"), std::set<std::string>{});
-  EXPECT_NE(Flat(con.AllText()).find(Flat(UpperCaseCp437(ctx.cwd) + "/OUTZIP/661000.ZIP doesn't exist!")),
+  EXPECT_NE(Flat(con.AllText()).find(Flat(UpperCaseCp437(ctx.cwd) + "/OUTZIP/661000.Z10 doesn't exist!")),
             std::string::npos);
 
   // PKZIP is nowhere: error code, pause, outgoing files untouched, and an
   // archive left from an earlier run is not sent again.
   Write("outfiles/users1.dat", "U1");
-  Write("outzip/661000.ZIP", "stale");
+  Write("outzip/661000.Z10", "stale");
   TestConsole none;
   Context run = Other(none);
   run.env.Set("PATH", P("nothing"));
@@ -680,7 +684,7 @@ TEST_F(OutboundTest, HubSendsToEveryRouteThenEmptiesOnce) {
         "; the league\r\n66:100/2;B2\r\n\r\n;66:100/9;B9\r\n66:100/3;B3;ignored\r\n66:100/4;B4\r\n");
   ctx.args = {"hub"};
   EXPECT_EQ(Zepibbs(ctx), 0);
-  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.ZIP", "B3.ZIP", "B4.ZIP"}));
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B3.Z10", "B4.Z10", "sent"}));
   EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg"}));
   EXPECT_EQ(Message("3.msg").DestNode, 3);
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
@@ -688,7 +692,7 @@ TEST_F(OutboundTest, HubSendsToEveryRouteThenEmptiesOnce) {
   // One route that cannot be packed keeps the outgoing files for all.
   Write("outfiles/users1.dat", "U1");
   Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/5;B5\r\n");
-  Mkdir("outzip/B5.ZIP");  // a directory in the archive's place: PKZIP fails
+  FakeArchiver("pkzip", "case \"$2\" in *B5*) exit 14;; esac\nexec '" + BuiltBinDir() + "/pkzip' \"$@\"");
   SendRoutes(ctx, cfg);
   EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
+#include <set>
 
 #include "archivers.h"
 #include "console/color.h"
@@ -93,14 +95,108 @@ std::optional<AttachInfo> ReadAttachInfo(const std::string& path) {
   return out;
 }
 
-std::optional<Pending> FindPending(const Context& ctx, const IbbsConfig& cfg, const std::string& netmail,
-                                   const std::string& archive_host) {
-  const std::string want = UpperCaseCp437(FindEntry(archive_host).value_or(archive_host));
+// An archive name of ours for a base, in any letter case: the base, ".",
+// "Z", the day of the week (0 Sunday to 6 Saturday) and one of kSlots; or
+// the base and ".ZIP", as earlier runs named it.
+constexpr std::string_view kSlots = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+bool IsOurArchive(std::string_view base, std::string_view file) {
+  if (file.size() != base.size() + 4 || !SameNameIgnoringCase(file.substr(0, base.size()), base) ||
+      file[base.size()] != '.') {
+    return false;
+  }
+  const std::string ext = UpperCaseCp437(std::string(file.substr(base.size() + 1)));
+  return ext == "ZIP" || (ext[0] == 'Z' && ext[1] >= '0' && ext[1] <= '6' && kSlots.find(ext[2]) != kSlots.npos);
+}
+
+// What the netmail directory says of our archives of one base: the
+// messages of ours that attach one and that the tosser has not taken, and
+// every name in the outgoing archive directory that a message not marked
+// Sent attaches (upper-cased), ours or not.
+struct Attached {
+  std::vector<Pending> pending;
+  std::set<std::string> unsent;
+};
+Attached FindAttached(const Context& ctx, const IbbsConfig& cfg, const std::string& netmail,
+                      const std::string& outzip_dir, std::string_view base) {
+  Attached out;
+  const std::string want_dir = UpperCaseCp437(outzip_dir);
   for (const std::string& path : ListPattern(ctx, netmail + "*.MSG")) {
     const auto msg = ReadAttachInfo(path);
     if (!msg || (msg->attribute & kMsgFileAttached) == 0 || (msg->attribute & kMsgSent) != 0) continue;
-    if (UpperCaseCp437(msg->subject) != want || GetField(msg->ident, ' ', 3) != cfg.OwnAddress) continue;
-    return Pending{path.substr(path.rfind('/') + 1), GetField(msg->ident, ' ', 2), msg->subject};
+    const size_t slash = msg->subject.find_last_of("/\\");
+    if (slash == std::string::npos || UpperCaseCp437(msg->subject.substr(0, slash)) != want_dir) continue;
+    const std::string file = msg->subject.substr(slash + 1);
+    out.unsent.insert(UpperCaseCp437(file));
+    if (!IsOurArchive(base, file) || GetField(msg->ident, ' ', 3) != cfg.OwnAddress) continue;
+    out.pending.push_back(Pending{path.substr(path.rfind('/') + 1), GetField(msg->ident, ' ', 2), msg->subject});
+  }
+  return out;
+}
+
+constexpr std::time_t kKeptSentArchive = 6 * 24 * 60 * 60;
+
+// Each name given to a packet is kept as an empty file of that name in
+// this subdirectory of the outgoing archive directory, so that a name is
+// never given twice within the week even when the mailer deletes a sent
+// archive (a tosser that honours Kill-File-Sent).
+constexpr std::string_view kGivenNames = "sent";
+
+// An archive of ours that no message waits to send any more goes once it
+// is older than six days: by then the receiver has taken it, and its name
+// comes round again a week after it was used. So does the record of a
+// name.
+void RemoveOld(Context& ctx, const std::string& dir, std::string_view base, const std::set<std::string>& unsent) {
+  std::vector<std::string> names;
+  if (!NamesIn(dir, &names)) return;
+  const std::time_t now = ctx.clock.Now();
+  for (const std::string& name : names) {
+    if (!IsOurArchive(base, name) || unsent.count(UpperCaseCp437(name)) != 0) continue;
+    const std::string path = dir + "/" + name;
+    struct stat st;
+    if (Fs().Stat(path, &st, false) != 0 || !S_ISREG(st.st_mode) || st.st_mtime > now - kKeptSentArchive) continue;
+    if (Fs().Unlink(path) == 0) ListingRemoved(dir, name);
+  }
+}
+void RemoveOldArchives(Context& ctx, const std::string& outzip_dir, std::string_view base,
+                       const std::set<std::string>& unsent) {
+  RemoveOld(ctx, outzip_dir, base, unsent);
+  RemoveOld(ctx, outzip_dir + "/" + std::string(kGivenNames), base, {});
+}
+
+// Records a name as given (see kGivenNames); false when it cannot.
+bool RecordGivenName(const std::string& outzip_dir, const std::string& name) {
+  const std::string dir = outzip_dir + "/" + std::string(kGivenNames);
+  struct stat st;
+  if (Fs().Stat(dir, &st, false) != 0) {
+    if (Fs().Mkdir(dir, 0777) != 0 && errno != EEXIST) return false;
+    ListingAdded(outzip_dir, kGivenNames);
+  }
+  const int fd = Fs().Open(dir + "/" + name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  Fs().Close(fd);
+  ListingAdded(dir, name);
+  return true;
+}
+
+// The name of a new archive: this day's first one that no file in the
+// outgoing archive directory has, in any letter case, and that was not
+// given this week; nullopt when all of them are taken.
+std::string TodaysName(Context& ctx, std::string_view base, char slot) {
+  const std::time_t now = ctx.clock.Now();
+  struct tm local;
+  localtime_r(&now, &local);
+  return std::string(base) + ".Z" + static_cast<char>('0' + local.tm_wday) + slot;
+}
+std::optional<std::string> NewArchiveName(Context& ctx, const std::string& outzip_dir, std::string_view base) {
+  std::set<std::string> taken;
+  for (const std::string& dir : {outzip_dir, outzip_dir + "/" + std::string(kGivenNames)}) {
+    std::vector<std::string> names;
+    NamesIn(dir, &names);
+    for (const std::string& n : names) taken.insert(UpperCaseCp437(n));
+  }
+  for (char slot : kSlots) {
+    std::string name = TodaysName(ctx, base, slot);
+    if (taken.count(UpperCaseCp437(name)) == 0) return name;
   }
   return std::nullopt;
 }
@@ -182,9 +278,6 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   OutboundBanner(con);
   WriteColorLn(con, "");
   WriteColorLn(con, "");
-  WriteColorLn(con, "`9Sending`% " + UpperCaseCp437(name) + ".ZIP `9to`$ " + std::string(receiver));
-  WriteColorLn(con, "");
-  WriteColorLn(con, "");
 
   // What cannot be sent is not packed: the outgoing files stay.
   const auto dest = ParseNetAddress(receiver);
@@ -207,17 +300,49 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
     return std::nullopt;
   }
 
-  const std::string base = cfg.OutzipDir + std::string(name);
   const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
-  const std::string archive_host = HostPath(ctx, base + ".ZIP");
+  const std::string outzip_host = HostPath(ctx, cfg.OutzipDir);
+  const std::string outzip_dir = TrimRightChar(FindEntry(outzip_host).value_or(outzip_host), '/');
   // An archive that a message of ours still attaches is never replaced:
-  // this run's files are added to it, and that message sends them.
-  std::optional<Pending> pending = FindPending(ctx, cfg, netmail, archive_host);
-  if (pending && pending->receiver != receiver) {
-    Refuse(con, ShortName(pending->archive) + " waits for " + pending->receiver + " (" + pending->message +
+  // this run's files are added to it, and that message sends them. Each
+  // other packet gets a name of its own, so that a packet the receiver has
+  // not taken in yet is never replaced by the next, here or in its inbound.
+  const Attached attached = FindAttached(ctx, cfg, netmail, outzip_dir, name);
+  std::optional<Pending> pending;
+  for (const Pending& p : attached.pending) {
+    if (p.receiver == receiver) {
+      pending = p;
+      break;
+    }
+  }
+  if (!pending && !attached.pending.empty()) {
+    const Pending& p = attached.pending.front();
+    Refuse(con, ShortName(p.archive) + " waits for " + p.receiver + " (" + p.message +
                     "): nothing sent to " + std::string(receiver) + ".");
     return std::nullopt;
   }
+  RemoveOldArchives(ctx, outzip_dir, name, attached.unsent);
+  std::string file;
+  if (pending) {
+    file = pending->archive.substr(pending->archive.find_last_of("/\\") + 1);
+  } else if (auto fresh = NewArchiveName(ctx, outzip_dir, name)) {
+    file = *fresh;
+    if (!RecordGivenName(outzip_dir, file)) {
+      Refuse(con, "The name " + UpperCaseCp437(file) + " cannot be recorded in " + outzip_dir + "/" +
+                      std::string(kGivenNames) + ": nothing sent.");
+      return std::nullopt;
+    }
+  } else {
+    Refuse(con, "The 36 archive names of today (" + UpperCaseCp437(TodaysName(ctx, name, kSlots.front())) +
+                    " to " + UpperCaseCp437(TodaysName(ctx, name, kSlots.back())) +
+                    ") are all taken: nothing sent.");
+    return std::nullopt;
+  }
+  WriteColorLn(con, "`9Sending`% " + UpperCaseCp437(file) + " `9to`$ " + std::string(receiver));
+  WriteColorLn(con, "");
+  WriteColorLn(con, "");
+  const std::string base = cfg.OutzipDir + file;
+  const std::string archive_host = HostPath(ctx, base);
 
   // Each path reaches PKZIP whole, blanks and all; the pattern goes inside
   // the quotes of the directory.
@@ -241,7 +366,7 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
     Refuse(con, "PKZIP ended with error code " + IntToStr(code) + ": the outgoing files stay.");
   }
 
-  const auto archive = FindEntry(archive_host);
+  auto archive = FindEntry(archive_host);
   struct stat st;
   if (!archive || Fs().Stat(*archive, &st, false) != 0 || !S_ISREG(st.st_mode)) {
     con.WriteLn(UpperCaseCp437(archive_host) + " doesn't exist!");
@@ -249,8 +374,13 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   }
   if (pending) {
     // The tosser may have taken the message meanwhile: then the archive
-    // gets a message of its own.
-    if (const auto still = FindPending(ctx, cfg, netmail, archive_host); still && still->receiver == receiver) {
+    // gets a message and a name of its own (a second link to it: the
+    // mailer may send it under the name it took).
+    std::optional<Pending> still;
+    for (const Pending& p : FindAttached(ctx, cfg, netmail, outzip_dir, name).pending) {
+      if (p.receiver == receiver && SameNameIgnoringCase(p.message, pending->message)) still = p;
+    }
+    if (still) {
       WriteColorLn(con, "`9" + ShortName(*archive) + (packed ? " has this run's files added" : " is left as it is") +
                             ": " + still->message + " sends it.");
       if (failed) return std::nullopt;  // the packer failed: nothing leaves outfiles
@@ -260,6 +390,13 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
       Refuse(con, ShortName(*archive) + " was sent meanwhile: no message written.");
       return std::nullopt;
     }
+    const auto fresh = NewArchiveName(ctx, outzip_dir, name);
+    if (!fresh || !RecordGivenName(outzip_dir, *fresh) || Fs().Link(*archive, outzip_dir + "/" + *fresh) != 0) {
+      Refuse(con, ShortName(*archive) + " was sent meanwhile and cannot be given a new name: no message written.");
+      return std::nullopt;
+    }
+    ListingAdded(outzip_dir, *fresh);
+    archive = outzip_dir + "/" + *fresh;
   } else if (!packed) {
     // An archive left from an earlier run is not sent a second time.
     Refuse(con, UpperCaseCp437(*archive) + " is not this run's: no message written.");
@@ -292,14 +429,14 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   msg.Line(2) = "\x01" "INTL " + to + " " + cfg.OwnAddress + " \n\r";
   msg.Line(3) = "\x01" "FLAGS DIR KFS\n\r";
   msg.Line(4) = "\x01" "TID: IBBS / " + cfg.DoorName + "\n\r";
-  const std::string file = IntToStr(NextMessageNumber(ctx, netmail)) + ".msg";
+  const std::string msg_file = IntToStr(NextMessageNumber(ctx, netmail)) + ".msg";
   // The numbers end at the largest a message name holds: the next one is
   // never written over a message that is there.
-  if (EntryExists(ctx, netmail + file)) {
-    Refuse(con, "No free message number (" + file + " is there): no message written.");
+  if (EntryExists(ctx, netmail + msg_file)) {
+    Refuse(con, "No free message number (" + msg_file + " is there): no message written.");
     return std::nullopt;
   }
-  WriteNetMessage(ctx, netmail + file, msg);
+  WriteNetMessage(ctx, netmail + msg_file, msg);
   return members;
 }
 

@@ -19,11 +19,15 @@ struct IbbsConfig;
 // boards never meet under one name in the hub's inbound.
 std::string ArchiveNameFor(std::string_view address);
 
-// Packs OutfilesDir into OutzipDir<name>.ZIP and writes the file-attach
+// Packs OutfilesDir into an archive of OutzipDir and writes the file-attach
 // message to receiver. An archive that a message of ours still attaches
 // and the tosser has not taken (the message is there, not marked Sent) is
 // never replaced: the files are added to it and no second message is
-// written. When asked, the files the archive then holds as they are leave
+// written. Any other packet gets a name of its own, <name>.Z<day><slot>
+// (the day of the week 0 to 6, the slot the first of 0-9, A-Z that no file
+// of OutzipDir has and that was not given this week, recorded in
+// OutzipDir/sent); with all 36 of the day taken nothing is sent. Archives
+// of <name> that no waiting message attaches go once six days old. When asked, the files the archive then holds as they are leave
 // OutfilesDir (the rest stay, each named with a line); a run cut short
 // before the message is written keeps them all. True when the packing
 // succeeded (or found nothing new) and a message attaches the archive.

@@ -1,11 +1,13 @@
 // The sending side under the cases a league meets: OUT run again before the
 // tosser has taken the last packet, a run killed at any point, files that
 // cannot be sent, several routes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <list>
@@ -23,9 +25,17 @@ namespace zep {
 namespace {
 
 constexpr uint16_t kSentBit = 0x0008;
+// Monday 21 December 2026, 12:00 UTC (a Monday in every time zone): the
+// day's archives are <base>.Z10 to <base>.Z1Z.
+constexpr std::time_t kMonday = 1797854400;
+constexpr std::time_t kDay = 24 * 60 * 60;
 
 class OutboundRun : public IbbsBoard {
  protected:
+  void SetUp() override {
+    IbbsBoard::SetUp();
+    clock.SetNow(kMonday);
+  }
   // A run of zepibbs whose packer is our pkzip, run in this process, so
   // that every file call of the run goes through the file system layer.
   int Run(const std::string& mode, TestConsole& console) {
@@ -76,6 +86,17 @@ class OutboundRun : public IbbsBoard {
     m.Attribute |= kSentBit;
     WriteNetMessage(ctx, P("net/" + file), m);
   }
+  // The archive a message attaches, as a name in outzip.
+  std::string Attaches(const std::string& file) {
+    const std::string subject = Message(file).Subject;
+    EXPECT_EQ(subject.substr(0, subject.rfind('/') + 1), P("outzip/")) << file;
+    return subject.substr(subject.rfind('/') + 1);
+  }
+  // A file's modification time, so many seconds before the run's clock.
+  void Age(const std::string& rel, std::time_t seconds) {
+    const struct timespec times[2] = {{kMonday - seconds, 0}, {kMonday - seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, P(rel).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << rel;
+  }
 
   std::function<void()> after_pack;
   std::list<TestConsole> consoles;
@@ -86,8 +107,8 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
   Write("outfiles/users1.dat", "old U1");
   ASSERT_EQ(Run("OUT"), 0);
   ASSERT_EQ(Names("net"), std::set<std::string>{"2.msg"});
-  EXPECT_EQ(Message("2.msg").Subject, ctx.cwd + "/outzip/661001.ZIP");
-  const std::string first = Read("outzip/661001.ZIP");
+  EXPECT_EQ(Message("2.msg").Subject, ctx.cwd + "/outzip/661001.Z10");
+  const std::string first = Read("outzip/661001.Z10");
 
   // OUT again, nothing new: the archive and the message stay as they are
   // (a note for someone else beside a message of another letter case in
@@ -95,7 +116,7 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
   Write("net/1.msg", "a note");
   Write("net/1.MSG", "another");
   ASSERT_EQ(Run("OUT"), 0);
-  EXPECT_EQ(Read("outzip/661001.ZIP"), first);
+  EXPECT_EQ(Read("outzip/661001.Z10"), first);
   std::filesystem::remove(P("net/1.msg"));
   std::filesystem::remove(P("net/1.MSG"));
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
@@ -106,41 +127,61 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
   Write("outfiles/ghetto1.dat", "G1");
   std::filesystem::remove(P("outfiles/users1.dat"));
   ASSERT_EQ(Run("OUT"), 0);
-  EXPECT_EQ(Holds("outzip/661001.ZIP"),
+  EXPECT_EQ(Holds("outzip/661001.Z10"),
             (std::map<std::string, std::string>{{"site.dat", "S"}, {"USERS1.DAT", "new U1"}, {"ghetto1.dat", "G1"}}));
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
-  EXPECT_NE(Text().find("661001.ZIP has this run's files added: 2.msg sends it.\n"), std::string::npos) << Text();
+  EXPECT_NE(Text().find("661001.Z10 has this run's files added: 2.msg sends it.\n"), std::string::npos) << Text();
 
   // A packer that fails leaves it as it is, and the outgoing files where
   // they are (even one the archive holds as it is).
   Write("outfiles/ghetto1.dat", "G1 again");
   Write("outfiles/site.dat", "S");
-  const std::string now = Read("outzip/661001.ZIP");
+  const std::string now = Read("outzip/661001.Z10");
   FakeArchiver("pkzip", "exit 14");
   TestConsole failing;
   Context run = Other(failing);
   std::string report;
   EXPECT_EQ(ExitCode([&] { EXPECT_FALSE(SendPacket(run, cfg, "661001", "66:100/0", true)); }, &report), -1) << report;
-  EXPECT_EQ(Read("outzip/661001.ZIP"), now);
+  EXPECT_EQ(Read("outzip/661001.Z10"), now);
   EXPECT_EQ(Read("outfiles/ghetto1.dat"), "G1 again");
   EXPECT_EQ(Read("outfiles/site.dat"), "S");
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
   std::filesystem::remove(P("outfiles/site.dat"));
 
   // Once the tosser has taken the message (marked Sent, or deleted) the
-  // next run builds a new archive with a message of its own.
+  // next run builds a new archive under a name of its own, with a message
+  // of its own: the first, which the tosser leaves in outzip and the hub
+  // may not have taken in yet, stays as it was sent.
+  const std::string sent = Read("outzip/661001.Z10");
   MarkSent("2.msg");
   ASSERT_EQ(Run("OUT"), 0);
-  EXPECT_EQ(Holds("outzip/661001.ZIP"), (std::map<std::string, std::string>{{"ghetto1.dat", "G1 again"}}));
   EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Attaches("3.msg"), "661001.Z11");
+  EXPECT_EQ(Holds("outzip/661001.Z11"), (std::map<std::string, std::string>{{"ghetto1.dat", "G1 again"}}));
+  EXPECT_EQ(Read("outzip/661001.Z10"), sent);
+  EXPECT_NE(Text().find("Sending 661001.Z11 to 66:100/0\n"), std::string::npos) << Text();
   std::filesystem::remove(P("net/2.msg"));
   std::filesystem::remove(P("net/3.msg"));
   Write("outfiles/site.dat", "S2");
   Write("dpath.dat", ctx.cwd + "/data\r\n");
   ASSERT_EQ(Run("FULL"), 0);
-  EXPECT_EQ(Holds("outzip/661001.ZIP"), (std::map<std::string, std::string>{{"site.dat", "S2"}}));
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});  // numbers start again at 2
+  EXPECT_EQ(Attaches("2.msg"), "661001.Z12");
+  EXPECT_EQ(Holds("outzip/661001.Z12"), (std::map<std::string, std::string>{{"site.dat", "S2"}}));
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"661001.Z10", "661001.Z11", "661001.Z12", "sent"}));
+
+  // The tosser takes the message while this run adds to its archive: the
+  // archive goes again under a name of its own, with a message of its own.
+  Write("outfiles/late.dat", "L");
+  after_pack = [&] { MarkSent("2.msg"); };
+  ASSERT_EQ(Run("OUT"), 0);
+  after_pack = nullptr;
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Attaches("3.msg"), "661001.Z13");
+  EXPECT_EQ(Holds("outzip/661001.Z13"), (std::map<std::string, std::string>{{"site.dat", "S2"}, {"late.dat", "L"}}));
+  EXPECT_TRUE(Exists("outzip/661001.Z12"));
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
 }
 
 TEST_F(OutboundRun, EachBoardNamesItsArchiveAfterItsOwnAddress) {
@@ -150,8 +191,8 @@ TEST_F(OutboundRun, EachBoardNamesItsArchiveAfterItsOwnAddress) {
     Configure(own, "66:100/0");
     Write("outfiles/site.dat", "S");
     ASSERT_EQ(Run("OUT"), 0);
-    const std::string name = ArchiveNameFor(own) + ".ZIP";
-    EXPECT_EQ(Names("outzip"), std::set<std::string>{name}) << own;
+    const std::string name = ArchiveNameFor(own) + ".Z10";
+    EXPECT_EQ(Names("outzip"), (std::set<std::string>{name, "sent"})) << own;
     EXPECT_NE(Text().find("Sending " + name + " to 66:100/0"), std::string::npos) << Text();
   }
   EXPECT_EQ(ArchiveNameFor("66:100/2"), "661002");
@@ -177,7 +218,7 @@ TEST_F(OutboundRun, WhatIsNotSentStaysAndWhatCanBeSentIsSent) {
   }
   ASSERT_EQ(Run("OUT"), 0);
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
-  EXPECT_EQ(Holds("outzip/661001.ZIP"), (std::map<std::string, std::string>{{"users1.dat", "U1"}, {"site.dat", "S"}}));
+  EXPECT_EQ(Holds("outzip/661001.Z10"), (std::map<std::string, std::string>{{"users1.dat", "U1"}, {"site.dat", "S"}}));
   EXPECT_EQ(Names("outfiles"), kept);
   EXPECT_EQ(Read("outfiles/sub/x"), "x");
   for (const std::string& name : kept) {
@@ -191,9 +232,9 @@ TEST_F(OutboundRun, WhatIsNotSentStaysAndWhatCanBeSentIsSent) {
   ASSERT_EQ(Run("OUT"), 0);
   after_pack = nullptr;
   EXPECT_EQ(Read("outfiles/users1.dat"), "U1 v3");
-  EXPECT_EQ(Holds("outzip/661001.ZIP")["users1.dat"], "U1 v2");
+  EXPECT_EQ(Holds("outzip/661001.Z10")["users1.dat"], "U1 v2");
   ASSERT_EQ(Run("OUT"), 0);
-  EXPECT_EQ(Holds("outzip/661001.ZIP")["users1.dat"], "U1 v3");
+  EXPECT_EQ(Holds("outzip/661001.Z10")["users1.dat"], "U1 v3");
   EXPECT_FALSE(Exists("outfiles/users1.dat"));
   EXPECT_EQ(Names("net"), std::set<std::string>{"2.msg"});
 }
@@ -244,9 +285,7 @@ TEST_F(OutboundRun, AKillAtAnyPointLosesNoOutgoingFile) {
       // The archive counts when a message that is not marked Sent attaches it.
       std::map<std::string, std::string> pending;
       for (const std::string& msg : Names("net")) {
-        if (msg.size() > 4 && msg.substr(msg.size() - 4) == ".msg" && Message(msg).Subject == P("outzip/661001.ZIP")) {
-          pending = Holds("outzip/661001.ZIP");
-        }
+        if (msg.size() > 4 && msg.substr(msg.size() - 4) == ".msg") pending = Holds("outzip/" + Attaches(msg));
       }
       for (const auto& [name, data] : all) {
         const bool kept = Exists("outfiles/" + name) && Read("outfiles/" + name) == data;
@@ -254,14 +293,14 @@ TEST_F(OutboundRun, AKillAtAnyPointLosesNoOutgoingFile) {
       }
       EXPECT_LE(Names("net").size(), 1u) << k;
 
+      // An archive the kill left without a message is not sent again: the
+      // next run's packet has a name of its own.
       TestConsole next;
       ASSERT_EQ(Run("OUT", next), 0) << k;
-      EXPECT_EQ(Holds("outzip/661001.ZIP"), all) << k;
-      EXPECT_EQ(Names("net").size(), 1u) << k;
+      const std::set<std::string> messages = Names("net");
+      ASSERT_EQ(messages.size(), 1u) << k;
+      EXPECT_EQ(Holds("outzip/" + Attaches(*messages.begin())), all) << k;
       EXPECT_EQ(Names("outfiles"), std::set<std::string>{}) << k;
-      std::set<std::string> left = Names("outzip");
-      left.erase("661001.ZIP");
-      for (const auto& name : left) std::filesystem::remove(P("outzip/" + name));  // the work file a kill leaves
     }
   }
 }
@@ -271,26 +310,43 @@ TEST_F(OutboundRun, HubAddsToEachRoutesWaitingArchiveAndDeletesWhatAllHold) {
   Write("outfiles/users1.dat", "U1");
   ASSERT_EQ(Run("HUB"), 0);
   EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg"}));
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B3.Z10", "sent"}));
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
 
-  // B3 has gone, B2 waits: B2 gets the new file added, B3 a new archive.
+  // B3 has gone, B2 waits: B2 gets the new file added, B3 a new archive
+  // under a new name; the one sent stays as it was.
+  const std::string b3_sent = Read("outzip/B3.Z10");
   MarkSent("3.msg");
   Write("outfiles/users2.dat", "U2");
   ASSERT_EQ(Run("HUB"), 0);
-  EXPECT_EQ(Holds("outzip/B2.ZIP"), (std::map<std::string, std::string>{{"users1.dat", "U1"}, {"users2.dat", "U2"}}));
-  EXPECT_EQ(Holds("outzip/B3.ZIP"), (std::map<std::string, std::string>{{"users2.dat", "U2"}}));
+  EXPECT_EQ(Holds("outzip/B2.Z10"), (std::map<std::string, std::string>{{"users1.dat", "U1"}, {"users2.dat", "U2"}}));
+  EXPECT_EQ(Holds("outzip/B3.Z11"), (std::map<std::string, std::string>{{"users2.dat", "U2"}}));
+  EXPECT_EQ(Read("outzip/B3.Z10"), b3_sent);
   EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg"}));
   EXPECT_EQ(Message("4.msg").DestNode, 3);
+  EXPECT_EQ(Attaches("4.msg"), "B3.Z11");
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+
+  // Both routes sent, HUB again before either board has taken its mail
+  // in: every route's second packet has a name of its own.
+  MarkSent("2.msg");
+  MarkSent("4.msg");
+  Write("outfiles/users4.dat", "U4");
+  ASSERT_EQ(Run("HUB"), 0);
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"}));
+  EXPECT_EQ(Attaches("5.msg"), "B2.Z11");
+  EXPECT_EQ(Attaches("6.msg"), "B3.Z12");
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B2.Z11", "B3.Z10", "B3.Z11", "B3.Z12", "sent"}));
+  EXPECT_EQ(Holds("outzip/B3.Z12"), (std::map<std::string, std::string>{{"users4.dat", "U4"}}));
 
   // A route's address changed while its archive waits for the old one:
   // nothing goes to the new address, nothing leaves outfiles.
   Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/9;B3\r\n");
   Write("outfiles/users3.dat", "U3");
   ASSERT_EQ(Run("HUB"), 0);
-  EXPECT_NE(Text().find("B3.ZIP waits for 66:100/3 (4.msg): nothing sent to 66:100/9.\n"), std::string::npos)
+  EXPECT_NE(Text().find("B3.Z12 waits for 66:100/3 (6.msg): nothing sent to 66:100/9.\n"), std::string::npos)
       << Text();
-  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg"}));
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"}));
   EXPECT_EQ(Read("outfiles/users3.dat"), "U3");
 
   // Two routes naming one archive would share it: refused before anything.
@@ -300,6 +356,92 @@ TEST_F(OutboundRun, HubAddsToEachRoutesWaitingArchiveAndDeletesWhatAllHold) {
   EXPECT_EQ(ExitCode([&] { Run("HUB", refused); }, &report), 22);
   EXPECT_EQ(report, "zepibbs: ROUTE.CFG line 2: archive name \"b2\" is that of line 1 too; nothing sent");
   EXPECT_EQ(Read("outfiles/users3.dat"), "U3");
+}
+
+TEST_F(OutboundRun, SentArchivesOfOursGoAfterSixDaysAndNothingElse) {
+  // A week ago: 661001.Z10 sent, 661001.Z11 still waiting for the tosser.
+  Write("outfiles/a.dat", "A");
+  ASSERT_EQ(Run("OUT"), 0);
+  MarkSent("2.msg");
+  Write("outfiles/b.dat", "B");
+  ASSERT_EQ(Run("OUT"), 0);
+  ASSERT_EQ(Attaches("3.msg"), "661001.Z11");
+  // Beside them: an archive of an earlier version, ours in another letter
+  // case, one of five days, and what is not of our naming.
+  Write("outzip/661001.ZIP", "earlier version");
+  Write("outzip/661001.z12", "ours");
+  Write("outzip/661001.Z13", "five days");
+  for (const char* other : {"661002.Z10", "661001.TXT", "661001.Z7A", "661001.Z10.Ab3dE9", "1661001.Z14", "notes"}) {
+    Write(std::string("outzip/") + other, "not ours");
+  }
+  Mkdir("outzip/661001.Z15");
+  for (const std::string& name : Names("outzip")) Age("outzip/" + name, 7 * kDay);
+  for (const std::string& name : Names("outzip/sent")) Age("outzip/sent/" + name, 7 * kDay);
+  Age("outzip/661001.Z13", 5 * kDay);
+
+  Write("outfiles/c.dat", "C");
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"661001.Z11", "661001.Z13", "661001.Z15", "661002.Z10",
+                                                    "661001.TXT", "661001.Z7A", "661001.Z10.Ab3dE9", "1661001.Z14",
+                                                    "notes", "sent"}));
+  EXPECT_EQ(Holds("outzip/661001.Z11"), (std::map<std::string, std::string>{{"b.dat", "B"}, {"c.dat", "C"}}));
+
+  // The names come round again: the first free one of the day is taken.
+  MarkSent("3.msg");
+  Write("outfiles/d.dat", "D");
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Attaches("4.msg"), "661001.Z10");
+  EXPECT_EQ(Holds("outzip/661001.Z10"), (std::map<std::string, std::string>{{"d.dat", "D"}}));
+  EXPECT_TRUE(Exists("outzip/661001.Z11"));  // sent, but not six days old
+  EXPECT_EQ(Names("outzip/sent"), std::set<std::string>{"661001.Z10"});
+
+  // A mailer that deletes what it sent leaves no archive behind: the name
+  // is not given again within the week all the same.
+  MarkSent("4.msg");
+  std::filesystem::remove(P("outzip/661001.Z10"));
+  Write("outfiles/e.dat", "E");
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Attaches("5.msg"), "661001.Z12");
+  EXPECT_EQ(Names("outzip/sent"), (std::set<std::string>{"661001.Z10", "661001.Z12"}));
+}
+
+TEST_F(OutboundRun, ThirtySixPacketsADay) {
+  // Each taken by the tosser before the next OUT: 36 names, then none.
+  const std::string slots = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::set<std::string> archives;
+  for (int i = 0; i < 36; ++i) {
+    Write("outfiles/users1.dat", "U1 " + std::to_string(i));
+    ASSERT_EQ(Run("OUT"), 0) << i;
+    const std::string msg = std::to_string(2 + i) + ".msg";
+    ASSERT_EQ(Attaches(msg), std::string("661001.Z1") + slots[i]) << Text();
+    archives.insert(Attaches(msg));
+    MarkSent(msg);
+  }
+  archives.insert("sent");
+  EXPECT_EQ(Names("outzip"), archives);
+  EXPECT_EQ(Holds("outzip/661001.Z1Z"), (std::map<std::string, std::string>{{"users1.dat", "U1 35"}}));
+
+  Write("outfiles/users1.dat", "U1 36");
+  ASSERT_EQ(Run("OUT"), 0);
+  // The line is longer than the screen is wide: compared without blanks
+  // and line ends.
+  auto bare = [](std::string t) {
+    std::erase_if(t, [](char c) { return c == ' ' || c == '\n'; });
+    return t;
+  };
+  EXPECT_NE(bare(Text()).find(
+                bare("The 36 archive names of today (661001.Z10 to 661001.Z1Z) are all taken: nothing sent.")),
+            std::string::npos)
+      << Text();
+  EXPECT_EQ(Names("outzip"), archives);
+  EXPECT_EQ(Names("net").size(), 36u);
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1 36");
+
+  // The next day has names of its own.
+  clock.SetNow(kMonday + kDay);
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Attaches("38.msg"), "661001.Z20");
+  EXPECT_FALSE(Exists("outfiles/users1.dat"));
 }
 
 }  // namespace

@@ -352,8 +352,12 @@ TEST_F(FidonetLeague, OneRoundThroughBinkdAndCrashmailGivesEveryBoardTheSameLead
     Zepibbs(m, "OUT");
     std::string own;
     for (char c : m.address) own += c == ':' || c == '/' || c == '.' ? "" : std::string(1, c);
-    fs::path archive = m.game / ("outzip/" + own + ".ZIP");
-    ASSERT_TRUE(fs::exists(archive)) << "zepibbs OUT left no archive";
+    // <own>.Z<weekday><slot>; outzip/sent records the names given.
+    fs::path archive;
+    for (const std::string& n : Names(m.game / "outzip")) {
+      if (n.rfind(own + ".Z", 0) == 0 && n.size() == own.size() + 4) archive = m.game / "outzip" / n;
+    }
+    ASSERT_FALSE(archive.empty()) << "zepibbs OUT left no archive";
     EXPECT_TRUE(Names(m.game / "outfiles").empty()) << "the outgoing directory is emptied";
     ASSERT_EQ(Names(m.node / "netmail", ".msg").size(), 1u) << "zepibbs OUT wrote no message";
     if (m.dos_names) {
@@ -367,7 +371,7 @@ TEST_F(FidonetLeague, OneRoundThroughBinkdAndCrashmailGivesEveryBoardTheSameLead
 
     Run(m, {"binkd", "-p", "-P", hub.address, (m.node / "etc/binkd.cfg").string()}, m.node);
     ASSERT_TRUE(WaitFor([&] {
-      return ReadAll(hub.node / ("inbound/" + own + ".ZIP")) == sent &&
+      return ReadAll(hub.node / "inbound" / archive.filename()) == sent &&
              !Names(hub.node / "inbound", ".pkt").empty();
     })) << "binkd did not carry the archive and the packet to the hub";
     EXPECT_TRUE(Names(hub.node / "inbound-insecure").empty());
@@ -393,8 +397,11 @@ TEST_F(FidonetLeague, OneRoundThroughBinkdAndCrashmailGivesEveryBoardTheSameLead
   GameLeavesOutgoing(hub, league);
   auto before = Names(hub.node / "netmail", ".msg");
   Zepibbs(hub, "HUB");
-  EXPECT_EQ(Names(hub.game / "outzip"),
-            (std::set<std::string>{"661001.ZIP", "661002.ZIP", "661003.ZIP"}));
+  std::map<std::string, std::string> route_archive;  // route name to its archive
+  for (const std::string& n : Names(hub.game / "outzip")) {
+    if (n != "sent") route_archive[n.substr(0, n.find('.'))] = n;
+  }
+  EXPECT_EQ(route_archive.size(), 3u);
   ASSERT_EQ(Names(hub.node / "netmail", ".msg").size(), before.size() + 3)
       << "zepibbs HUB wrote no message per route";
   EXPECT_TRUE(Names(hub.game / "outfiles").empty());
@@ -406,7 +413,8 @@ TEST_F(FidonetLeague, OneRoundThroughBinkdAndCrashmailGivesEveryBoardTheSameLead
   Run(hub, {"binkd", "-p", (hub.node / "etc/binkd.cfg").string()}, hub.node);
   for (size_t i = 1; i < boards_.size(); ++i) {
     Board& m = boards_[i];
-    std::string name = "66100" + std::to_string(m.site) + ".ZIP";
+    std::string name = route_archive["66100" + std::to_string(m.site)];
+    ASSERT_EQ(name.size(), 10u) << "no archive for " << m.name;
     std::string sent = ReadAll(hub.game / "outzip" / name);
     ASSERT_TRUE(WaitFor([&] {
       return ReadAll(m.node / "inbound" / name) == sent && !Names(m.node / "inbound", ".pkt").empty();

@@ -1,6 +1,6 @@
 // pkzip and pkunzip: the league's archivers. zepibbs packs a board's
 // outgoing files with
-//     pkzip -EX <base> <dir>*.*         (-U -EX: adding to one not yet sent)
+//     pkzip -EX <base>.Z<day><n> <dir>*.*   (-U -EX: adding to one not yet sent)
 // and unpacks what other boards sent with
 //     pkunzip -E -O <archive> <dir>      (or pkunzip -o <archive> <dir>)
 // Archives are kept to what a DOS board's 16-bit unzip reads: deflate at

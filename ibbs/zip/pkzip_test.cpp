@@ -178,6 +178,30 @@ TEST_F(PkzipTest, UpdateAddsToTheArchiveAndReplacesAFileOfTheSameName) {
   EXPECT_EQ(Read("bad.ZIP"), "not a zip archive");
 }
 
+TEST_F(PkzipTest, TheArchiveIsTheNameGivenAndZipOnlyWithoutAnExtension) {
+  // zepibbs names each packet <base>.Z<day><slot>: that name exactly, new
+  // or updated; ".ZIP" is added to a name without an extension only.
+  Mkdir("out");
+  Write("out/a.dat", "A");
+  const struct {
+    std::vector<std::string> args;
+    std::string archive;
+  } cases[] = {
+      {{"-EX", "661001.Z10", "out/*.*"}, "661001.Z10"},
+      {{"-U", "-EX", "661001.Z10", "out/*.*"}, "661001.Z10"},
+      {{"-EX", "661001.z1a", "out/*.*"}, "661001.z1a"},
+      {{"-EX", "B2", "out/*.*"}, "B2.ZIP"},
+      {{"-EX", "x.zip", "out/*.*"}, "x.zip"},
+  };
+  std::set<std::string> made = {"out"};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Zip(c.args), 0) << c.archive;
+    made.insert(c.archive);
+    EXPECT_EQ(Names(), made) << c.archive;
+    EXPECT_EQ(DosReadable(Read(c.archive)).count("a.dat"), 1u) << c.archive;
+  }
+}
+
 TEST_F(PkzipTest, AKillAtAnyCallOfAnUpdateLeavesTheOldOrTheNewArchiveWhole) {
   Mkdir("out");
   Write("out/a.dat", std::string(5000, 'a'));
