@@ -30,7 +30,7 @@
 namespace {
 
 const std::vector<std::string> kPrograms = {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen",  "zepcfg",
-                                            "ddsetup",  "viewer",  "zepibbs",  "pkzip",  "pkunzip", "zepleague"};
+                                            "ddsetup",  "viewer",  "zepibbs",  "pkzip",  "pkunzip"};
 
 [[noreturn]] void Fail(const std::string& why) {
   std::cerr << "mangen: " << why << "\n";
