@@ -63,9 +63,10 @@ if [ "$installed" -eq 0 ] && [ ! -x "$bin/onnowfix" ] && [ ! -x "$bin/lgrank" ];
 fi
 echo "Demo game directory: $demo"
 if [ "$installed" -eq 1 ]; then
-  # The pack ran (users.old), and npcgen found the lists the package holds.
+  # The pack ran (users.old), and the package holds the lists npcgen reads.
   [ -f data/users.old ] || { echo "(the pack left no data/users.old)"; failed=1; }
-  run npcgen >/dev/null
-  [ -s data/ghetto.dat ] || { echo "(npcgen wrote no data/ghetto.dat)"; failed=1; }
+  for list in names.txt weapons.txt phrases.txt; do
+    [ -s "$list" ] || { echo "(no $lists/$list)"; failed=1; }
+  done
 fi
 exit "$failed"

@@ -18,10 +18,9 @@ namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// A descriptor this process was given (other than the one it just opened)
-// that refers to the directory and
-// already holds its lock (or takes it without waiting: no one else has it);
-// -1 when there is none.
+// While the directory's lock is held: a descriptor this process was given
+// (not the one it just opened) that refers to the directory and is the one
+// holding it; -1 when there is none.
 int InheritedLock(const struct stat& dir, int opened) {
   DIR* fds = opendir("/proc/self/fd");
   if (fds == nullptr) return -1;
@@ -33,8 +32,8 @@ int InheritedLock(const struct stat& dir, int opened) {
     if (std::from_chars(e->d_name, end, fd).ptr != end || fd < 0 || fd == own || fd == opened) continue;
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || !SameFile(st, dir)) continue;
-    // A conversion of a lock this open file already holds succeeds at once;
-    // one held through another open file does not.
+    // A conversion of the lock this open file holds succeeds at once; while
+    // another open file holds it, this fails.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
       found = fd;
       break;
@@ -81,20 +80,25 @@ RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait
     close(fd);
     return result;
   }
-  if (const int given = InheritedLock(st, fd); given >= 0) {
-    close(fd);
-    KeepAcrossExec(given);
-    result.fd = given;
-    result.shared = true;
-    return result;
-  }
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     KeepAcrossExec(fd);
     result.fd = fd;
     return result;
   }
-  if (errno != EWOULDBLOCK) {
-    const int error = errno;
+  const int first_error = errno;
+  // Someone holds it: the run that started this one, when a descriptor it
+  // gave us is the one holding it.
+  if (first_error == EWOULDBLOCK) {
+    if (const int given = InheritedLock(st, fd); given >= 0) {
+      close(fd);
+      KeepAcrossExec(given);
+      result.fd = given;
+      result.shared = true;
+      return result;
+    }
+  }
+  if (first_error != EWOULDBLOCK) {
+    const int error = first_error;
     close(fd);
     if (CannotLockHere(error)) {
       Line(lines, "The game directory \"" + dir + "\" cannot be locked here (" + std::strerror(error) +

@@ -58,24 +58,32 @@ class HeldLock {
   int fd_;
 };
 
+// Also when both were given one open descriptor of the directory that holds
+// no lock (a BBS program that keeps the game directory open): sharing it
+// would let them in together.
 TEST(RunLock, TwoRunsStartedTogetherTakeTurnsAndBothEndWell) {
-  TempDir dir;
-  e2e::RunResult a, b;
-  std::thread first([&] { a = RunPiped({BinaryPath("run_lock_probe"), "A", "700"}, In(dir)); });
-  std::thread second([&] { b = RunPiped({BinaryPath("run_lock_probe"), "B", "700"}, In(dir)); });
-  first.join();
-  second.join();
-  EXPECT_EQ(a.exit_code, 0) << a.err;
-  EXPECT_EQ(b.exit_code, 0) << b.err;
-  const std::string log = dir.Read("probe.log");
-  EXPECT_TRUE(log == "A start\nA end\nB start\nB end\n" || log == "B start\nB end\nA start\nA end\n") << log;
-  // The one that came second said that it waits, and that it goes on.
-  const std::string& waiter = log.front() == 'A' ? b.err : a.err;
-  const std::string& holder = log.front() == 'A' ? a.err : b.err;
-  EXPECT_EQ(waiter, kWaiting + dir.Path() +
-                        "\"; waiting for it to end (at most 600 seconds).\n"
-                        "The other run has ended; going on.\n");
-  EXPECT_EQ(holder, "");
+  for (bool given_descriptor : {false, true}) {
+    SCOPED_TRACE(given_descriptor ? "with a descriptor of the directory" : "alone");
+    TempDir dir;
+    const int open_dir = given_descriptor ? open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY) : -1;
+    e2e::RunResult a, b;
+    std::thread first([&] { a = RunPiped({BinaryPath("run_lock_probe"), "A", "700"}, In(dir)); });
+    std::thread second([&] { b = RunPiped({BinaryPath("run_lock_probe"), "B", "700"}, In(dir)); });
+    first.join();
+    second.join();
+    if (open_dir >= 0) close(open_dir);
+    EXPECT_EQ(a.exit_code, 0) << a.err;
+    EXPECT_EQ(b.exit_code, 0) << b.err;
+    const std::string log = dir.Read("probe.log");
+    EXPECT_TRUE(log == "A start\nA end\nB start\nB end\n" || log == "B start\nB end\nA start\nA end\n") << log;
+    // The one that came second said that it waits, and that it goes on.
+    const std::string& waiter = log.front() == 'A' ? b.err : a.err;
+    const std::string& holder = log.front() == 'A' ? a.err : b.err;
+    EXPECT_EQ(waiter, kWaiting + dir.Path() +
+                          "\"; waiting for it to end (at most 600 seconds).\n"
+                          "The other run has ended; going on.\n");
+    EXPECT_EQ(holder, "");
+  }
 }
 
 TEST(RunLock, ARunKilledWhileHoldingItLeavesTheDirectoryFree) {
