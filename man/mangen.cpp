@@ -12,6 +12,8 @@
 //                       what concerns the page's program (a column headed by
 //                       its name, a row or a "`name`: text" part naming it or
 //                       naming no program at all)
+//   @readme KEY text    the same without its tables
+//   @readme KEY tables  only its tables
 //
 //   mangen SOURCE README [HELPFILE] > PAGE
 //
@@ -195,7 +197,8 @@ class Renderer {
     Fail("the README's table of programs has no row for " + program_);
   }
 
-  void Render(const std::vector<std::string>& lines, std::ostream& out, bool filter) {
+  // part: "" everything, "text" all but the tables, "tables" only the tables.
+  void Render(const std::vector<std::string>& lines, std::ostream& out, bool filter, const std::string& part = "") {
     for (size_t i = 0; i < lines.size();) {
       const std::string& line = lines[i];
       const std::string t = Trim(line);
@@ -208,7 +211,12 @@ class Renderer {
         out << ".SH " << Plain(line.substr(3)) << "\n";
         ++i;
       } else if (StartsWith(t, "@readme ")) {
-        Render(Block(Trim(t.substr(8))), out, true);
+        std::istringstream words(t.substr(8));
+        std::string key, which;
+        words >> key >> which;
+        Render(Block(key), out, true, which);
+        ++i;
+      } else if (part == "tables" && !StartsWith(t, "|")) {
         ++i;
       } else if (StartsWith(line, "    ")) {
         out << ".PP\n.RS 4\n.nf\n";
@@ -222,7 +230,7 @@ class Renderer {
       } else if (StartsWith(t, "|")) {
         std::vector<std::vector<std::string>> rows;
         for (; i < lines.size() && StartsWith(Trim(lines[i]), "|"); ++i) rows.push_back(Cells(Trim(lines[i])));
-        Table(rows, out, filter);
+        if (part != "text") Table(rows, out, filter);
       } else if (StartsWith(t, "- ")) {
         std::string item = t.substr(2);
         for (++i; i < lines.size() && StartsWith(lines[i], "  ") && !Trim(lines[i]).empty() &&
