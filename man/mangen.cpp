@@ -240,12 +240,14 @@ class Renderer {
         out << ".IP \\(bu 2\n" << TextLine(item) << "\n";
       } else {
         // One line of roff a paragraph: bold and code may run over line ends.
-        std::string paragraph;
-        for (; i < lines.size() && !Trim(lines[i]).empty() && !StartsWith(Trim(lines[i]), "|") &&
-               !StartsWith(Trim(lines[i]), "- ") && !StartsWith(lines[i], "#") && !StartsWith(lines[i], "    ") &&
-               !StartsWith(Trim(lines[i]), "<!--");
+        // Its first line is taken whatever it is, so every turn moves on.
+        std::string paragraph = Trim(lines[i]);
+        for (++i; i < lines.size() && !Trim(lines[i]).empty() && !StartsWith(Trim(lines[i]), "|") &&
+                  !StartsWith(Trim(lines[i]), "- ") && !StartsWith(lines[i], "## ") &&
+                  !StartsWith(lines[i], "### ") && !StartsWith(lines[i], "    ") &&
+                  !StartsWith(Trim(lines[i]), "<!--") && !StartsWith(Trim(lines[i]), "@");
              ++i)
-          paragraph += (paragraph.empty() ? "" : " ") + Trim(lines[i]);
+          paragraph += " " + Trim(lines[i]);
         out << ".PP\n" << TextLine(paragraph) << "\n";
       }
     }
