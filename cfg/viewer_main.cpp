@@ -14,5 +14,5 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zep::ToolMain(argc, argv, zep::Viewer, {"viewer", zep::kToolsVersion, kUsage});
+  return zep::ToolMain(argc, argv, zep::Viewer, {"viewer", zep::kToolsVersion, kUsage, zep::RunLock::kNone});
 }

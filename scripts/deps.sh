@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs that this machine lacks.
+# Installs the Debian packages the project needs that this machine lacks
+# (the package stage needs dpkg-dev and file for the dependencies, lintian,
+# man-db and groff-base for the manual pages).
 set -euo pipefail
 packages=(cmake g++ clang libclang-rt-14-dev ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev tmux libzip-dev zip unzip binkd crashmail)
+  libncurses-dev tmux libzip-dev zip unzip binkd crashmail
+  dpkg-dev file lintian man-db groff-base)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -35,18 +35,26 @@ using ProgramFn = int (*)(Context&);
 // 128 + the signal and *end_signal, if given, gets the signal.
 int RunTool(Context& ctx, ProgramFn program, int* end_signal = nullptr);
 
-// What --help and --version show.
+// Whether a program takes the run lock of its game directory (host/run_lock.h)
+// before it starts: every program that works on the game's files does.
+enum class RunLock { kGameDirectory, kNone };
+
+// What --help and --version show, and the run lock.
 struct ProgramInfo {
   const char* name;     // the program's name as the sysop types it
   const char* version;  // the version, as --version shows it after the name
   // A few lines: what the program does, where it must run, its exit codes.
   const char* usage;
+  RunLock lock = RunLock::kGameDirectory;
 };
 
 // main() of a real program: host console (terminal or plain text), real clock,
 // the process's current directory and environment, the signal rules of
 // host/signals.h. An argument "--help" prints the usage, "--version" the name
-// and version; both end with 0 and nothing else happens. Every other argument
+// and version; both end with 0 and nothing else happens (no lock is taken).
+// Then the run lock of the current directory is taken (RunLock::kGameDirectory):
+// a run that finds another waits for it, and ends with kExitRunLockTimeout
+// when the wait is over before the other run. Every other argument
 // reaches the program. A first argument "--bench-free-ticks" (benchmarks
 // only) runs the program on a virtual clock, so that its pauses cost nothing.
 int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info);

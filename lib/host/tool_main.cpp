@@ -10,6 +10,7 @@
 #include "context.h"
 #include "exit.h"
 #include "host_console.h"
+#include "run_lock.h"
 #include "signals.h"
 
 namespace zep {
@@ -51,6 +52,17 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
     }
   }
 
+  const std::string cwd = CurrentDirectory();
+  Environment env = Environment::FromProcess();
+  if (info.lock == RunLock::kGameDirectory) {
+    // Before the screen or any file: a run that waits has shown nothing yet.
+    RunLockResult lock = TakeRunLock(cwd, RunLockWait(env), stderr);
+    if (lock.code != 0) {
+      std::fputs((lock.report + "\n").c_str(), stderr);
+      return lock.code;
+    }
+  }
+
   InstallSignalHandling();
   std::unique_ptr<Console> con = MakeHostConsole();
   RealClock real_clock;
@@ -58,10 +70,10 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
   ShowingClock clock(free_ticks ? static_cast<Clock&>(free_clock) : real_clock, *con);
   Context ctx{.con = *con,
               .clock = clock,
-              .cwd = CurrentDirectory(),
+              .cwd = cwd,
               .program_dir = ProgramDirectory(argc > 0 ? argv[0] : nullptr),
               .args = std::move(args),
-              .env = Environment::FromProcess()};
+              .env = std::move(env)};
   int end_signal = 0;
   int code = 0;
   try {

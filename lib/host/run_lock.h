@@ -1,0 +1,49 @@
+// The run lock of a game directory: two runs of the tools in one game
+// directory (cron and a BBS event, a timer and the sysop by hand) never work
+// on its files at the same time. The lock is flock(2) on the directory itself:
+// no lock file is made, so nothing in the directory can lead it elsewhere,
+// and the kernel lets go of it when the process that holds it ends, however
+// it ends.
+//
+// The holder keeps the directory open across exec, so the programs it starts
+// (onnowfix's pack, zepcfg's ddsetup, a shell script of a league) hold it
+// with it: a child finds the lock among the descriptors it was given and does
+// not wait for its own parent. A run started by `flock <dir> command` is
+// treated the same way.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "environment.h"
+
+namespace zep {
+
+// How long a run waits for another by default, and the variable that sets it
+// in seconds (0: do not wait).
+inline constexpr std::chrono::seconds kRunLockDefaultWait{600};
+inline constexpr char kRunLockWaitVariable[] = "ZEP_LOCK_WAIT";
+// The exit code of a run that gave up waiting (EWOULDBLOCK).
+inline constexpr int kExitRunLockTimeout = 11;
+
+// The wait the environment asks for: ZEP_LOCK_WAIT in whole seconds, else
+// the default (also for a value that is not a number).
+std::chrono::seconds RunLockWait(const Environment& env);
+
+struct RunLockResult {
+  int fd = -1;          // the descriptor that holds the lock; -1: none
+  bool shared = false;  // held with the run that started this one
+  bool waited = false;  // another run held it first
+  int code = 0;         // not 0: the run must end with this exit code
+  std::string report;   // then the line that says why
+};
+
+// Takes the lock of the game directory dir, waiting at most `wait` for a run
+// that holds it, with a line on `lines` when it waits and when it goes on.
+// A file system that cannot lock (some network file systems) lets the run go
+// on without the lock, with a line saying so. The descriptor stays open
+// until the process ends, without close-on-exec.
+RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait, std::FILE* lines);
+
+}  // namespace zep

@@ -1,0 +1,180 @@
+// The run lock of a game directory with whole processes: a probe program that
+// takes it as every tool does and logs its file work, and the built tools.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_piped.h"
+
+namespace zep {
+namespace {
+
+using e2e::BinaryPath;
+using e2e::RunPiped;
+using e2e::TempDir;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr char kWaiting[] = "Another run of the tools is working in \"";
+
+e2e::RunOptions In(const TempDir& dir, std::vector<std::string> env = {}) {
+  e2e::RunOptions options;
+  options.cwd = dir.Path();
+  options.env = std::move(env);
+  return options;
+}
+
+std::map<std::string, std::string> Snapshot(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) {
+    std::string rel = std::filesystem::relative(e.path(), dir.Path()).string();
+    files[rel] = e.is_regular_file() ? dir.Read(rel) : std::string("<dir>");
+  }
+  return files;
+}
+
+// The lock held by the test itself, as another run would hold it.
+class HeldLock {
+ public:
+  explicit HeldLock(const TempDir& dir) : fd_(open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~HeldLock() { close(fd_); }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// Also when both were given one open descriptor of the directory that holds
+// no lock (a BBS program that keeps the game directory open): sharing it
+// would let them in together.
+TEST(RunLock, TwoRunsStartedTogetherTakeTurnsAndBothEndWell) {
+  for (bool given_descriptor : {false, true}) {
+    SCOPED_TRACE(given_descriptor ? "with a descriptor of the directory" : "alone");
+    TempDir dir;
+    const int open_dir = given_descriptor ? open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY) : -1;
+    e2e::RunResult a, b;
+    std::thread first([&] { a = RunPiped({BinaryPath("run_lock_probe"), "A", "700"}, In(dir)); });
+    std::thread second([&] { b = RunPiped({BinaryPath("run_lock_probe"), "B", "700"}, In(dir)); });
+    first.join();
+    second.join();
+    if (open_dir >= 0) close(open_dir);
+    EXPECT_EQ(a.exit_code, 0) << a.err;
+    EXPECT_EQ(b.exit_code, 0) << b.err;
+    const std::string log = dir.Read("probe.log");
+    EXPECT_TRUE(log == "A start\nA end\nB start\nB end\n" || log == "B start\nB end\nA start\nA end\n") << log;
+    // The one that came second said that it waits, and that it goes on.
+    const std::string& waiter = log.front() == 'A' ? b.err : a.err;
+    const std::string& holder = log.front() == 'A' ? a.err : b.err;
+    EXPECT_EQ(waiter, kWaiting + dir.Path() +
+                          "\"; waiting for it to end (at most 600 seconds).\n"
+                          "The other run has ended; going on.\n");
+    EXPECT_EQ(holder, "");
+  }
+}
+
+TEST(RunLock, ARunKilledWhileHoldingItLeavesTheDirectoryFree) {
+  TempDir dir;
+  auto options = In(dir);
+  options.timeout = std::chrono::milliseconds(700);  // then SIGKILL, in the middle of its work
+  auto killed = RunPiped({BinaryPath("run_lock_probe"), "A", "20000"}, options);
+  ASSERT_TRUE(killed.timed_out);
+  // ZEP_LOCK_WAIT=0: a directory still locked would end the next run at once.
+  auto next = RunPiped({BinaryPath("run_lock_probe"), "B", "0"}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_EQ(next.exit_code, 0) << next.err;
+  EXPECT_EQ(next.err, "");
+  EXPECT_EQ(dir.Read("probe.log"), "A start\nB start\nB end\n");
+}
+
+TEST(RunLock, AfterTheWaitARunEndsWithALineAndTouchesNothing) {
+  TempDir dir;
+  HeldLock held(dir);
+  const auto t0 = std::chrono::steady_clock::now();
+  auto r = RunPiped({BinaryPath("run_lock_probe"), "A", "0"}, In(dir, {"ZEP_LOCK_WAIT=1"}));
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(r.exit_code, 11);
+  EXPECT_EQ(r.err, kWaiting + dir.Path() +
+                       "\"; waiting for it to end (at most 1 seconds).\n"
+                       "Another run of the tools is still working in \"" +
+                       dir.Path() + "\" after 1 seconds; this run ends without touching a file.\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_GE(took, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("probe.log")));
+}
+
+// A child of the run that holds the lock (onnowfix's pack, zepcfg's ddsetup,
+// a script under flock(1)) holds it with its parent and never waits for it.
+TEST(RunLock, AChildOfTheHolderDoesNotWaitForItsParent) {
+  TempDir dir;
+  auto probe = RunPiped({BinaryPath("run_lock_probe"), "A", "0", "child"}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_EQ(probe.exit_code, 0) << probe.err;
+  EXPECT_EQ(probe.err, "");
+  EXPECT_EQ(dir.Read("probe.log"), "A start\nAc start\nAc end\nA end\n");
+
+  auto wrapped = RunPiped({"flock", dir.Path(), BinaryPath("run_lock_probe"), "F", "0"}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_EQ(wrapped.exit_code, 0) << wrapped.err;
+  EXPECT_EQ(wrapped.err, "");
+
+  // onnowfix runs the pack found beside it, with a player file to pack.
+  std::filesystem::copy_file(BinaryPath("dremmick"), dir.File("dremmick"));
+  dir.Write("data/users.dat", std::string(3374, 'x'));
+  auto onnowfix = RunPiped({BinaryPath("onnowfix"), "--bench-free-ticks"}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_EQ(onnowfix.exit_code, 0) << onnowfix.err;
+  EXPECT_THAT(onnowfix.err, Not(HasSubstr("Another run")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("data/users.old")));  // the pack ran
+}
+
+// The tools that work on the game's files wait; --help and --version, and the
+// programs that work on files named to them, take no lock.
+TEST(RunLock, TheToolsOfTheGameDirectoryWaitAndTheOthersDoNot) {
+  TempDir dir;
+  dir.Write("data/users.dat", std::string(2 * 3374, 'x'));
+  dir.Write("names.txt", "a\r\n");
+  dir.Write("weapons.txt", "b\r\n");
+  dir.Write("phrases.txt", "c\r\n");
+  dir.Write("site.dat", std::string(376, '\0'));
+  dir.Write("ansi/.keep", "");
+  HeldLock held(dir);
+  const auto before = Snapshot(dir);
+  const std::vector<std::vector<std::string>> locking = {
+      {"dremmick"}, {"plyrupg"}, {"onnowfix"}, {"lgrank"}, {"npcgen"},
+      {"zepcfg"},   {"ddsetup"}, {"zepibbs", "IN"}, {"zepibbs", "OUT"}};
+  for (const auto& args : locking) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> argv = args;
+    argv[0] = BinaryPath(args[0]);
+    auto r = RunPiped(argv, In(dir, {"ZEP_LOCK_WAIT=0"}));
+    EXPECT_EQ(r.exit_code, 11);
+    EXPECT_THAT(r.err, HasSubstr("after 0 seconds; this run ends without touching a file.\n"));
+    EXPECT_EQ(r.out, "");
+    for (const char* option : {"--help", "--version"}) {
+      auto info = RunPiped({argv[0], option}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+      EXPECT_EQ(info.exit_code, 0);
+      EXPECT_EQ(info.err, "");
+    }
+  }
+  EXPECT_EQ(Snapshot(dir), before);
+
+  auto listed = RunPiped({BinaryPath("pkzip"), "-t", "none.zip"}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_THAT(listed.err, Not(HasSubstr("Another run")));
+  EXPECT_NE(listed.exit_code, 11);
+  auto viewer = RunPiped({BinaryPath("viewer")}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_THAT(viewer.err, Not(HasSubstr("Another run")));
+  EXPECT_NE(viewer.exit_code, 11);
+}
+
+}  // namespace
+}  // namespace zep

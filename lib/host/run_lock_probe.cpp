@@ -1,0 +1,47 @@
+// A program of the tests: takes the run lock as every tool does and writes
+// "<tag> start" and "<tag> end" lines into probe.log with a pause between,
+// so a test sees whether two runs' file work interleaved. With "child" it
+// runs itself (tag + "c", no pause) between the two lines, as onnowfix
+// runs the pack.
+//   run_lock_probe <tag> <milliseconds> [child]
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "files/runner.h"
+#include "host/context.h"
+#include "host/version.h"
+
+namespace zep {
+namespace {
+
+void Log(const Context& ctx, const std::string& line) {
+  std::ofstream out(ctx.cwd + "/probe.log", std::ios::app);
+  out << line << '\n';
+}
+
+int Probe(Context& ctx) {
+  if (ctx.args.size() < 2) return 1;
+  const std::string& tag = ctx.args[0];
+  Log(ctx, tag + " start");
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(ctx.args[1])));
+  if (ctx.args.size() > 2 && ctx.args[2] == "child") {
+    const uint16_t status =
+        RunProgram(ctx, ctx.program_dir + "/run_lock_probe", tag + "c 0", kSwapAll, kAlwaysSwap, true);
+    if (status != 0) return 2;
+  }
+  Log(ctx, tag + " end");
+  return 0;
+}
+
+constexpr char kUsage[] =
+    "Usage: run_lock_probe <tag> <milliseconds> [child]\n"
+    "Exit codes: 0 done.\n";
+
+}  // namespace
+}  // namespace zep
+
+int main(int argc, char** argv) {
+  return zep::ToolMain(argc, argv, zep::Probe, {"run_lock_probe", zep::kToolsVersion, zep::kUsage});
+}
