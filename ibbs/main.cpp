@@ -5,7 +5,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: zepibbs IN | LIN | OUT | FULL | HUB | READ\n"
+    "Usage: zepibbs IN | LIN | OUT | FULL | HUB | READ | STATUS [days]\n"
     "The InterBBS exchange of the league through the board's FidoNet mailer:\n"
     "  IN    take in the game's messages and archives, unpack and import them\n"
     "  LIN   unpack the archives already in inzip, then import\n"
@@ -13,6 +13,9 @@ constexpr char kUsage[] =
     "  FULL  IN without the import, then OUT\n"
     "  HUB   send outfiles to every board of ROUTE.CFG\n"
     "  READ  show the stored messages of the netmail directory\n"
+    "  STATUS [days]  every board of site.dat with when its files last came\n"
+    "        (a mark after days, 7 if not given) and what waits to go out and\n"
+    "        come in; changes no file (exit 2 without IBBS.CFG, 1 bad days)\n"
     "Run it from the game's main directory (IBBS.CFG is created when missing).\n"
     "Exit codes: 0 after every run mode (errors are shown on the screen), 1 after\n"
     "the usage screen; the system's error number after a one-line error on\n"

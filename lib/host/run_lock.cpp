@@ -18,6 +18,15 @@ namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The directory whose run lock this process holds, once it holds one.
+struct stat g_locked_dir {};
+bool g_holds = false;
+
+void Holding(const struct stat& dir) {
+  g_locked_dir = dir;
+  g_holds = true;
+}
+
 // While the directory's lock is held: a descriptor this process was given
 // (not the one it just opened) that refers to the directory and is the one
 // holding it; -1 when there is none.
@@ -83,6 +92,7 @@ RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
     KeepAcrossExec(fd);
     result.fd = fd;
+    Holding(st);
     return result;
   }
   const int first_error = errno;
@@ -94,6 +104,7 @@ RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait
       KeepAcrossExec(given);
       result.fd = given;
       result.shared = true;
+      Holding(st);
       return result;
     }
   }
@@ -136,8 +147,14 @@ RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait
   }
   KeepAcrossExec(fd);
   result.fd = fd;
+  Holding(st);
   Line(lines, "The other run has ended; going on.");
   return result;
+}
+
+bool RunLockHolds(int fd) {
+  struct stat st{};
+  return g_holds && fstat(fd, &st) == 0 && SameFile(st, g_locked_dir);
 }
 
 }  // namespace zep

@@ -46,4 +46,10 @@ struct RunLockResult {
 // until the process ends, without close-on-exec.
 RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait, std::FILE* lines);
 
+// Whether this process holds the run lock of the directory open as fd (the
+// same directory, by device and inode). No other run works there, so a lock
+// of that directory for a moment (host/work_files.h) is held already: a
+// flock of it would wait for our own run lock.
+bool RunLockHolds(int fd);
+
 }  // namespace zep

@@ -1,5 +1,7 @@
 #include "work_files.h"
 
+#include "run_lock.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -97,6 +99,11 @@ bool WorkFileGuard::Lock(int fd) noexcept {
 WorkDirLock::WorkDirLock(const std::string& dir, bool exclusive) {
   fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0) return;
+  // The game directory of our own run lock: no other run works there.
+  if (RunLockHolds(fd_)) {
+    held_ = true;
+    return;
+  }
   // Shared locks are held for a create and a lock, exclusive ones for one
   // sweep: each a moment. A sweep that does not get its lock within a
   // second leaves the files for a later run.

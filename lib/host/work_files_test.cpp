@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "host/run_lock.h"
 #include "host/signals.h"
 #include "host/temp_dir.h"
 
@@ -180,6 +182,42 @@ TEST(WorkFileNames, AreThePrefixAndSixLettersOrDigits) {
   EXPECT_FALSE(IsWorkFileName("661000.ZIP.a1B-c3", "661000.ZIP."));
   EXPECT_FALSE(IsWorkFileName("661000.zip.a1B2c3", "661000.ZIP."));
   EXPECT_FALSE(IsWorkFileName("661001.ZIP.a1B2c3", "661000.ZIP."));
+}
+
+// A run holds the run lock of its game directory (an exclusive flock of the
+// directory) while it makes work files there (IBBS.CFG's, site.dat's...):
+// their directory lock must not wait for that run lock, in a child of the
+// run either.
+TEST(WorkDirLock, TheGameDirectoryOfOurOwnRunLockIsHeldAtOnce) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    TempDir game("run-locked");
+    RunLockResult lock = TakeRunLock(game.Path(), std::chrono::milliseconds(0), nullptr);
+    if (lock.fd < 0) _exit(10);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+      WorkDirLock shared(game.Path(), false);
+      if (!shared.Held()) _exit(11);
+    }
+    std::string work = game.Path() + "/IBBS.CFG.XXXXXX";
+    WorkFileGuard guard;
+    const int fd = CreateLockedWorkFile(work, guard);
+    if (fd < 0) _exit(12);
+    close(fd);
+    unlink(work.c_str());
+    guard.Release();
+    // Twenty locks and a work file in well under the second a lock that
+    // waits for its own run would take each.
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) _exit(13);
+    // Another directory is locked as before.
+    TempDir other("not-run-locked");
+    if (!WorkDirLock(other.Path(), true).Held()) _exit(14);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Signals, AClosedPipeAndTheFileSizeLimitGiveErrorsInsteadOfEndingTheProcess) {
