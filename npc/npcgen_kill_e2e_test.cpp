@@ -1,6 +1,6 @@
 // npcgen as built, killed at random points of its run and stopped by the
 // file-size limit: ghetto.dat is always the complete old or a complete new
-// file, never a part. The run takes its pauses on a free clock, so a whole
+// file, never a part. Without a terminal the run takes no pauses, so a whole
 // run lasts milliseconds and a kill can land anywhere in it.
 #include <fcntl.h>
 #include <signal.h>
@@ -34,7 +34,7 @@ class NpcgenKill : public ::testing::Test {
     game_.Write("data/ghetto.dat", old_);
   }
 
-  // Starts npcgen on the free clock, its output to /dev/null; the file-size
+  // Starts npcgen, its output to /dev/null (no terminal: no pauses); the file-size
   // limit in bytes when given.
   pid_t Start(rlim_t fsize = RLIM_INFINITY) {
     pid_t pid = fork();
@@ -49,7 +49,7 @@ class NpcgenKill : public ::testing::Test {
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       std::string bin = BinaryPath("npcgen");
-      execl(bin.c_str(), bin.c_str(), "--bench-free-ticks", static_cast<char*>(nullptr));
+      execl(bin.c_str(), bin.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     return pid;
