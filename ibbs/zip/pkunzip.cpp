@@ -26,11 +26,13 @@
 
 #include "archivers.h"
 #include "entry_name.h"
+#include "files/dir_listing.h"
 #include "files/dos_path.h"
 #include "files/file_system.h"
 #include "host/console.h"
 #include "host/context.h"
 #include "host/work_files.h"
+#include "pkunzip_layout.h"
 
 namespace zep {
 namespace {
@@ -78,7 +80,9 @@ std::string RefusalOf(zip_t* za, zip_uint64_t index, const zip_stat_t& st) {
       mode_t mode = static_cast<mode_t>(attr >> 16);
       if (S_ISLNK(mode)) return "a symbolic link";
       if (S_ISDIR(mode)) return "a directory";
-      if ((mode & S_IFMT) != 0 && !S_ISREG(mode)) return "not a regular file";
+      // A FIFO's type is what zip reading its standard input from a pipe
+      // records (cat f | zip - -): its data is a file's like any other.
+      if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !S_ISFIFO(mode)) return "not a regular file";
     }
     if ((attr & kDosDirectoryBit) != 0) return "a directory";
     if ((attr & kDosVolumeBit) != 0) return "a volume label";
@@ -107,10 +111,10 @@ class Unpacker {
   // one per file.
   bool Sync() {
     bool ok = true;
-    for (const auto& path : written_) {
-      int fd = open(path.c_str(), O_RDONLY);
+    for (const auto& w : written_) {
+      int fd = open(w.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0 || fsync(fd) != 0) {
-        Line("  Cannot write " + path + ": " + std::strerror(errno));
+        Line("  Cannot write " + w.path + ": " + std::strerror(errno));
         ok = false;
       }
       if (fd >= 0) close(fd);
@@ -279,8 +283,17 @@ class Unpacker {
       return;
     }
     guard.Release();
+    ListingAdded(target_, name);
     RemoveCaseTwins(final_path);
-    written_.push_back(final_path);
+    // An earlier entry of this name in another letter case (or the same) is
+    // gone now: one name, one file.
+    std::string folded = FoldCase(name);
+    std::erase_if(written_, [&](const Written& w) {
+      if (w.folded != folded) return false;
+      Line("  Replaced: " + ShownName(w.name) + " by a later entry of the same name");
+      return true;
+    });
+    written_.push_back({final_path, name, folded});
     Line(std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +
          name);
   }
@@ -294,8 +307,31 @@ class Unpacker {
   uint64_t unpacked_ = 0;
   int code_ = kZipOk;
   bool stop_ = false;
-  std::vector<std::string> written_;
+  struct Written {
+    std::string path, name, folded;
+  };
+  std::vector<Written> written_;
 };
+
+// Where libzip's reading of the central directory differs from ours (an
+// archive with two of them, say): the first entry that differs, or empty.
+std::string Disagreement(zip_t* za, const ArchiveLayout& layout) {
+  zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count < 0 || static_cast<uint64_t>(count) != layout.entries.size()) {
+    return "its central directory can be read in two ways";
+  }
+  for (size_t i = 0; i < layout.entries.size(); ++i) {
+    const CentralEntry& e = layout.entries[i];
+    zip_stat_t st;
+    zip_stat_init(&st);
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+    if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & kNeeded) != kNeeded ||
+        e.name != st.name || e.size != st.size || e.compressed != st.comp_size || e.crc != st.crc) {
+      return ShownName(e.name) + ": its central directory can be read in two ways";
+    }
+  }
+  return {};
+}
 
 // The archive as named, else with ".ZIP" added to a name without an
 // extension, found in any letter case.
@@ -347,14 +383,46 @@ int PkunzipWithLimits(Context& ctx, const UnpackLimits& limits) {
     }
     target = *dir;
   }
+  // The archive is read through one descriptor, so what is checked here is
+  // what libzip unpacks.
+  int fd = open(archive->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = errno;
+    if (fd >= 0) close(fd);
+    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": cannot be read: " + std::strerror(err));
+    return kUnzipNotFound;
+  }
+  int read_error = 0;
+  ArchiveLayout layout = ReadArchiveLayout(
+      static_cast<uint64_t>(st.st_size), [&](uint64_t at, void* buf, size_t n) {
+        size_t got = 0;
+        while (got < n) {
+          ssize_t r = pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(at + got));
+          if (r < 0 && errno == EINTR) continue;
+          if (r < 0) read_error = errno;
+          if (r <= 0) return false;
+          got += static_cast<size_t>(r);
+        }
+        return true;
+      });
+  if (read_error != 0) {
+    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": cannot be read: " + std::strerror(read_error));
+    close(fd);
+    return kUnzipNotFound;
+  }
   int error = 0;
-  zip_t* za = zip_open(archive->c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* za = layout.fault.empty() ? zip_fdopen(fd, 0, &error) : nullptr;
+  std::string fault = layout.fault;
   if (za == nullptr) {
-    bool unreadable = error == ZIP_ER_OPEN || error == ZIP_ER_READ;
-    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": " +
-                    (unreadable ? "cannot be read: " : "not a ZIP archive or damaged: ") +
-                    ErrorText(error));
-    return unreadable ? kUnzipNotFound : kUnzipDamaged;
+    close(fd);
+    if (fault.empty()) fault = ErrorText(error);
+  } else {
+    fault = Disagreement(za, layout);
+  }
+  if (!fault.empty()) {
+    if (za != nullptr) zip_discard(za);
+    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": not a ZIP archive or damaged: " + fault);
+    return kUnzipDamaged;
   }
   ctx.con.WriteLn((opts.test_only ? "Testing ZIP: " : "Searching ZIP: ") + *archive);
   int code = Unpacker(ctx, za, opts, limits, target).Run();
