@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -174,7 +175,7 @@ class Unpacker {
     }
     std::string name = *SafeEntryName(st.name);
     if (opts_.test_only) {
-      Test(index, shown, declared);
+      Test(index, st, shown, declared);
     } else {
       Extract(index, st, name, shown, declared);
     }
@@ -188,9 +189,11 @@ class Unpacker {
   }
 
   // Reads the entry's data into sink(bytes, n); false after a line saying
-  // why it was not read whole.
+  // why it was not read whole, or not as its size and CRC say (libzip does
+  // not check either for every kind of entry).
   template <typename Sink>
-  bool ReadData(zip_uint64_t index, const std::string& shown, uint64_t declared, Sink sink) {
+  bool ReadData(zip_uint64_t index, const std::string& shown, uint64_t declared, uint32_t crc,
+                Sink sink) {
     zip_file_t* zf = zip_fopen_index(za_, index, 0);
     if (zf == nullptr) {
       Line("  Damaged: " + shown + ": " + zip_strerror(za_));
@@ -199,6 +202,7 @@ class Unpacker {
     }
     std::vector<char> buf(kChunk);
     uint64_t got = 0;
+    uLong sum = crc32(0, nullptr, 0);
     bool ok = true;
     for (;;) {
       zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
@@ -221,18 +225,24 @@ class Unpacker {
         ok = false;
         break;
       }
+      sum = crc32(sum, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
       if (!sink(buf.data(), static_cast<size_t>(n))) {
         ok = false;
         break;
       }
     }
     zip_fclose(zf);
+    if (ok && (got != declared || sum != crc)) {
+      Line("  Damaged: " + shown + (got != declared ? ": less data than its size" : ": CRC error"));
+      Worst(kUnzipDamaged);
+      ok = false;
+    }
     if (ok) unpacked_ += got;
     return ok;
   }
 
-  void Test(zip_uint64_t index, const std::string& shown, uint64_t declared) {
-    if (ReadData(index, shown, declared, [](const char*, size_t) { return true; })) {
+  void Test(zip_uint64_t index, const zip_stat_t& st, const std::string& shown, uint64_t declared) {
+    if (ReadData(index, shown, declared, st.crc, [](const char*, size_t) { return true; })) {
       Line("  Testing: " + shown + "  OK");
     }
   }
@@ -255,7 +265,7 @@ class Unpacker {
     }
     WorkFileGuard guard(work);
     int write_error = 0;
-    bool read = ReadData(index, shown, declared, [&](const char* p, size_t n) {
+    bool read = ReadData(index, shown, declared, st.crc, [&](const char* p, size_t n) {
       write_error = WriteFully(fd, p, n, -1);
       return write_error == 0;
     });

@@ -148,13 +148,34 @@ class Reader {
     if (std::string_view(var).substr(0, name_len) != e->name) {
       return "its local header names another file";
     }
+    // The local header's CRC and sizes are the central directory's; with a
+    // data descriptor each may also be left zero (zip -fd gives the size
+    // and leaves the CRC and compressed size out).
+    uint32_t crc = U32(h + 14);
+    uint64_t compressed = U32(h + 18), size = U32(h + 22);
+    std::string_view z64 = Zip64Field(std::string_view(var).substr(name_len));
+    auto p = reinterpret_cast<const unsigned char*>(z64.data());
+    size_t used = 0;
+    for (uint64_t* field : {&size, &compressed}) {
+      if (*field != kMax32) continue;
+      if (used + 8 > z64.size()) return "its local header is damaged";
+      *field = U64(p + used);
+      used += 8;
+    }
+    bool later = (flags & kDataDescriptorFlag) != 0;
+    auto agrees = [later](uint64_t local, uint64_t central) {
+      return local == central || (later && local == 0);
+    };
+    if (!agrees(crc, e->crc) || !agrees(compressed, e->compressed) || !agrees(size, e->size)) {
+      return "its local header and the central directory differ";
+    }
     uint64_t data = e->offset + kLocalSize + var.size();
     if (data > size_ || e->compressed > size_ - data) return "its data runs past the end";
     uint64_t end = data + e->compressed;
     if ((flags & kDataDescriptorFlag) != 0) {
       // CRC and the two sizes, 4 bytes each or 8 for the sizes where the
       // local header has a ZIP64 field, after an optional signature.
-      bool wide = !Zip64Field(std::string_view(var).substr(name_len)).empty();
+      bool wide = !z64.empty();
       uint64_t len = wide ? 20 : 12;
       unsigned char sig[4];
       if (Get(end, sig, sizeof sig) && U32(sig) == kDescriptorSig) len += 4;

@@ -108,6 +108,11 @@ TEST_F(PkunzipTest, WithoutOverwriteAFileThatIsThereStays) {
 
 TEST_F(PkunzipTest, DamagedMissingAndUnreadableArchivesGiveALineAndTheirCode) {
   std::string good = RawZip({{.name = "a.dat", .data = std::string(5000, 'a')}});
+  std::string stored = RawZip({{.name = "a.dat", .data = std::string(50, 'a'), .deflate = false}});
+  const size_t central = stored.find("PK\x01\x02");
+  std::string stored_empty = stored;
+  for (size_t at : {size_t{14}, central + 16}) stored[at] ^= 1;  // the CRCs
+  for (size_t at : {central + 20, central + 21}) stored_empty[at] = 0;  // compressed size
   struct Case {
     const char* what;
     std::string bytes;
@@ -117,6 +122,8 @@ TEST_F(PkunzipTest, DamagedMissingAndUnreadableArchivesGiveALineAndTheirCode) {
       {"empty file", "", kUnzipDamaged},
       {"cut short", good.substr(0, good.size() / 2), kUnzipDamaged},
       {"bad crc", good, kUnzipDamaged},
+      {"stored, both headers give a wrong crc", stored, kUnzipDamaged},
+      {"stored, the central directory gives no data", stored_empty, kUnzipDamaged},
   };
   cases[3].bytes[40] ^= 0x55;  // inside the compressed data
   for (const auto& c : cases) {
