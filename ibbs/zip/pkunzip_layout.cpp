@@ -39,7 +39,7 @@ class Reader {
 
   ArchiveLayout Run() {
     uint64_t count = 0, cd_offset = 0, cd_size = 0;
-    if (!FindEnd(&count, &cd_offset, &cd_size)) return Fail("no end of central directory");
+    if (!FindEnd(&count, &cd_offset, &cd_size)) return Fail("no central directory");
     if (cd_offset > size_ || cd_size > size_ - cd_offset) {
       return Fail("the central directory lies outside the archive");
     }

@@ -38,8 +38,8 @@ struct ArchiveLayout {
 using ReadAt = std::function<bool(uint64_t offset, void* buf, size_t n)>;
 
 // The layout of an archive of size bytes. A fault names the first thing
-// wrong: no end of central directory, an entry or header outside the
-// archive, a local header whose name differs from the central one, or two
+// wrong: no central directory, an entry or header outside the
+// archive, a local header that differs from the central entry, or two
 // entries (or an entry and the central directory) that overlap.
 ArchiveLayout ReadArchiveLayout(uint64_t size, const ReadAt& read);
 
