@@ -72,7 +72,9 @@ class Reader {
   }
 
   // The last end-of-central-directory record within the comment's reach of
-  // the end, and the ZIP64 one it points to where its fields overflowed.
+  // the end that points at a central directory before it (a comment may hold
+  // the signature too), and the ZIP64 one it points to where its fields
+  // overflowed.
   bool FindEnd(uint64_t* count, uint64_t* cd_offset, uint64_t* cd_size) {
     if (size_ < kEndSize) return false;
     uint64_t window = std::min<uint64_t>(size_, kEndSize + kMax16);
@@ -86,10 +88,13 @@ class Reader {
       *count = U16(p + 10);
       *cd_size = U32(p + 12);
       *cd_offset = U32(p + 16);
-      if (U16(p + 4) != 0 || U16(p + 6) != 0) return false;  // spread over disks
+      if (U16(p + 4) != 0 || U16(p + 6) != 0) continue;  // spread over disks
       if (*count == kMax16 || *cd_size == kMax32 || *cd_offset == kMax32) {
-        return FindEnd64(end_at, count, cd_offset, cd_size);
+        if (!FindEnd64(end_at, count, cd_offset, cd_size)) continue;
       }
+      if (*cd_offset > end_at || *cd_size > end_at - *cd_offset) continue;
+      unsigned char sig[4];
+      if (*count > 0 && (!Get(*cd_offset, sig, sizeof sig) || U32(sig) != kCentralSig)) continue;
       return true;
     }
     return false;

@@ -244,6 +244,12 @@ TEST_F(PkunzipTest, ArchivesWithDataDescriptorsUnpack) {
       {"pipe.zip", src + "zip -q - users1.dat ghetto1.dat | cat > " + inzip + "pipe.zip",
        {"users1.dat", "ghetto1.dat"}},
       {"stream.zip", src + "cat users1.dat | zip -q - - | cat > " + inzip + "stream.zip", {"-"}},
+      // Not a descriptor, but also other software's: a comment that holds
+      // the signature of the directory's end.
+      {"comment.zip",
+       src + "zip -q " + inzip + "comment.zip ghetto1.dat && printf 'PK\\005\\006 not the end' | zip -qz " +
+           inzip + "comment.zip",
+       {"ghetto1.dat"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
