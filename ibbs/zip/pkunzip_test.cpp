@@ -247,7 +247,7 @@ TEST_F(PkunzipTest, ArchivesWithDataDescriptorsUnpack) {
       // Not a descriptor, but also other software's: a comment that holds
       // the signature of the directory's end.
       {"comment.zip",
-       src + "zip -q " + inzip + "comment.zip ghetto1.dat && printf 'PK\\005\\006 not the end' | zip -qz " +
+       src + "zip -q " + inzip + "comment.zip ghetto1.dat && printf 'PK\\005\\006 is not where the directory ends' | zip -qz " +
            inzip + "comment.zip",
        {"ghetto1.dat"}},
   };
