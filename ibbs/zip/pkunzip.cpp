@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,7 +113,7 @@ class Unpacker {
   // one per file.
   bool Sync() {
     bool ok = true;
-    for (const auto& w : written_) {
+    for (const auto& [folded, w] : written_) {
       int fd = open(w.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0 || fsync(fd) != 0) {
         Line("  Cannot write " + w.path + ": " + std::strerror(errno));
@@ -297,13 +298,11 @@ class Unpacker {
     RemoveCaseTwins(final_path);
     // An earlier entry of this name in another letter case (or the same) is
     // gone now: one name, one file.
-    std::string folded = FoldCase(name);
-    std::erase_if(written_, [&](const Written& w) {
-      if (w.folded != folded) return false;
-      Line("  Replaced: " + ShownName(w.name) + " by a later entry of the same name");
-      return true;
-    });
-    written_.push_back({final_path, name, folded});
+    auto [it, first] = written_.try_emplace(FoldCase(name), Written{final_path, name});
+    if (!first) {
+      Line("  Replaced: " + ShownName(it->second.name) + " by a later entry of the same name");
+      it->second = Written{final_path, name};
+    }
     Line(std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +
          name);
   }
@@ -318,9 +317,9 @@ class Unpacker {
   int code_ = kZipOk;
   bool stop_ = false;
   struct Written {
-    std::string path, name, folded;
+    std::string path, name;
   };
-  std::vector<Written> written_;
+  std::map<std::string, Written> written_;  // by the name in lower case
 };
 
 // Where libzip's reading of the central directory differs from ours (an
