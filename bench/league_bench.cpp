@@ -117,6 +117,11 @@ class League {
     }
   }
 
+  // The parts of the programs' round, each with its samples.
+  static constexpr const char* kParts[] = {"OUT on every member", "IN on the hub", "HUB on the hub",
+                                           "IN on every member"};
+  std::vector<Sample> parts[4];
+
   Sample Programs() {
     Sample total;
     std::vector<Step> out, in;
@@ -124,19 +129,23 @@ class League {
       out.push_back(Zepibbs(k, "OUT"));
       in.push_back(Zepibbs(k, "IN"));
     }
-    Add(&total, RunSteps(out));
+    auto part = [&](int i, const std::vector<Step>& steps) {
+      parts[i].push_back(RunSteps(steps));
+      Add(&total, parts[i].back());
+    };
+    part(0, out);
     zep::DeliverAll(mailer_);
     zep::bench::SyncFileSystem(root_);
-    Add(&total, RunSteps({Zepibbs(0, "IN")}));
+    part(1, {Zepibbs(0, "IN")});
     // The game on the hub sends on every board's file it holds.
     for (int k = 0; k < o_.boards; ++k) {
       fs::create_hard_link(Dir(0) / "data" / GhettoName(k), Dir(0) / "outfiles" / GhettoName(k));
     }
     zep::bench::SyncFileSystem(root_);
-    Add(&total, RunSteps({Zepibbs(0, "HUB")}));
+    part(2, {Zepibbs(0, "HUB")});
     zep::DeliverAll(mailer_);
     zep::bench::SyncFileSystem(root_);
-    Add(&total, RunSteps(in));
+    part(3, in);
     return total;
   }
 
@@ -245,6 +254,11 @@ int main(int argc, char** argv) {
   zep::bench::PrintHeader();
   zep::bench::Print({"zepibbs OUT, IN+HUB on the hub, IN", std::to_string(o.boards) + " x " + zep::bench::Thousands(o.gangsters),
                      Median(jobs[1].samples), "cp of the same files", Median(jobs[0].samples), 0});
+  // Where the round's time goes, each part against the whole cp round.
+  for (int i = 0; i < 4; ++i) {
+    zep::bench::Print({std::string("  ") + League::kParts[i], "", Median(league.parts[i]), "cp of the same files",
+                       Median(jobs[0].samples), 0});
+  }
   if (!o.keep) fs::remove_all(o.work);
   return 0;
 }
