@@ -29,13 +29,21 @@
 
 #include "fixtures.h"
 #include "measure.h"
+#include "rounds.h"
 #include "records/player_record.h"
 
 namespace fs = std::filesystem;
+using zep::bench::Job;
 using zep::bench::Median;
+using zep::bench::OwnDirectory;
+using zep::bench::Print;
+using zep::bench::PrintHeader;
+using zep::bench::Row;
+using zep::bench::RunRounds;
 using zep::bench::RunSteps;
 using zep::bench::Sample;
 using zep::bench::Step;
+using zep::bench::Thousands;
 
 namespace {
 
@@ -45,74 +53,6 @@ struct Options {
   std::vector<long> sizes = {10000, 100000, 300000};
   bool lgrank = true, tools = true, pauses = true, all = false, keep = false;
 };
-
-std::string Thousands(long n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
-std::string OwnDirectory() {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return ".";
-  return fs::path(std::string(buf, static_cast<size_t>(n))).parent_path().string();
-}
-
-// A job of a round: what is made ready first (not timed), the timed steps,
-// then a look at what they left (not timed): a sample whose result is wrong
-// counts as failed.
-struct Job {
-  std::string name;
-  std::function<void()> prepare;
-  std::function<std::vector<Step>()> steps;
-  std::vector<Sample> samples;
-  std::function<bool()> check = nullptr;
-};
-
-// Runs every job once a round, in an order turned by one each round.
-void RunRounds(std::vector<Job>& jobs, int rounds, const std::string& fs_path) {
-  for (int r = 0; r < rounds; ++r) {
-    for (size_t i = 0; i < jobs.size(); ++i) {
-      Job& j = jobs[(i + static_cast<size_t>(r)) % jobs.size()];
-      if (j.prepare) j.prepare();
-      zep::bench::SyncFileSystem(fs_path);
-      Sample sample = RunSteps(j.steps());
-      if (sample.ok && j.check && !j.check()) {
-        std::fprintf(stderr, "\n%s: wrong result\n", j.name.c_str());
-        sample.ok = false;
-      }
-      j.samples.push_back(sample);
-    }
-    std::fprintf(stderr, ".");
-  }
-  std::fprintf(stderr, "\n");
-}
-
-struct Row {
-  std::string job, size;
-  Sample m;
-  std::string base_name;
-  Sample base;
-  double goal;  // 0: none
-};
-
-void PrintHeader() {
-  std::printf("%-34s %-12s %9s  %-26s %9s %7s %5s %8s\n", "program", "size", "median s", "baseline",
-              "median s", "ratio", "goal", "peak MB");
-}
-
-void Print(const Row& r) {
-  std::printf("%-34s %-12s %9.3f  %-26s %9.3f %7.2f %5s %8.1f%s\n", r.job.c_str(), r.size.c_str(), r.m.seconds,
-              r.base_name.c_str(), r.base.seconds, r.m.seconds / r.base.seconds,
-              r.goal > 0 ? (std::ostringstream() << r.goal).str().c_str() : "-", r.m.peak_kb / 1024.0,
-              r.m.ok && r.base.ok ? "" : "  (A RUN FAILED)");
-  std::fflush(stdout);
-}
 
 void Copy(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);

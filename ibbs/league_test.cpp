@@ -20,6 +20,7 @@
 #include "host/temp_dir.h"
 #include "host/test_console.h"
 #include "ibbs/net_message.h"
+#include "ibbs/stand_in_mailer.h"
 #include "ibbs/zepibbs.h"
 #include "lgrank.h"
 #include "records/fields.h"
@@ -65,48 +66,11 @@ struct Board {
   Context ctx;
 };
 
-// The stand-in mailer: every message of every netmail directory goes to the
-// board its identification line names, with its attachment, which lands in
-// that board's inbound directory under a name not yet taken there (as
-// mailers do); the Subject then names the file where it landed. Sent
-// messages and files are killed.
+// The stand-in mailer (ibbs/stand_in_mailer.h) between the boards.
 int DeliverAll(std::vector<std::unique_ptr<Board>>& boards) {
-  std::map<std::string, Board*> by_address;
-  for (auto& b : boards) by_address[b->address] = b.get();
-  // What is waiting to be sent before this delivery starts.
-  std::vector<std::pair<Board*, fs::path>> outgoing;
-  for (auto& from : boards) {
-    for (const auto& entry : fs::directory_iterator(from->dir / "net")) {
-      outgoing.emplace_back(from.get(), entry.path());
-    }
-  }
-  int delivered = 0;
-  for (const auto& [from, path] : outgoing) {
-    {
-      NetMessage msg;
-      ReadNetMessage(from->ctx, path.string(), msg);
-      std::string ident;
-      for (int n = 1; n <= msg.LineCount; ++n) {
-        if (msg.Line(n).find("IBBS:") != std::string::npos) ident = msg.Line(n);
-      }
-      Board* to = by_address.at(GetField(ident, ' ', 2));
-      const fs::path attachment = msg.Subject;
-      fs::path landed = to->dir / "in" / attachment.filename();
-      for (int n = 1; fs::exists(landed); ++n) {
-        landed = to->dir / "in" / (attachment.stem().string() + "_" + std::to_string(n) +
-                                   attachment.extension().string());
-      }
-      fs::copy_file(attachment, landed);
-      fs::remove(attachment);
-      msg.Subject = landed.string();
-      for (int n = 1; n <= msg.LineCount; ++n) msg.Line(n) += "\r";  // lines as read: paragraphs
-      const std::string net = (to->dir / "net").string() + "/";
-      WriteNetMessage(to->ctx, net + std::to_string(NextMessageNumber(to->ctx, net)) + ".msg", msg);
-      fs::remove(path);
-      ++delivered;
-    }
-  }
-  return delivered;
+  std::vector<MailerBoard> mailer;
+  for (auto& b : boards) mailer.push_back({b->address, b->dir.string()});
+  return DeliverAll(mailer);
 }
 
 std::string Gangsters(int board, std::mt19937& rng) {

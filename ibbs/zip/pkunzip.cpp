@@ -15,10 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +28,13 @@
 
 #include "archivers.h"
 #include "entry_name.h"
+#include "files/dir_listing.h"
 #include "files/dos_path.h"
 #include "files/file_system.h"
 #include "host/console.h"
 #include "host/context.h"
 #include "host/work_files.h"
+#include "pkunzip_layout.h"
 
 namespace zep {
 namespace {
@@ -78,7 +82,9 @@ std::string RefusalOf(zip_t* za, zip_uint64_t index, const zip_stat_t& st) {
       mode_t mode = static_cast<mode_t>(attr >> 16);
       if (S_ISLNK(mode)) return "a symbolic link";
       if (S_ISDIR(mode)) return "a directory";
-      if ((mode & S_IFMT) != 0 && !S_ISREG(mode)) return "not a regular file";
+      // A FIFO's type is what zip reading its standard input from a pipe
+      // records (cat f | zip - -): its data is a file's like any other.
+      if ((mode & S_IFMT) != 0 && !S_ISREG(mode) && !S_ISFIFO(mode)) return "not a regular file";
     }
     if ((attr & kDosDirectoryBit) != 0) return "a directory";
     if ((attr & kDosVolumeBit) != 0) return "a volume label";
@@ -109,10 +115,10 @@ class Unpacker {
   // one per file.
   bool Sync() {
     bool ok = true;
-    for (const auto& path : written_) {
-      int fd = open(path.c_str(), O_RDONLY);
+    for (const auto& [folded, w] : written_) {
+      int fd = open(w.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
       if (fd < 0 || fsync(fd) != 0) {
-        Line("  Cannot write " + path + ": " + std::strerror(errno));
+        Line("  Cannot write " + w.path + ": " + std::strerror(errno));
         ok = false;
       }
       if (fd >= 0) close(fd);
@@ -172,7 +178,7 @@ class Unpacker {
     }
     std::string name = *SafeEntryName(st.name);
     if (opts_.test_only) {
-      Test(index, shown, declared);
+      Test(index, st, shown, declared);
     } else {
       Extract(index, st, name, shown, declared);
     }
@@ -186,9 +192,11 @@ class Unpacker {
   }
 
   // Reads the entry's data into sink(bytes, n); false after a line saying
-  // why it was not read whole.
+  // why it was not read whole, or not as its size and CRC say (libzip does
+  // not check either for every kind of entry).
   template <typename Sink>
-  bool ReadData(zip_uint64_t index, const std::string& shown, uint64_t declared, Sink sink) {
+  bool ReadData(zip_uint64_t index, const std::string& shown, uint64_t declared, uint32_t crc,
+                Sink sink) {
     zip_file_t* zf = zip_fopen_index(za_, index, 0);
     if (zf == nullptr) {
       Line("  Damaged: " + shown + ": " + zip_strerror(za_));
@@ -197,6 +205,7 @@ class Unpacker {
     }
     std::vector<char> buf(kChunk);
     uint64_t got = 0;
+    uLong sum = crc32(0, nullptr, 0);
     bool ok = true;
     for (;;) {
       zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
@@ -219,18 +228,24 @@ class Unpacker {
         ok = false;
         break;
       }
+      sum = crc32(sum, reinterpret_cast<const Bytef*>(buf.data()), static_cast<uInt>(n));
       if (!sink(buf.data(), static_cast<size_t>(n))) {
         ok = false;
         break;
       }
     }
     zip_fclose(zf);
+    if (ok && (got != declared || sum != crc)) {
+      Line("  Damaged: " + shown + (got != declared ? ": less data than its size" : ": CRC error"));
+      Worst(kUnzipDamaged);
+      ok = false;
+    }
     if (ok) unpacked_ += got;
     return ok;
   }
 
-  void Test(zip_uint64_t index, const std::string& shown, uint64_t declared) {
-    if (ReadData(index, shown, declared, [](const char*, size_t) { return true; })) {
+  void Test(zip_uint64_t index, const zip_stat_t& st, const std::string& shown, uint64_t declared) {
+    if (ReadData(index, shown, declared, st.crc, [](const char*, size_t) { return true; })) {
       Line("  Testing: " + shown + "  OK");
     }
   }
@@ -253,7 +268,7 @@ class Unpacker {
       return;
     }
     int write_error = 0;
-    bool read = ReadData(index, shown, declared, [&](const char* p, size_t n) {
+    bool read = ReadData(index, shown, declared, st.crc, [&](const char* p, size_t n) {
       write_error = WriteFully(fd, p, n, -1);
       return write_error == 0;
     });
@@ -281,8 +296,15 @@ class Unpacker {
       return;
     }
     guard.Release();
+    ListingAdded(target_, name);
     RemoveCaseTwins(final_path);
-    written_.push_back(final_path);
+    // An earlier entry of this name in another letter case (or the same) is
+    // gone now: one name, one file.
+    auto [it, first] = written_.try_emplace(FoldCase(name), Written{final_path, name});
+    if (!first) {
+      Line("  Replaced: " + ShownName(it->second.name) + " by a later entry of the same name");
+      it->second = Written{final_path, name};
+    }
     Line(std::string(st.comp_method == ZIP_CM_STORE ? "  Extracting: " : "  Inflating: ") +
          name);
   }
@@ -296,8 +318,31 @@ class Unpacker {
   uint64_t unpacked_ = 0;
   int code_ = kZipOk;
   bool stop_ = false;
-  std::vector<std::string> written_;
+  struct Written {
+    std::string path, name;
+  };
+  std::map<std::string, Written> written_;  // by the name in lower case
 };
+
+// Where libzip's reading of the central directory differs from ours (an
+// archive with two of them, say): the first entry that differs, or empty.
+std::string Disagreement(zip_t* za, const ArchiveLayout& layout) {
+  zip_int64_t count = zip_get_num_entries(za, 0);
+  if (count < 0 || static_cast<uint64_t>(count) != layout.entries.size()) {
+    return "its central directory can be read in two ways";
+  }
+  for (size_t i = 0; i < layout.entries.size(); ++i) {
+    const CentralEntry& e = layout.entries[i];
+    zip_stat_t st;
+    zip_stat_init(&st);
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC;
+    if (zip_stat_index(za, i, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & kNeeded) != kNeeded ||
+        e.name != st.name || e.size != st.size || e.compressed != st.comp_size || e.crc != st.crc) {
+      return ShownName(e.name) + ": its central directory can be read in two ways";
+    }
+  }
+  return {};
+}
 
 // The archive as named, else with ".ZIP" added to a name without an
 // extension, found in any letter case.
@@ -349,14 +394,46 @@ int PkunzipWithLimits(Context& ctx, const UnpackLimits& limits) {
     }
     target = *dir;
   }
+  // The archive is read through one descriptor, so what is checked here is
+  // what libzip unpacks.
+  int fd = open(archive->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int err = errno;
+    if (fd >= 0) close(fd);
+    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": cannot be read: " + std::strerror(err));
+    return kUnzipNotFound;
+  }
+  int read_error = 0;
+  ArchiveLayout layout = ReadArchiveLayout(
+      static_cast<uint64_t>(st.st_size), [&](uint64_t at, void* buf, size_t n) {
+        size_t got = 0;
+        while (got < n) {
+          ssize_t r = pread(fd, static_cast<char*>(buf) + got, n - got, static_cast<off_t>(at + got));
+          if (r < 0 && errno == EINTR) continue;
+          if (r < 0) read_error = errno;
+          if (r <= 0) return false;
+          got += static_cast<size_t>(r);
+        }
+        return true;
+      });
+  if (read_error != 0) {
+    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": cannot be read: " + std::strerror(read_error));
+    close(fd);
+    return kUnzipNotFound;
+  }
   int error = 0;
-  zip_t* za = zip_open(archive->c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* za = layout.fault.empty() ? zip_fdopen(fd, 0, &error) : nullptr;
+  std::string fault = layout.fault;
   if (za == nullptr) {
-    bool unreadable = error == ZIP_ER_OPEN || error == ZIP_ER_READ;
-    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": " +
-                    (unreadable ? "cannot be read: " : "not a ZIP archive or damaged: ") +
-                    ErrorText(error));
-    return unreadable ? kUnzipNotFound : kUnzipDamaged;
+    close(fd);
+    if (fault.empty()) fault = ErrorText(error);
+  } else {
+    fault = Disagreement(za, layout);
+  }
+  if (!fault.empty()) {
+    if (za != nullptr) zip_discard(za);
+    ctx.con.WriteLn("PKUNZIP: " + opts.archive + ": not a ZIP archive or damaged: " + fault);
+    return kUnzipDamaged;
   }
   ctx.con.WriteLn((opts.test_only ? "Testing ZIP: " : "Searching ZIP: ") + *archive);
   int code = Unpacker(ctx, za, opts, limits, target).Run();

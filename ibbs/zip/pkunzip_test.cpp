@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
 
 #include "archivers.h"
 #include "files/test_dir.h"
@@ -14,6 +17,8 @@ using ::testing::HasSubstr;
 using ziptest::Q;
 using ziptest::RawEntry;
 using ziptest::RawZip;
+using ziptest::Put16;
+using ziptest::Put32;
 using ziptest::Sh;
 
 constexpr uint32_t kUnixFile = 0100644u << 16, kUnixLink = 0120777u << 16,
@@ -103,6 +108,11 @@ TEST_F(PkunzipTest, WithoutOverwriteAFileThatIsThereStays) {
 
 TEST_F(PkunzipTest, DamagedMissingAndUnreadableArchivesGiveALineAndTheirCode) {
   std::string good = RawZip({{.name = "a.dat", .data = std::string(5000, 'a')}});
+  std::string stored = RawZip({{.name = "a.dat", .data = std::string(50, 'a'), .deflate = false}});
+  const size_t central = stored.find("PK\x01\x02");
+  std::string stored_empty = stored;
+  for (size_t at : {size_t{14}, central + 16}) stored[at] ^= 1;  // the CRCs
+  for (size_t at : {central + 20, central + 21}) stored_empty[at] = 0;  // compressed size
   struct Case {
     const char* what;
     std::string bytes;
@@ -112,6 +122,8 @@ TEST_F(PkunzipTest, DamagedMissingAndUnreadableArchivesGiveALineAndTheirCode) {
       {"empty file", "", kUnzipDamaged},
       {"cut short", good.substr(0, good.size() / 2), kUnzipDamaged},
       {"bad crc", good, kUnzipDamaged},
+      {"stored, both headers give a wrong crc", stored, kUnzipDamaged},
+      {"stored, the central directory gives no data", stored_empty, kUnzipDamaged},
   };
   cases[3].bytes[40] ^= 0x55;  // inside the compressed data
   for (const auto& c : cases) {
@@ -212,6 +224,147 @@ TEST_F(PkunzipTest, WhatOneArchiveMayUnpackIsBounded) {
             kUnzipRefused);
   EXPECT_FALSE(Exists("game/infiles/z.dat"));
   EXPECT_THAT(con.AllText(), HasSubstr("more than 2 entries"));
+}
+
+TEST_F(PkunzipTest, ArchivesWithDataDescriptorsUnpack) {
+  Mkdir("src");
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  Write("src/users1.dat", std::string(3374 * 2, '\x01') + text);
+  Write("src/ghetto1.dat", text);
+  const std::string src = "cd " + Q(P("src")) + " && ";
+  const std::string inzip = Q(P("game/inzip")) + "/";
+  struct Case {
+    const char* archive;
+    std::string command;
+    std::set<std::string> names;
+  } cases[] = {
+      {"fd.zip", src + "zip -q -fd " + inzip + "fd.zip users1.dat ghetto1.dat",
+       {"users1.dat", "ghetto1.dat"}},
+      {"pipe.zip", src + "zip -q - users1.dat ghetto1.dat | cat > " + inzip + "pipe.zip",
+       {"users1.dat", "ghetto1.dat"}},
+      {"stream.zip", src + "cat users1.dat | zip -q - - | cat > " + inzip + "stream.zip", {"-"}},
+      // Not a descriptor, but also other software's: a comment that holds
+      // the signature of the directory's end.
+      {"comment.zip",
+       src + "zip -q " + inzip + "comment.zip ghetto1.dat && printf 'PK\\005\\006 is not where the directory ends' | zip -qz " +
+           inzip + "comment.zip",
+       {"ghetto1.dat"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ASSERT_EQ(Sh("(" + c.command + ")"), 0);
+    const std::string archive = std::string("inzip/") + c.archive;
+    std::filesystem::remove_all(P("game/infiles"));
+    Mkdir("game/infiles");
+    EXPECT_EQ(Unzip({"-t", archive}), 0);
+    EXPECT_EQ(Unzip({"-E", "-O", archive, "infiles"}), 0) << con.AllText();
+    EXPECT_EQ(Infiles(), c.names);
+    for (const auto& name : c.names) {
+      EXPECT_TRUE(Read("game/infiles/" + name) ==
+                  Read(name == "-" ? "src/users1.dat" : "src/" + name))
+          << name;
+    }
+  }
+}
+
+TEST_F(PkunzipTest, NamesThatDifferOnlyInLetterCaseLeaveOneFile) {
+  Write("game/infiles/Site.Dat", "the copy from last week");
+  EXPECT_EQ(UnzipRaw({{.name = "SITE.DAT", .data = "first"},
+                      {.name = "users0.dat", .data = "u"},
+                      {.name = "site.dat", .data = "second"},
+                      {.name = "users0.dat", .data = "u again"}}),
+            0)
+      << con.AllText();
+  EXPECT_EQ(Infiles(), (std::set<std::string>{"site.dat", "users0.dat"}));
+  EXPECT_EQ(Read("game/infiles/site.dat"), "second");
+  EXPECT_EQ(Read("game/infiles/users0.dat"), "u again");
+  EXPECT_THAT(con.AllText(), HasSubstr("Replaced: SITE.DAT by a later entry of the same name"));
+  EXPECT_THAT(con.AllText(), HasSubstr("Replaced: users0.dat by a later entry of the same name"));
+}
+
+// Archives laid out by hand: local headers of stored entries at chosen
+// places and a central directory that points where a test says.
+struct Placed {
+  std::string name, data;
+  uint32_t offset;  // of the local header the central entry points to
+};
+std::string LocalHeader(const std::string& name, const std::string& data) {
+  std::string h;
+  Put32(h, 0x04034b50);
+  Put16(h, 10);
+  Put16(h, 0);
+  Put16(h, 0);  // stored
+  Put16(h, 0);
+  Put16(h, 0x2821);
+  Put32(h, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()),
+                                       static_cast<uInt>(data.size()))));
+  Put32(h, static_cast<uint32_t>(data.size()));
+  Put32(h, static_cast<uint32_t>(data.size()));
+  Put16(h, static_cast<uint32_t>(name.size()));
+  Put16(h, 0);
+  return h + name;
+}
+std::string WithCentral(std::string body, const std::vector<Placed>& entries) {
+  std::string central;
+  for (const auto& e : entries) {
+    std::string local = LocalHeader(e.name, e.data);
+    Put32(central, 0x02014b50);
+    Put16(central, 20);
+    central += local.substr(4, 26);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0x20);
+    Put32(central, e.offset);
+    central += e.name;
+  }
+  std::string end;
+  Put32(end, 0x06054b50);
+  Put32(end, 0);
+  Put16(end, static_cast<uint32_t>(entries.size()));
+  Put16(end, static_cast<uint32_t>(entries.size()));
+  Put32(end, static_cast<uint32_t>(central.size()));
+  Put32(end, static_cast<uint32_t>(body.size()));
+  Put16(end, 0);
+  return body + central + end;
+}
+
+TEST_F(PkunzipTest, OverlappingEntriesAreRefusedWhole) {
+  const std::string b = "bbbbbbbbbbbbbbbb";
+  const std::string lb = LocalHeader("b.dat", b);
+  const std::string la = LocalHeader("a.dat", lb + b);  // a's data holds b's header
+  const auto la_size = static_cast<uint32_t>(la.size());
+  const std::string one = LocalHeader("one.dat", b);
+  struct Case {
+    const char* what;
+    std::string archive;
+  } cases[] = {
+      {"one entry's data holds another's header",
+       WithCentral(la + lb + b, {{"a.dat", lb + b, 0}, {"b.dat", b, la_size}})},
+      {"two entries share one header",
+       WithCentral(one + b, {{"one.dat", b, 0}, {"one.dat", b, 0}})},
+      {"an entry reaches into the central directory",
+       WithCentral(one + b.substr(0, 4), {{"one.dat", b, 0}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("game/inzip/bomb.zip", c.archive);
+    EXPECT_EQ(Unzip({"-E", "-O", "inzip/bomb.zip", "infiles"}), kUnzipDamaged);
+    EXPECT_EQ(Unzip({"-t", "inzip/bomb.zip"}), kUnzipDamaged);
+    EXPECT_TRUE(Infiles().empty());
+    EXPECT_EQ(Sh("unzip -tqq " + Q(P("game/inzip/bomb.zip"))), 12) << "Info-ZIP refuses it too";
+  }
+  std::string said = con.AllText();
+  std::erase(said, '\n');  // a long line wraps on the screen
+  EXPECT_THAT(said, HasSubstr("overlapping entries (a zip bomb?): a.dat and b.dat"));
+  // The same entries laid out one after the other unpack.
+  Write("game/inzip/fine.zip", WithCentral(la + lb + b + lb + b,
+                                           {{"a.dat", lb + b, 0},
+                                            {"b.dat", b, la_size + static_cast<uint32_t>(lb.size() + b.size())}}));
+  EXPECT_EQ(Unzip({"-E", "-O", "inzip/fine.zip", "infiles"}), 0) << con.AllText();
+  EXPECT_EQ(Read("game/infiles/a.dat"), lb + b);
+  EXPECT_EQ(Read("game/infiles/b.dat"), b);
 }
 
 }  // namespace
