@@ -269,6 +269,7 @@ if [ "$role" = hub ]; then
   }
   if [ "$print" = 1 ]; then
     echo "==> $game/site.dat <=="
+    echo "(records of 376 bytes, shown here as a list)"
     n=0
     for site in "${sites[@]}"; do
       IFS=, read -r addr name is_hub _ <<< "$site"
