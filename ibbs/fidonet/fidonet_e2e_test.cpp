@@ -2,10 +2,12 @@
 // a game directory with its own netmail, inbound and outbound directories,
 // its own crashmail settings and its own binkd on a free loopback port with
 // session passwords, all made by league-node.sh (the template the league
-// guide shows). The members send with zepibbs OUT, crashmail scans, binkd
-// carries, crashmail tosses; the hub takes them in with zepibbs IN and
-// sends the whole league back with HUB; the members take it in; lgrank on
-// every board then names the league's true leaders.
+// guide shows, with the hub's first site.dat). The members send with zepibbs
+// OUT, crashmail scans, binkd carries, the toss command of league-node.sh
+// tosses; the hub takes them in with zepibbs IN and sends the whole league
+// back with HUB; the members take it in; lgrank on every board then names
+// the league's true leaders. Each case ends with such a round, after which
+// every board holds every board's latest files byte for byte.
 //
 // crashmail and binkd exit 0 when they fail, and zepibbs reports on the
 // screen, so every step is checked by what it left in the directories.
@@ -29,6 +31,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "records/gangster_record.h"
@@ -161,19 +164,25 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
   return true;
 }
 
-std::string Site(const std::string& name, const std::string& address) {
-  SiteRecord s;
-  s.SetBbsName(name);
-  s.SetNodeNumber(address);
-  s.SetInUse(1);
-  return std::string(reinterpret_cast<const char*>(s.data()), SiteRecord::kSize);
-}
+// What the cases below wait for from zepibbs, pkzip and pkunzip. A case
+// that needs one of them is skipped, naming it, while it is off.
+// OUT and FULL name the archive after the sending board (661001.ZIP).
+constexpr bool kArchiveNamedAfterSender = false;
+// OUT adds to an archive that a message not yet sent attaches, and writes
+// no second message for it.
+constexpr bool kPendingArchiveKeptAndAddedTo = false;
+// The import takes site.dat and the packs only from the hub, and a board's
+// users<N>.dat only from board N or the hub; refused files go to
+// infiles/refused.
+constexpr bool kSenderRoles = false;
+// pkunzip unpacks entries with data descriptors (Info-ZIP zip -fd).
+constexpr bool kDataDescriptors = false;
 
-// A player file of some records, different on every board.
-std::string Players(int board, int count) {
+// A player file of some records, different on every board and version.
+std::string Players(int board, int count, char version = 'a') {
   std::string out;
   for (int i = 0; i < count; ++i) {
-    std::string rec(3374, static_cast<char>('a' + board));
+    std::string rec(3374, static_cast<char>(version + board));
     rec.replace(10, 8, "PLAYER" + std::to_string(board) + std::to_string(i % 10));
     out += rec;
   }
@@ -188,13 +197,28 @@ struct Board {
   std::string password{};  // of its link with the hub
   bool dos_names = false;  // its files carry DOS-style upper-case names
   fs::path node{}, game{};
-  std::string ghetto{}, users{};  // its own files
+  std::string ghetto{}, users{};  // its own files, the latest version
+
+  std::string GhettoName() const {
+    return (dos_names ? "GHETTO" : "ghetto") + std::to_string(site) + (dos_names ? ".DAT" : ".dat");
+  }
+  std::string UsersName() const {
+    return (dos_names ? "USERS" : "users") + std::to_string(site) + (dos_names ? ".DAT" : ".dat");
+  }
+  // The directory a member's files arrive in on the hub.
+  fs::path BoxOnHub(const Board& hub) const {
+    std::string a = address;
+    for (char& c : a) {
+      if (c == ':' || c == '/') c = '.';
+    }
+    return hub.node / "inbound-from" / a;
+  }
 };
 
 class FidonetLeague : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"binkd", "crashmail"}) {
+    for (const char* tool : {"binkd", "crashmail", "zip", "unzip"}) {
       auto r = e2e::RunPiped({"/bin/sh", "-c", std::string("command -v ") + tool});
       ASSERT_EQ(r.exit_code, 0) << tool << " is not installed (scripts/deps.sh installs it)";
     }
@@ -232,9 +256,8 @@ class FidonetLeague : public ::testing::Test {
     for (auto& b : boards_) b.users = Players(b.site, 5 + b.site);
 
     for (auto& b : boards_) ASSERT_NO_FATAL_FAILURE(MakeBoard(b));
-    std::string sites;
-    for (auto& b : boards_) sites += Site(b.name, b.address);
-    WriteAll(Hub().game / "site.dat", sites);
+    // The hub's own player file, which no pack may replace.
+    WriteAll(Hub().game / "data/users.dat", "the hub's own players");
   }
 
   void TearDown() override {
@@ -252,13 +275,18 @@ class FidonetLeague : public ::testing::Test {
   }
 
   Board& Hub() { return boards_[0]; }
+  std::vector<Board*> Members() {
+    std::vector<Board*> out;
+    for (size_t i = 1; i < boards_.size(); ++i) out.push_back(&boards_[i]);
+    return out;
+  }
 
   void MakeBoard(Board& b) {
     std::vector<std::string> argv = {"bash", LeagueNodeScript(), b.node.string(), b.game.string(),
                                      b.address, "127.0.0.1:" + std::to_string(b.port),
                                      Hub().address};
     if (&b == &Hub()) {
-      for (size_t i = 1; i < boards_.size(); ++i) argv.push_back(Link(boards_[i]));
+      for (Board* m : Members()) argv.push_back(Link(*m) + "," + m->name);
     } else {
       argv.push_back(Link(Hub(), b.password));
     }
@@ -269,10 +297,8 @@ class FidonetLeague : public ::testing::Test {
     ASSERT_TRUE(fs::exists(b.game / "IBBS.CFG"));
     ASSERT_TRUE(fs::exists(b.node / "etc/binkd.cfg"));
     // The game's own files: its gangsters and players in data.
-    std::string ghetto = b.dos_names ? "GHETTO" : "ghetto", users = b.dos_names ? "USERS" : "users";
-    std::string ext = b.dos_names ? ".DAT" : ".dat";
-    WriteAll(b.game / "data" / (ghetto + std::to_string(b.site) + ext), b.ghetto);
-    WriteAll(b.game / "data" / (users + std::to_string(b.site) + ext), b.users);
+    WriteAll(b.game / "data" / b.GhettoName(), b.ghetto);
+    WriteAll(b.game / "data" / b.UsersName(), b.users);
   }
 
   // The link to the hub as a member sees it, or to a member as the hub does.
@@ -283,25 +309,38 @@ class FidonetLeague : public ::testing::Test {
 
   static std::string LeagueNodeScript() { return ZEP_LEAGUE_NODE_SCRIPT; }
 
-  // Runs a program with the installed programs first on PATH; its output
-  // goes to the transcript shown when the test fails.
-  void Run(const Board& b, std::vector<std::string> argv, const fs::path& cwd) {
+  e2e::RunOptions Options(const fs::path& cwd) const {
     e2e::RunOptions options;
     options.cwd = cwd.string();
     options.env = {"PATH=" + bin_ + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
     options.timeout = 30s;
-    auto r = e2e::RunPiped(argv, options);
+    return options;
+  }
+  void Record(const Board& b, const std::vector<std::string>& argv, const e2e::RunResult& r) {
     transcript_ += "=== " + b.name + ": ";
     for (const auto& a : argv) transcript_ += a + " ";
-    transcript_ += (r.timed_out ? "(timed out)\n" : "\n") + r.out + r.err;
+    transcript_ += (r.timed_out ? "(timed out) exit " : "exit ") + std::to_string(r.exit_code) + "\n" +
+                   r.out + r.err;
   }
-  void Zepibbs(const Board& b, const std::string& mode) {
-    Run(b, {e2e::BinaryPath("zepibbs"), mode}, b.game);
+  // Runs a program with the built programs first on PATH; its output goes
+  // to the transcript shown when the test fails.
+  e2e::RunResult Run(const Board& b, const std::vector<std::string>& argv, const fs::path& cwd) {
+    auto r = e2e::RunPiped(argv, Options(cwd));
+    Record(b, argv, r);
+    return r;
+  }
+  e2e::RunResult Zepibbs(const Board& b, const std::string& mode) {
+    return Run(b, {e2e::BinaryPath("zepibbs"), mode}, b.game);
   }
   void Crashmail(const Board& b, const std::string& what) {
     Run(b, {"crashmail", "SETTINGS", (b.node / "etc/crashmail.prefs").string(), what}, b.node);
   }
+  // What binkd received, tossed by the command league-node.sh wrote.
+  void Toss(const Board& b) { Run(b, {"/bin/sh", (b.node / "etc/toss").string()}, b.node); }
   void Lgrank(const Board& b) { Run(b, {e2e::BinaryPath("lgrank")}, b.game); }
+  std::vector<std::string> PollArgs(const Board& m) {
+    return {"binkd", "-p", "-P", Hub().address, (m.node / "etc/binkd.cfg").string()};
+  }
 
   // Starts a board's binkd server and waits until it listens.
   void StartServer(const Board& b) {
@@ -313,22 +352,153 @@ class FidonetLeague : public ::testing::Test {
         << b.name << "'s binkd does not listen";
   }
 
-  // The game's part: the files a board sends lie in its outgoing directory.
-  void GameLeavesOutgoing(const Board& b, const std::vector<fs::path>& files) {
-    for (const auto& f : files) fs::copy_file(f, b.game / "outfiles" / f.filename());
+  // The game's part on a member: its latest files lie in its outgoing
+  // directory (which the game may fill again before anything was sent).
+  void GameLeavesOwnFiles(const Board& m) {
+    WriteAll(m.game / "data" / m.GhettoName(), m.ghetto);
+    WriteAll(m.game / "data" / m.UsersName(), m.users);
+    WriteAll(m.game / "outfiles" / m.GhettoName(), m.ghetto);
+    WriteAll(m.game / "outfiles" / m.UsersName(), m.users);
   }
 
-  // Every league file on a board, byte for byte as its board made it.
-  void ExpectLeagueFiles(const Board& at, const std::vector<int>& sites) {
-    for (int n : sites) {
-      const Board& from = boards_[n];
-      for (auto [prefix, bytes] : {std::pair<std::string, std::string>{"ghetto", from.ghetto},
-                                   {"users", from.users}}) {
-        fs::path p = FindAnyCase(at.game / "data", prefix + std::to_string(n) + ".dat");
-        ASSERT_FALSE(p.empty()) << at.name << " lacks " << prefix << n << ".dat";
-        EXPECT_TRUE(ReadAll(p) == bytes) << at.name << ": " << p << " differs";
+  // The one archive waiting in a board's outzip (its name is zepibbs's).
+  fs::path Outgoing(const Board& m) {
+    auto names = Names(m.game / "outzip", ".zip");
+    return names.size() == 1 ? m.game / "outzip" / *names.begin() : fs::path();
+  }
+
+  // A member sends: OUT, then crashmail scans.
+  void MemberSends(const Board& m) {
+    Zepibbs(m, "OUT");
+    ASSERT_FALSE(Outgoing(m).empty()) << m.name << ": zepibbs OUT left no archive";
+    ASSERT_EQ(Names(m.node / "netmail", ".msg").size(), 1u) << m.name << ": zepibbs OUT wrote no message";
+    Scan(m);
+  }
+  void Scan(const Board& m) {
+    Crashmail(m, "SCAN");
+    ASSERT_FALSE(Names(m.node / "outbound", ".clo").empty()) << m.name << ": crashmail queued nothing";
+    EXPECT_TRUE(Names(m.node / "netmail", ".msg").empty()) << m.name << ": crashmail left the message";
+  }
+
+  // Members call the hub (all in the same second when together); each
+  // delivery is there once the member's outbound has emptied and its
+  // archive lies in the hub's inbound.
+  void Poll(const std::vector<Board*>& members, bool together = false) {
+    std::vector<std::string> sent;
+    for (Board* m : members) sent.push_back(ReadAll(Outgoing(*m)));
+    if (together) {
+      // From the start of a second, so that binkd names both packets alike.
+      auto now = std::chrono::system_clock::now();
+      std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + 20ms);
+      std::vector<e2e::RunResult> results(members.size());
+      std::vector<std::thread> threads;
+      for (size_t i = 0; i < members.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = e2e::RunPiped(PollArgs(*members[i]), Options(members[i]->node)); });
+      }
+      for (auto& t : threads) t.join();
+      for (size_t i = 0; i < members.size(); ++i) Record(*members[i], PollArgs(*members[i]), results[i]);
+    } else {
+      for (Board* m : members) Run(*m, PollArgs(*m), m->node);
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+      const Board& m = *members[i];
+      const fs::path archive = Hub().node / "inbound" / Outgoing(m).filename();
+      ASSERT_TRUE(WaitFor([&] {
+        return Names(m.node / "outbound", ".clo").empty() && !Names(m.BoxOnHub(Hub()), ".pkt").empty() &&
+               (together && !kArchiveNamedAfterSender ? fs::exists(archive) : ReadAll(archive) == sent[i]);
+      })) << "binkd did not carry " << m.name << "'s archive and packet to the hub";
+    }
+    EXPECT_TRUE(Names(Hub().node / "inbound-insecure").empty());
+  }
+
+  // The hub tosses and takes in what arrived.
+  void HubTakesIn(size_t messages) {
+    Board& hub = Hub();
+    auto before = Names(hub.node / "netmail", ".msg");
+    Toss(hub);
+    ASSERT_EQ(Names(hub.node / "netmail", ".msg").size(), before.size() + messages)
+        << "crashmail did not toss every member's message on the hub";
+    Zepibbs(hub, "IN");
+    EXPECT_TRUE(Names(hub.game / "inzip").empty()) << "the unpacked archive is deleted";
+  }
+
+  // The hub's game puts the whole league into its outgoing directory, HUB
+  // sends it to every board of ROUTE.CFG, the hub calls every member and
+  // they take it in.
+  void HubSendsLeague() {
+    Board& hub = Hub();
+    WriteAll(hub.game / "outfiles/site.dat", ReadAll(hub.game / "site.dat"));
+    for (const auto& b : boards_) {
+      for (const std::string& name : {b.GhettoName(), b.UsersName()}) {
+        fs::path p = FindAnyCase(hub.game / "data", name);
+        ASSERT_FALSE(p.empty()) << "the hub lacks " << name;
+        fs::copy_file(p, hub.game / "outfiles" / p.filename(), fs::copy_options::overwrite_existing);
       }
     }
+    auto before = Names(hub.node / "netmail", ".msg");
+    Zepibbs(hub, "HUB");
+    ASSERT_EQ(Names(hub.node / "netmail", ".msg").size(), before.size() + Members().size())
+        << "zepibbs HUB wrote no message per route";
+    EXPECT_TRUE(Names(hub.game / "outfiles").empty());
+    Crashmail(hub, "SCAN");
+    ASSERT_EQ(Names(hub.node / "outbound", ".clo").size(), Members().size()) << "crashmail queued nothing";
+
+    for (Board* m : Members()) ASSERT_NO_FATAL_FAILURE(StartServer(*m));
+    Run(hub, {"binkd", "-p", (hub.node / "etc/binkd.cfg").string()}, hub.node);
+    for (Board* m : Members()) {
+      std::string name = "66100" + std::to_string(m->site) + ".ZIP";
+      std::string sent = ReadAll(hub.game / "outzip" / name);
+      ASSERT_TRUE(WaitFor([&] {
+        return ReadAll(m->node / "inbound" / name) == sent && !Names(m->node / "inbound", ".pkt").empty();
+      })) << "binkd did not carry " << name << " to " << m->name;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Names(hub.node / "outbound", ".clo").empty(); }, 5s));
+    servers_.clear();
+    for (Board* m : Members()) {
+      Toss(*m);
+      Zepibbs(*m, "IN");
+    }
+  }
+
+  // Every board holds every board's latest files byte for byte, the hub's
+  // site.dat, and lgrank names the same leaders everywhere.
+  void ExpectLeagueEverywhere() {
+    const std::map<std::string, std::string> leaders = {
+        {"ibfem.dat", "Vera Vex\r\n500\r\nBent Spoon\r\n"},
+        {"ibmal.dat", "Mack Steel\r\n900\r\nDOS Hideout\r\n"},
+        {"ibmonf.dat", "Goldie\r\n9,999,999\r\nNight Owl\r\n"},
+        {"ibmonm.dat", "Fat Tony\r\n5,000,000\r\nRusty Tap\r\n"},
+        {"ibpowerf.dat", "Iron Ida\r\n8,000\r\nDOS Hideout\r\n"},
+        {"ibpowerm.dat", "Brick\r\n7,000\r\nBent Spoon\r\n"},
+        {"ibboss.dat", "Don Lupo\r\n400\r\nNight Owl\r\n"},
+        {"ibrace.dat", "Speedy Sue\r\n77\r\nRusty Tap\r\n"},
+        {"topbbs.dat", "1,100\r\nDOS Hideout\r\n"},
+    };
+    const std::string sites = ReadAll(Hub().game / "site.dat");
+    for (const auto& at : boards_) {
+      SCOPED_TRACE(at.name);
+      EXPECT_TRUE(ReadAll(at.game / "site.dat") == sites) << "site.dat differs from the hub's";
+      for (const auto& from : boards_) {
+        for (auto [name, bytes] : {std::pair{from.GhettoName(), from.ghetto}, std::pair{from.UsersName(), from.users}}) {
+          fs::path p = FindAnyCase(at.game / "data", name);
+          ASSERT_FALSE(p.empty()) << at.name << " lacks " << name;
+          EXPECT_TRUE(ReadAll(p) == bytes) << p << " is not " << from.name << "'s latest";
+        }
+      }
+      Lgrank(at);
+      for (const auto& [file, text] : leaders) {
+        EXPECT_EQ(ReadAll(FindAnyCase(at.game / "data", file)), text) << file;
+      }
+      EXPECT_FALSE(FindAnyCase(at.game / "ansi", "ibtops.ans").empty());
+      EXPECT_TRUE(Names(at.node / "netmail", ".msg").empty()) << "a message was left over";
+    }
+  }
+
+  // A new version of a member's files, its leaders unchanged: one more
+  // gangster of no account and one more player.
+  void NewVersion(Board& m, char version) {
+    m.ghetto += Gangster("Nobody " + std::string(1, version), "MALE", 1, 1, 1, false, 0);
+    m.users = Players(m.site, 6 + m.site, version);
   }
 
   e2e::TempDir root_dir_;
@@ -340,108 +510,187 @@ class FidonetLeague : public ::testing::Test {
 };
 
 TEST_F(FidonetLeague, OneRoundThroughBinkdAndCrashmailGivesEveryBoardTheSameLeaders) {
-  Board& hub = Hub();
-  ASSERT_NO_FATAL_FAILURE(StartServer(hub));
-
-  // Members send in turn; the hub takes each delivery in before the next,
-  // since every member names its archive after the hub's address.
-  for (size_t i = 1; i < boards_.size(); ++i) {
-    Board& m = boards_[i];
-    SCOPED_TRACE(m.name);
-    GameLeavesOutgoing(m, {FindAnyCase(m.game / "data", "ghetto" + std::to_string(m.site) + ".dat"),
-                           FindAnyCase(m.game / "data", "users" + std::to_string(m.site) + ".dat")});
-    Zepibbs(m, "OUT");
-    fs::path archive = m.game / "outzip/661000.ZIP";
-    ASSERT_TRUE(fs::exists(archive)) << "zepibbs OUT left no archive";
-    EXPECT_TRUE(Names(m.game / "outfiles").empty()) << "the outgoing directory is emptied";
-    ASSERT_EQ(Names(m.node / "netmail", ".msg").size(), 1u) << "zepibbs OUT wrote no message";
-    if (m.dos_names) {
-      auto r = e2e::RunPiped({"unzip", "-Z1", archive.string()});
+  // The hub's site.dat is league-node.sh's: the hub first, then the members
+  // in the order of its links.
+  const std::string sites = ReadAll(Hub().game / "site.dat");
+  ASSERT_EQ(sites.size(), boards_.size() * SiteRecord::kSize);
+  for (const auto& b : boards_) {
+    SiteRecord r;
+    std::copy_n(sites.data() + b.site * SiteRecord::kSize, SiteRecord::kSize, r.bytes.begin());
+    EXPECT_EQ(r.BbsName(), b.name);
+    EXPECT_EQ(r.NodeNumber(), b.address);
+    EXPECT_EQ(r.Hub(), b.site == 0 ? 1 : 0);
+    EXPECT_EQ(r.InUse(), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  for (Board* m : Members()) {
+    SCOPED_TRACE(m->name);
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
+    EXPECT_TRUE(Names(m->game / "outfiles").empty()) << "the outgoing directory is emptied";
+    if (m->dos_names) {
+      auto r = e2e::RunPiped({"unzip", "-Z1", Outgoing(*m).string()});
       EXPECT_EQ(r.out, "GHETTO3.DAT\nUSERS3.DAT\n") << "DOS-style names in the archive";
     }
-    std::string sent = ReadAll(archive);
-
-    Crashmail(m, "SCAN");
-    ASSERT_FALSE(Names(m.node / "outbound", ".clo").empty()) << "crashmail queued nothing";
-
-    Run(m, {"binkd", "-p", "-P", hub.address, (m.node / "etc/binkd.cfg").string()}, m.node);
-    ASSERT_TRUE(WaitFor([&] {
-      return ReadAll(hub.node / "inbound/661000.ZIP") == sent &&
-             !Names(hub.node / "inbound", ".pkt").empty();
-    })) << "binkd did not carry the archive and the packet to the hub";
-    EXPECT_TRUE(Names(hub.node / "inbound-insecure").empty());
-
-    auto before = Names(hub.node / "netmail", ".msg");
-    Crashmail(hub, "TOSS");
-    ASSERT_GT(Names(hub.node / "netmail", ".msg").size(), before.size())
-        << "crashmail tossed no netmail on the hub";
-
-    Zepibbs(hub, "IN");
-    ExpectLeagueFiles(hub, {m.site});
-    EXPECT_TRUE(Names(hub.game / "inzip").empty()) << "the unpacked archive is deleted";
+    // One at a time: on main every member's archive has the hub's name.
+    ASSERT_NO_FATAL_FAILURE(Poll({m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
   }
   servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
 
-  // The hub's game puts the whole league into its outgoing directory, and
-  // HUB sends it to every board of ROUTE.CFG.
-  std::vector<fs::path> league = {hub.game / "site.dat"};
-  for (const auto& b : boards_) {
-    league.push_back(FindAnyCase(hub.game / "data", "ghetto" + std::to_string(b.site) + ".dat"));
-    league.push_back(FindAnyCase(hub.game / "data", "users" + std::to_string(b.site) + ".dat"));
+TEST_F(FidonetLeague, TwoMembersPollingInTheSameSecondLoseNoMessage) {
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  std::vector<Board*> two = {&boards_[1], &boards_[2]};
+  for (Board* m : two) {
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
   }
-  GameLeavesOutgoing(hub, league);
-  auto before = Names(hub.node / "netmail", ".msg");
-  Zepibbs(hub, "HUB");
-  EXPECT_EQ(Names(hub.game / "outzip"),
-            (std::set<std::string>{"661001.ZIP", "661002.ZIP", "661003.ZIP"}));
-  ASSERT_EQ(Names(hub.node / "netmail", ".msg").size(), before.size() + 3)
-      << "zepibbs HUB wrote no message per route";
-  EXPECT_TRUE(Names(hub.game / "outfiles").empty());
-  Crashmail(hub, "SCAN");
-  ASSERT_EQ(Names(hub.node / "outbound", ".clo").size(), 3u) << "crashmail queued nothing";
-
-  // The hub calls every member.
-  for (size_t i = 1; i < boards_.size(); ++i) ASSERT_NO_FATAL_FAILURE(StartServer(boards_[i]));
-  Run(hub, {"binkd", "-p", (hub.node / "etc/binkd.cfg").string()}, hub.node);
-  for (size_t i = 1; i < boards_.size(); ++i) {
-    Board& m = boards_[i];
-    std::string name = "66100" + std::to_string(m.site) + ".ZIP";
-    std::string sent = ReadAll(hub.game / "outzip" / name);
-    ASSERT_TRUE(WaitFor([&] {
-      return ReadAll(m.node / "inbound" / name) == sent && !Names(m.node / "inbound", ".pkt").empty();
-    })) << "binkd did not carry " << name << " to " << m.name;
+  ASSERT_NO_FATAL_FAILURE(Poll(two, true));
+  // Both packets are kept: both messages are tossed.
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(2));
+  if (!kArchiveNamedAfterSender) {
+    GTEST_SKIP() << "waits for OUT naming the archive after the sending board: both are 661000.ZIP";
   }
+  Board& m3 = boards_[3];
+  GameLeavesOwnFiles(m3);
+  ASSERT_NO_FATAL_FAILURE(MemberSends(m3));
+  ASSERT_NO_FATAL_FAILURE(Poll({&m3}));
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
   servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
 
-  for (size_t i = 1; i < boards_.size(); ++i) {
-    Board& m = boards_[i];
-    SCOPED_TRACE(m.name);
-    Crashmail(m, "TOSS");
-    Zepibbs(m, "IN");
-    EXPECT_EQ(ReadAll(m.game / "site.dat"), ReadAll(hub.game / "site.dat"));
-    ExpectLeagueFiles(m, {0, 1, 2, 3});
+// OUT runs more than once before crashmail takes its message: twice in a
+// row (cron and a BBS event), or every day of a tosser that is down, with
+// days on which the game left nothing; then everything goes at once.
+TEST_F(FidonetLeague, OutRunsAgainBeforeTheTosserTakesTheMessage) {
+  if (!kPendingArchiveKeptAndAddedTo) {
+    GTEST_SKIP() << "waits for OUT adding to an archive that a message not yet sent attaches";
   }
-
-  // The leaders, as lgrank writes them into data/: name, value, board.
-  const std::map<std::string, std::string> leaders = {
-      {"ibfem.dat", "Vera Vex\r\n500\r\nBent Spoon\r\n"},
-      {"ibmal.dat", "Mack Steel\r\n900\r\nDOS Hideout\r\n"},
-      {"ibmonf.dat", "Goldie\r\n9,999,999\r\nNight Owl\r\n"},
-      {"ibmonm.dat", "Fat Tony\r\n5,000,000\r\nRusty Tap\r\n"},
-      {"ibpowerf.dat", "Iron Ida\r\n8,000\r\nDOS Hideout\r\n"},
-      {"ibpowerm.dat", "Brick\r\n7,000\r\nBent Spoon\r\n"},
-      {"ibboss.dat", "Don Lupo\r\n400\r\nNight Owl\r\n"},
-      {"ibrace.dat", "Speedy Sue\r\n77\r\nRusty Tap\r\n"},
-      {"topbbs.dat", "1,100\r\nDOS Hideout\r\n"},
+  struct Case {
+    const char* what;
+    std::vector<char> days;  // per OUT: a new version of the files, or 0 for none
   };
-  for (const auto& b : boards_) {
-    SCOPED_TRACE(b.name);
-    Lgrank(b);
-    for (const auto& [file, text] : leaders) {
-      EXPECT_EQ(ReadAll(FindAnyCase(b.game / "data", file)), text) << file;
+  const std::vector<Case> cases = {
+      {"OUT twice before a scan", {'a', 'b'}},
+      {"a tosser down for a day", {'c', 0, 'd', 0}},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  Board& m = boards_[1];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string first_users;
+    for (char day : c.days) {
+      if (day != 0) {
+        NewVersion(m, day);
+        if (first_users.empty()) {
+          GameLeavesOwnFiles(m);
+          first_users = m.users;
+        } else {
+          // Only the gangsters changed: the players of the first run must
+          // still reach the hub.
+          WriteAll(m.game / "outfiles" / m.GhettoName(), m.ghetto);
+          WriteAll(m.game / "data" / m.GhettoName(), m.ghetto);
+          m.users = first_users;
+        }
+      }
+      Zepibbs(m, "OUT");
+      ASSERT_EQ(Names(m.node / "netmail", ".msg").size(), 1u) << "one message, whatever OUT did";
+      ASSERT_FALSE(Outgoing(m).empty()) << "the pending archive is gone";
     }
-    EXPECT_FALSE(FindAnyCase(b.game / "ansi", "ibtops.ans").empty());
+    ASSERT_NO_FATAL_FAILURE(Scan(m));
+    ASSERT_NO_FATAL_FAILURE(Poll({&m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+    for (auto [name, bytes] : {std::pair{m.GhettoName(), m.ghetto}, std::pair{m.UsersName(), m.users}}) {
+      EXPECT_TRUE(ReadAll(Hub().game / "data" / name) == bytes) << "the hub lacks the latest " << name;
+    }
   }
+  // The other members send once, and the league goes round.
+  for (Board* o : {&boards_[2], &boards_[3]}) {
+    GameLeavesOwnFiles(*o);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*o));
+    ASSERT_NO_FATAL_FAILURE(Poll({o}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  }
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
+
+// A member sends what only the hub or another board may: a site.dat that
+// empties the league, another board's player file and a data pack holding
+// a player file. Those are refused; the rest of its archive is taken.
+TEST_F(FidonetLeague, MemberSendingAnotherBoardsFilesHasOnlyItsOwnTaken) {
+  if (!kSenderRoles) GTEST_SKIP() << "waits for the import's rule of who may send which file";
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  Board& hub = Hub();
+  for (Board* m : {&boards_[1], &boards_[3]}) {
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
+    ASSERT_NO_FATAL_FAILURE(Poll({m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  }
+  const std::string sites = ReadAll(hub.game / "site.dat");
+  const std::string users1 = ReadAll(hub.game / "data/users1.dat");
+  const std::string own_players = ReadAll(hub.game / "data/users.dat");
+
+  Board& forger = boards_[2];
+  GameLeavesOwnFiles(forger);
+  WriteAll(forger.game / "outfiles/site.dat", std::string(11, 'X'));
+  WriteAll(forger.game / "outfiles/users1.dat", "forged players of Night Owl");
+  WriteAll(root_ / "pack/users.dat", "forged players of the hub");
+  auto r = e2e::RunPiped({"zip", "-j", "-q", (forger.game / "outfiles/data.zip").string(),
+                          (root_ / "pack/users.dat").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  fs::rename(forger.game / "outfiles/data.zip", forger.game / "outfiles/data.frn");
+  ASSERT_NO_FATAL_FAILURE(MemberSends(forger));
+  ASSERT_NO_FATAL_FAILURE(Poll({&forger}));
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+
+  EXPECT_TRUE(ReadAll(hub.game / "site.dat") == sites) << "a member replaced site.dat";
+  EXPECT_TRUE(ReadAll(hub.game / "data/users1.dat") == users1) << "a member replaced another board's players";
+  EXPECT_EQ(ReadAll(hub.game / "data/users.dat"), own_players) << "a pack replaced the board's own players";
+  EXPECT_TRUE(ReadAll(hub.game / "data" / forger.GhettoName()) == forger.ghetto) << "its own files are taken";
+  EXPECT_TRUE(ReadAll(hub.game / "data" / forger.UsersName()) == forger.users);
+  EXPECT_FALSE(Names(hub.game / "infiles/refused").empty()) << "the refused files are kept aside";
+  EXPECT_FALSE(fs::exists(hub.game / "infiles/site.dat"));
+  EXPECT_FALSE(fs::exists(hub.game / "infiles/users1.dat"));
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
+
+// A board whose mailer side packs with Info-ZIP's zip -fd sends entries
+// with data descriptors, as every streamed zip does.
+TEST_F(FidonetLeague, ArchiveWithDataDescriptorsFromAnotherZipIsTaken) {
+  if (!kDataDescriptors) GTEST_SKIP() << "waits for pkunzip unpacking entries with data descriptors";
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  for (Board* m : Members()) {
+    GameLeavesOwnFiles(*m);
+    Zepibbs(*m, "OUT");
+    const fs::path archive = Outgoing(*m);
+    ASSERT_FALSE(archive.empty());
+    if (m->dos_names) {
+      // The same files, packed again by Info-ZIP into the archive the
+      // message attaches.
+      fs::remove(archive);
+      auto r = e2e::RunPiped({"zip", "-fd", "-j", "-q", "-X", archive.string(),
+                              (m->game / "data" / m->GhettoName()).string(),
+                              (m->game / "data" / m->UsersName()).string()});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      ASSERT_EQ(ReadAll(archive)[6] & 0x08, 0x08) << "zip -fd wrote no data descriptor";
+    }
+    ASSERT_NO_FATAL_FAILURE(Scan(*m));
+    ASSERT_NO_FATAL_FAILURE(Poll({m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  }
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
 }
 
 }  // namespace
