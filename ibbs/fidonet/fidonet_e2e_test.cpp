@@ -28,6 +28,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <thread>
@@ -691,6 +692,103 @@ TEST_F(FidonetLeague, ArchiveWithDataDescriptorsFromAnotherZipIsTaken) {
   servers_.clear();
   ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
   ExpectLeagueEverywhere();
+}
+
+// The set-up script as a sysop runs it, without binkd or crashmail.
+class LeagueNodeScriptTest : public ::testing::Test {
+ protected:
+  e2e::RunResult Setup(const fs::path& game, const std::string& address, std::vector<std::string> links,
+                       const fs::path& node = {}) {
+    std::vector<std::string> argv = {"bash", ZEP_LEAGUE_NODE_SCRIPT,
+                                     (node.empty() ? root_ / "node" : node).string(), game.string(),
+                                     address, "127.0.0.1:24600", "66:100/0"};
+    argv.insert(argv.end(), links.begin(), links.end());
+    e2e::RunOptions options;
+    options.env = {"SYSNAME=Rusty Tap"};
+    return e2e::RunPiped(argv, options);
+  }
+  e2e::TempDir dir_;
+  fs::path root_ = dir_.Path();
+};
+
+TEST_F(LeagueNodeScriptTest, RefusesWhatWouldLoseMailAndWritesNothing) {
+  const std::string link = "66:100/0,127.0.0.1:24601,secret";
+  // The longest game directory that fits: its archive's path is a subject
+  // of 71 characters.
+  std::string fits = (root_ / "g").string();
+  fits += std::string(53 - fits.size(), 'x');
+  struct Case {
+    const char* what;
+    fs::path game;
+    std::string address;
+    std::string link;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"a game directory too long for a subject", fits + "y", "66:100/1", link, "at most 53"},
+      {"a blank in the game directory", root_ / "my zep", "66:100/1", link, "holds a blank"},
+      {"a relative game directory", "zep", "66:100/1", link, "not a full path"},
+      {"an address with a domain", root_ / "zep", "66:100/1@fidonet", link, "is not an address"},
+      {"a link without a password", root_ / "zep", "66:100/1", "66:100/0,127.0.0.1:24601", "is not ADDRESS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = Setup(c.game, c.address, {c.link});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(root_ / "node")) << "something was written";
+  }
+  auto r = Setup(fits, "66:100/1", {link});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadAll(fs::path(fits) / "IBBS.CFG").substr(0, 10), "66:100/1\r\n");
+}
+
+TEST_F(LeagueNodeScriptTest, KeepsWhatItWouldChangeAndWritesThePathFilesAndSiteDat) {
+  const fs::path game = root_ / "zep";
+  const std::vector<std::string> links = {"66:100/1,127.0.0.1:24601,pw1,Night Owl",
+                                          "66:100/2,127.0.0.1:24602,pw2"};
+  auto r = Setup(game, "66:100/0", links);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("site 1 is 66:100/1 (Night Owl): its files are users1.dat and ghetto1.dat"),
+            std::string::npos) << r.out;
+  // The path files of the game, one line each ended by CR LF.
+  const std::map<std::string, std::string> paths = {
+      {"dpath.dat", "/data"}, {"apath.dat", "/ansi/"}, {"mpath.dat", "/infiles"},
+      {"opath.dat", "/outfiles"}, {"bapath.dat", "/backup/"}};
+  for (const auto& [file, dir] : paths) {
+    EXPECT_EQ(ReadAll(game / file), game.string() + dir + "\r\n") << file;
+  }
+  // site.dat: records of 376 bytes, the hub first.
+  const std::string sites = ReadAll(game / "site.dat");
+  ASSERT_EQ(sites.size(), 3u * 376);
+  EXPECT_EQ(sites.substr(0, 10), std::string("\x09Rusty Tap"));
+  EXPECT_EQ(sites.substr(72, 9), std::string("\x08" "66:100/0"));
+  EXPECT_EQ(sites.substr(328, 2), std::string("\x01\x00", 2));
+  EXPECT_EQ(sites[375], '\x01');
+  EXPECT_EQ(sites.substr(376, 10), std::string("\x09Night Owl"));
+  EXPECT_EQ(sites.substr(376 + 328, 2), std::string("\x00\x00", 2));
+  EXPECT_EQ(sites.substr(2 * 376, 15), std::string("\x0e" "Board 66:100/2"));
+  EXPECT_EQ(sites.substr(2 * 376 + 72, 9), std::string("\x08" "66:100/2"));
+
+  // The sysop's own changes: a route of its own, another data directory.
+  const std::string routes = ReadAll(game / "ROUTE.CFG") + "66:100/9;SPECIAL\r\n";
+  WriteAll(game / "ROUTE.CFG", routes);
+  WriteAll(game / "dpath.dat", "/srv/zepdata\r\n");
+  const std::string ibbs = ReadAll(game / "IBBS.CFG");
+  r = Setup(game, "66:100/0", {links[0]});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadAll(game / "ROUTE.CFG.old"), routes);
+  EXPECT_NE(r.err.find("ROUTE.CFG.old"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(game / "dpath.dat"), "/srv/zepdata\r\n");
+  EXPECT_EQ(ReadAll(game / "site.dat"), sites) << "an existing site.dat stays";
+  EXPECT_EQ(ReadAll(game / "IBBS.CFG"), ibbs);
+  EXPECT_FALSE(fs::exists(game / "IBBS.CFG.old")) << "an unchanged file is not kept again";
+  // A third run keeps the second's file beside the first's.
+  r = Setup(game, "66:100/0", links);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadAll(game / "ROUTE.CFG.old"), routes);
+  EXPECT_TRUE(fs::exists(game / "ROUTE.CFG.old.2"));
 }
 
 }  // namespace
