@@ -95,7 +95,8 @@ struct Board {
 // mailers do); the Subject then names the file where it landed. Sent
 // messages and files are killed.
 // A message whose attachment is not there goes without it, as a mailer's
-// does. Each archive delivered is handed to sent (sender, archive bytes).
+// does; a message addressed to the board itself is one it received, and
+// stays for its IN. Each archive delivered is handed to sent (sender, archive bytes).
 using SentFn = std::function<void(const Board& from, const Board& to, const std::string& archive)>;
 
 int DeliverAll(std::vector<std::unique_ptr<Board>>& boards, const SentFn& sent = {}) {
@@ -119,6 +120,7 @@ int DeliverAll(std::vector<std::unique_ptr<Board>>& boards, const SentFn& sent =
         if (msg.Line(n).find("IBBS:") != std::string::npos) ident = msg.Line(n);
       }
       Board* to = by_address.at(GetField(ident, ' ', 2));
+      if (to == from) continue;  // received here: it waits for IN
       const fs::path attachment = msg.Subject;
       fs::path landed = to->dir / "in" / attachment.filename();
       for (int n = 1; fs::exists(landed); ++n) {
