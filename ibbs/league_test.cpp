@@ -296,15 +296,24 @@ TEST(League, KilledRunsLoseNothingAndSendNothingTwice) {
       was = std::max(was, v->second);
     }
   };
-  // Every archive a member delivered to the hub, by its bytes.
+  // Every archive a member delivered to the hub, by its bytes, and the
+  // messages of each delivery. A killed OUT may leave in outfiles what its
+  // message took along (what it had not yet deleted when it died), and the
+  // next OUT sends that again: only such a board may send an archive again.
+  // No board writes two messages to one board before the mailer runs.
   std::map<std::string, std::string> delivered;  // bytes -> "sender in round"
+  std::set<std::string> killed_senders;
+  int delivery = 0;
+  std::map<std::pair<int, std::string>, int> messages;  // (delivery, from -> to) -> count
   auto record = [&](const Board& from, const Board& to, const std::string& archive) {
+    const std::string link = from.address + " -> " + to.address;
+    EXPECT_EQ((++messages[{delivery, link}]), 1) << link << ": a second message in round " << round;
     if (&to != &hub) return;
     const std::string what = from.address + " in round " + std::to_string(round);
     auto [at, fresh] = delivered.emplace(archive, what);
-    EXPECT_TRUE(fresh) << what << " sent again the archive of " << at->second;
+    EXPECT_TRUE(fresh || killed_senders.count(from.address) > 0)
+        << what << " sent again the archive of " << at->second;
   };
-
   // One round: every member sends (one of them twice, as cron and a BBS
   // event both do), the hub takes in and sends the league on, every member
   // takes in. The kill names the run that dies and where; it falls within
@@ -320,6 +329,7 @@ TEST(League, KilledRunsLoseNothingAndSendNothingTwice) {
       const bool dies = b.index == kill.board && mode == kill.mode;
       int calls = 0;
       const int code = b.RunCounted(mode, dies ? kill.at : 0, &calls);
+      if (dies && code == -1 && mode != "IN") killed_senders.insert(b.address);
       if (!dies) {
         EXPECT_EQ(code, 0) << b.address << " " << mode;
         calls_of[mode] = std::max(calls_of[mode], calls);
@@ -329,6 +339,7 @@ TEST(League, KilledRunsLoseNothingAndSendNothingTwice) {
       run(*boards[k], "OUT");
       if (k == twice) run(*boards[k], "OUT");
     }
+    ++delivery;
     DeliverAll(boards, record);
     run(hub, "IN");
     check_versions(hub);
@@ -337,6 +348,7 @@ TEST(League, KilledRunsLoseNothingAndSendNothingTwice) {
       if (fs::exists(hub.dir / "data" / name)) WriteAll(hub.dir / "outfiles" / name, ReadAll(hub.dir / "data" / name));
     }
     run(hub, "HUB");
+    ++delivery;
     DeliverAll(boards, record);
     for (int k = 1; k <= kMembers; ++k) {
       run(*boards[k], "IN");
