@@ -382,7 +382,15 @@ class FidonetLeague : public ::testing::Test {
     std::vector<std::string> sent;
     for (Board* m : members) sent.push_back(ReadAll(Outgoing(*m)));
     if (together) {
-      // From the start of a second, so that binkd names both packets alike.
+      // Members whose cron scanned in the same second: their packets carry
+      // one time, and the polls start in one second, so binkd names them
+      // alike.
+      const auto scanned = fs::file_time_type::clock::now();
+      for (Board* m : members) {
+        for (const auto& name : Names(m->node / "outbound", ".cut")) {
+          fs::last_write_time(m->node / "outbound" / name, scanned);
+        }
+      }
       auto now = std::chrono::system_clock::now();
       std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + 20ms);
       std::vector<e2e::RunResult> results(members.size());
