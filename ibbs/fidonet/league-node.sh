@@ -31,7 +31,7 @@ set -euo pipefail
 
 me=${0##*/}
 if [ $# -lt 6 ]; then
-  sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//' >&2
+  awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2
   exit 2
 fi
 node=$1 game=$2 own=$3 listen=$4 hub=$5
