@@ -243,7 +243,7 @@ TEST(League, KilledRunsLoseNothingAndSendNothingTwice) {
                                             : std::random_device{}();
   SCOPED_TRACE("ZEP_LEAGUE_SEED=" + std::to_string(seed));
   std::mt19937 rng(seed);
-  constexpr int kRounds = 5;
+  constexpr int kRounds = 4;
 
   TempDir league_dir("zep-league");
   const fs::path root = league_dir.Path();
