@@ -4,17 +4,26 @@
 // its identification line names; the test plays the game (it leaves each
 // board's files in its outgoing directory and, on the hub, everything the
 // hub took in). After one round every board holds every board's files byte
-// for byte and lgrank writes the same bulletin everywhere.
+// for byte and lgrank writes the same bulletin everywhere; after rounds in
+// each of which one run of one board is killed at some point, and a clean
+// round, every board holds every board's latest files, and no board sent an
+// archive twice.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 
 #include "console/text.h"
 #include "files/dos_path.h"
+#include "files/fault_file_system.h"
+#include "files/file_system.h"
+#include "host/exit.h"
 #include "host/clock.h"
 #include "host/context.h"
 #include "host/temp_dir.h"
@@ -55,7 +64,22 @@ struct Board {
   int Run(const std::string& mode) {
     TestConsole fresh;
     Context run{.con = fresh, .clock = clock, .cwd = ctx.cwd, .args = {mode}, .env = ctx.env};
-    return Zepibbs(run);
+    try {
+      return Zepibbs(run);
+    } catch (const ProgramExit& e) {
+      return e.code;
+    }
+  }
+  // The run killed at its crash_at-th changing file call (0: never):
+  // nothing it does from there on reaches the disk. calls is set to the
+  // number of changing calls it made.
+  int RunCounted(const std::string& mode, int crash_at, int* calls) {
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    if (crash_at > 0) fs.CrashAt(crash_at);
+    const int code = Run(mode);
+    *calls = fs.ChangingCalls();
+    return fs.Crashed() ? -1 : code;
   }
 
   int index;
@@ -66,11 +90,24 @@ struct Board {
   Context ctx;
 };
 
-// The stand-in mailer (ibbs/stand_in_mailer.h) between the boards.
-int DeliverAll(std::vector<std::unique_ptr<Board>>& boards) {
+// The stand-in mailer (ibbs/stand_in_mailer.h) between the boards; each
+// archive delivered is handed to sent (sender, receiver, archive bytes).
+using SentFn = std::function<void(const Board& from, const Board& to, const std::string& archive)>;
+
+int DeliverAll(std::vector<std::unique_ptr<Board>>& boards, const SentFn& sent = {}) {
   std::vector<MailerBoard> mailer;
-  for (auto& b : boards) mailer.push_back({b->address, b->dir.string()});
-  return DeliverAll(mailer);
+  std::map<std::string, const Board*> by_address;
+  for (auto& b : boards) {
+    mailer.push_back({b->address, b->dir.string()});
+    by_address[b->address] = b.get();
+  }
+  SentArchiveFn each;
+  if (sent) {
+    each = [&](const MailerBoard& from, const MailerBoard& to, const std::string& bytes) {
+      sent(*by_address.at(from.address), *by_address.at(to.address), bytes);
+    };
+  }
+  return DeliverAll(mailer, each);
 }
 
 std::string Gangsters(int board, std::mt19937& rng) {
@@ -155,6 +192,154 @@ TEST(League, OneRoundGivesEveryBoardEveryBoardsFiles) {
     EXPECT_NE(ans.find("Gang "), std::string::npos);
     if (bulletin.empty()) bulletin = ans;
     EXPECT_EQ(ans, bulletin);
+  }
+}
+
+// The kill rounds rest on OUT and HUB keeping an archive that a message not
+// yet sent attaches and adding to it, and on IN deleting a message only once
+// its archive is in inzip.
+TEST(League, KilledRunsLoseNothingAndSendNothingTwice) {
+  const char* seed_env = std::getenv("ZEP_LEAGUE_SEED");
+  const unsigned seed = seed_env != nullptr ? static_cast<unsigned>(std::strtoul(seed_env, nullptr, 10))
+                                            : std::random_device{}();
+  SCOPED_TRACE("ZEP_LEAGUE_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  constexpr int kRounds = 4;
+
+  TempDir league_dir("zep-league");
+  const fs::path root = league_dir.Path();
+  std::vector<std::unique_ptr<Board>> boards;
+  for (int k = 0; k <= kMembers; ++k) boards.push_back(std::make_unique<Board>(root, k));
+  Board& hub = *boards[0];
+  std::string sites, routes;
+  for (int k = 0; k <= kMembers; ++k) {
+    SiteRecord s;
+    s.SetBbsName("Board " + std::to_string(k));
+    s.SetNodeNumber("7:100/" + std::to_string(k));
+    sites.append(reinterpret_cast<const char*>(s.data()), SiteRecord::kSize);
+    if (k > 0) routes += "7:100/" + std::to_string(k) + ";B" + std::to_string(k) + "\r\n";
+  }
+  WriteAll(hub.dir / "ROUTE.CFG", routes);
+  for (auto& b : boards) WriteAll(b->dir / "site.dat", sites);
+
+  // The latest version of every board's files, as its game wrote them, and
+  // the round of every version written.
+  std::map<std::string, std::string> latest;
+  std::map<std::string, int> version_round;  // file name + bytes -> round
+  auto game_writes = [&](Board& b, int round) {
+    const std::string k = std::to_string(b.index);
+    std::string users(3374 * 2, '\0');
+    for (char& c : users) c = static_cast<char>(rng());
+    latest["users" + k + ".dat"] = users;
+    latest["ghetto" + k + ".dat"] = Gangsters(b.index, rng);
+    for (const char* kind : {"users", "ghetto"}) {
+      const std::string name = kind + k + ".dat";
+      version_round[name + latest[name]] = round;
+      WriteAll(b.dir / "data" / name, latest[name]);
+      if (b.index > 0) WriteAll(b.dir / "outfiles" / name, latest[name]);
+    }
+  };
+  for (auto& b : boards) game_writes(*b, 0);
+
+  int round = 0;
+  // A board never goes back to an older version of a file it held: an
+  // archive sent again, or rebuilt from what a killed run left, would.
+  std::map<std::string, int> held;  // board address + file name -> round
+  auto check_versions = [&](const Board& b) {
+    for (const auto& [name, data] : latest) {
+      const fs::path p = b.dir / "data" / name;
+      if (!fs::exists(p)) continue;
+      const auto v = version_round.find(name + ReadAll(p));
+      ASSERT_NE(v, version_round.end()) << b.address << ": " << name << " is no version a game wrote";
+      int& was = held[b.address + name];
+      EXPECT_GE(v->second, was) << b.address << ": " << name << " went back from round " << was
+                                << " to round " << v->second << " in round " << round;
+      was = std::max(was, v->second);
+    }
+  };
+  // Every archive a member delivered to the hub, by its bytes, and the
+  // messages of each delivery. A killed OUT may leave in outfiles what its
+  // message took along (what it had not yet deleted when it died), and the
+  // next OUT sends that again: only such a board may send an archive again.
+  // No board writes two messages to one board before the mailer runs.
+  std::map<std::string, std::string> delivered;  // bytes -> "sender in round"
+  std::set<std::string> killed_senders;
+  int delivery = 0;
+  std::map<std::pair<int, std::string>, int> messages;  // (delivery, from -> to) -> count
+  auto record = [&](const Board& from, const Board& to, const std::string& archive) {
+    const std::string link = from.address + " -> " + to.address;
+    EXPECT_EQ((++messages[{delivery, link}]), 1) << link << ": a second message in round " << round;
+    if (&to != &hub) return;
+    const std::string what = from.address + " in round " + std::to_string(round);
+    auto [at, fresh] = delivered.emplace(archive, what);
+    EXPECT_TRUE(fresh || killed_senders.count(from.address) > 0)
+        << what << " sent again the archive of " << at->second;
+  };
+  // One round: every member sends (one of them twice, as cron and a BBS
+  // event both do), the hub takes in and sends the league on, every member
+  // takes in. The kill names the run that dies and where; it falls within
+  // the calls that a run of that mode made before.
+  struct Kill {
+    int board = -1;
+    std::string mode;
+    int at = 0;
+  };
+  std::map<std::string, int> calls_of = {{"OUT", 20}, {"IN", 20}, {"HUB", 20}};
+  auto play = [&](const Kill& kill, int twice) {
+    auto run = [&](Board& b, const std::string& mode) {
+      const bool dies = b.index == kill.board && mode == kill.mode;
+      int calls = 0;
+      const int code = b.RunCounted(mode, dies ? kill.at : 0, &calls);
+      if (dies && code == -1 && mode != "IN") killed_senders.insert(b.address);
+      if (!dies) {
+        EXPECT_EQ(code, 0) << b.address << " " << mode;
+        calls_of[mode] = std::max(calls_of[mode], calls);
+      }
+    };
+    for (int k = 1; k <= kMembers; ++k) {
+      run(*boards[k], "OUT");
+      if (k == twice) run(*boards[k], "OUT");
+    }
+    ++delivery;
+    DeliverAll(boards, record);
+    run(hub, "IN");
+    check_versions(hub);
+    // The hub's game sends on everything it holds.
+    for (const auto& [name, data] : latest) {
+      if (fs::exists(hub.dir / "data" / name)) WriteAll(hub.dir / "outfiles" / name, ReadAll(hub.dir / "data" / name));
+    }
+    run(hub, "HUB");
+    ++delivery;
+    DeliverAll(boards, record);
+    for (int k = 1; k <= kMembers; ++k) {
+      run(*boards[k], "IN");
+      check_versions(*boards[k]);
+    }
+  };
+
+  for (round = 1; round <= kRounds; ++round) {
+    // Some members' games write new files.
+    for (int k = 1; k <= kMembers; ++k) {
+      if (rng() % 3 == 0) game_writes(*boards[k], round);
+    }
+    Kill kill;
+    kill.board = static_cast<int>(rng() % (kMembers + 1));
+    kill.mode = kill.board == 0 ? (rng() % 2 ? "IN" : "HUB") : (rng() % 2 ? "IN" : "OUT");
+    kill.at = 1 + static_cast<int>(rng() % calls_of[kill.mode]);
+    const int twice = 1 + static_cast<int>(rng() % kMembers);
+    SCOPED_TRACE("round " + std::to_string(round) + ": " + boards[kill.board]->address + " " + kill.mode +
+                 " killed at its changing call " + std::to_string(kill.at) + ", " +
+                 boards[twice]->address + " ran OUT twice");
+    play(kill, twice);
+  }
+  // A clean round brings everything everywhere.
+  play(Kill{}, 0);
+  for (auto& b : boards) {
+    SCOPED_TRACE(b->address);
+    for (const auto& [name, data] : latest) {
+      EXPECT_TRUE(ReadAll(b->dir / "data" / name) == data) << name << " is not the latest";
+    }
+    EXPECT_TRUE(fs::is_empty(b->dir / "outfiles")) << "files were left unsent";
   }
 }
 

@@ -1,6 +1,8 @@
 #include "ibbs/stand_in_mailer.h"
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <utility>
 
@@ -14,21 +16,32 @@ namespace zep {
 
 namespace fs = std::filesystem;
 
-int DeliverAll(const std::vector<MailerBoard>& boards) {
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+int DeliverAll(const std::vector<MailerBoard>& boards, const SentArchiveFn& sent) {
   TestConsole con;
   VirtualClock clock;
   Context ctx{.con = con, .clock = clock, .cwd = fs::current_path().string()};
   std::map<std::string, const MailerBoard*> by_address;
   for (const auto& b : boards) by_address[b.address] = &b;
   // What is waiting to be sent before this delivery starts.
-  std::vector<fs::path> outgoing;
+  std::vector<std::pair<const MailerBoard*, fs::path>> outgoing;
   for (const auto& from : boards) {
     for (const auto& entry : fs::directory_iterator(fs::path(from.dir) / "net")) {
-      outgoing.push_back(entry.path());
+      if (entry.path().extension() == ".msg") outgoing.emplace_back(&from, entry.path());
     }
   }
   int delivered = 0;
-  for (const auto& path : outgoing) {
+  for (const auto& [from, path] : outgoing) {
     NetMessage msg;
     ReadNetMessage(ctx, path.string(), msg);
     std::string ident;
@@ -36,6 +49,7 @@ int DeliverAll(const std::vector<MailerBoard>& boards) {
       if (msg.Line(n).find("IBBS:") != std::string::npos) ident = msg.Line(n);
     }
     const MailerBoard& to = *by_address.at(GetField(ident, ' ', 2));
+    if (&to == from) continue;  // received here: it waits for IN
     const fs::path attachment = msg.Subject;
     const fs::path in = fs::path(to.dir) / "in";
     fs::path landed = in / attachment.filename();
@@ -43,9 +57,12 @@ int DeliverAll(const std::vector<MailerBoard>& boards) {
       landed = in / (attachment.stem().string() + "_" + std::to_string(n) +
                      attachment.extension().string());
     }
-    fs::copy_file(attachment, landed);
-    fs::remove(attachment);
-    msg.Subject = landed.string();
+    if (fs::exists(attachment)) {
+      if (sent) sent(*from, to, ReadAll(attachment));
+      fs::copy_file(attachment, landed);
+      fs::remove(attachment);
+      msg.Subject = landed.string();
+    }
     for (int n = 1; n <= msg.LineCount; ++n) msg.Line(n) += "\r";  // lines as read: paragraphs
     const std::string net = (fs::path(to.dir) / "net").string() + "/";
     WriteNetMessage(ctx, net + std::to_string(NextMessageNumber(ctx, net)) + ".msg", msg);

@@ -2,10 +2,12 @@
 // a game directory with its own netmail, inbound and outbound directories,
 // its own crashmail settings and its own binkd on a free loopback port with
 // session passwords, all made by league-node.sh (the template the league
-// guide shows). The members send with zepibbs OUT, crashmail scans, binkd
-// carries, crashmail tosses; the hub takes them in with zepibbs IN and
-// sends the whole league back with HUB; the members take it in; lgrank on
-// every board then names the league's true leaders.
+// guide shows, with the hub's first site.dat). The members send with zepibbs
+// OUT, crashmail scans, binkd carries, the toss command of league-node.sh
+// tosses; the hub takes them in with zepibbs IN and sends the whole league
+// back with HUB; the members take it in; lgrank on every board then names
+// the league's true leaders. Each case ends with such a round, after which
+// every board holds every board's latest files byte for byte.
 //
 // crashmail and binkd exit 0 when they fail, and zepibbs reports on the
 // screen, so every step is checked by what it left in the directories.
@@ -26,9 +28,11 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "records/gangster_record.h"
@@ -161,19 +165,11 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
   return true;
 }
 
-std::string Site(const std::string& name, const std::string& address) {
-  SiteRecord s;
-  s.SetBbsName(name);
-  s.SetNodeNumber(address);
-  s.SetInUse(1);
-  return std::string(reinterpret_cast<const char*>(s.data()), SiteRecord::kSize);
-}
-
-// A player file of some records, different on every board.
-std::string Players(int board, int count) {
+// A player file of some records, different on every board and version.
+std::string Players(int board, int count, char version = 'a') {
   std::string out;
   for (int i = 0; i < count; ++i) {
-    std::string rec(3374, static_cast<char>('a' + board));
+    std::string rec(3374, static_cast<char>(version + board));
     rec.replace(10, 8, "PLAYER" + std::to_string(board) + std::to_string(i % 10));
     out += rec;
   }
@@ -188,13 +184,20 @@ struct Board {
   std::string password{};  // of its link with the hub
   bool dos_names = false;  // its files carry DOS-style upper-case names
   fs::path node{}, game{};
-  std::string ghetto{}, users{};  // its own files
+  std::string ghetto{}, users{};  // its own files, the latest version
+
+  std::string GhettoName() const {
+    return (dos_names ? "GHETTO" : "ghetto") + std::to_string(site) + (dos_names ? ".DAT" : ".dat");
+  }
+  std::string UsersName() const {
+    return (dos_names ? "USERS" : "users") + std::to_string(site) + (dos_names ? ".DAT" : ".dat");
+  }
 };
 
 class FidonetLeague : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"binkd", "crashmail"}) {
+    for (const char* tool : {"binkd", "crashmail", "zip", "unzip"}) {
       auto r = e2e::RunPiped({"/bin/sh", "-c", std::string("command -v ") + tool});
       ASSERT_EQ(r.exit_code, 0) << tool << " is not installed (scripts/deps.sh installs it)";
     }
@@ -232,9 +235,8 @@ class FidonetLeague : public ::testing::Test {
     for (auto& b : boards_) b.users = Players(b.site, 5 + b.site);
 
     for (auto& b : boards_) ASSERT_NO_FATAL_FAILURE(MakeBoard(b));
-    std::string sites;
-    for (auto& b : boards_) sites += Site(b.name, b.address);
-    WriteAll(Hub().game / "site.dat", sites);
+    // The hub's own player file, which no pack may replace.
+    WriteAll(Hub().game / "data/users.dat", "the hub's own players");
   }
 
   void TearDown() override {
@@ -252,13 +254,18 @@ class FidonetLeague : public ::testing::Test {
   }
 
   Board& Hub() { return boards_[0]; }
+  std::vector<Board*> Members() {
+    std::vector<Board*> out;
+    for (size_t i = 1; i < boards_.size(); ++i) out.push_back(&boards_[i]);
+    return out;
+  }
 
   void MakeBoard(Board& b) {
     std::vector<std::string> argv = {"bash", LeagueNodeScript(), b.node.string(), b.game.string(),
                                      b.address, "127.0.0.1:" + std::to_string(b.port),
                                      Hub().address};
     if (&b == &Hub()) {
-      for (size_t i = 1; i < boards_.size(); ++i) argv.push_back(Link(boards_[i]));
+      for (Board* m : Members()) argv.push_back(Link(*m) + "," + m->name);
     } else {
       argv.push_back(Link(Hub(), b.password));
     }
@@ -269,10 +276,8 @@ class FidonetLeague : public ::testing::Test {
     ASSERT_TRUE(fs::exists(b.game / "IBBS.CFG"));
     ASSERT_TRUE(fs::exists(b.node / "etc/binkd.cfg"));
     // The game's own files: its gangsters and players in data.
-    std::string ghetto = b.dos_names ? "GHETTO" : "ghetto", users = b.dos_names ? "USERS" : "users";
-    std::string ext = b.dos_names ? ".DAT" : ".dat";
-    WriteAll(b.game / "data" / (ghetto + std::to_string(b.site) + ext), b.ghetto);
-    WriteAll(b.game / "data" / (users + std::to_string(b.site) + ext), b.users);
+    WriteAll(b.game / "data" / b.GhettoName(), b.ghetto);
+    WriteAll(b.game / "data" / b.UsersName(), b.users);
   }
 
   // The link to the hub as a member sees it, or to a member as the hub does.
@@ -283,25 +288,38 @@ class FidonetLeague : public ::testing::Test {
 
   static std::string LeagueNodeScript() { return ZEP_LEAGUE_NODE_SCRIPT; }
 
-  // Runs a program with the installed programs first on PATH; its output
-  // goes to the transcript shown when the test fails.
-  void Run(const Board& b, std::vector<std::string> argv, const fs::path& cwd) {
+  e2e::RunOptions Options(const fs::path& cwd) const {
     e2e::RunOptions options;
     options.cwd = cwd.string();
     options.env = {"PATH=" + bin_ + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
     options.timeout = 30s;
-    auto r = e2e::RunPiped(argv, options);
+    return options;
+  }
+  void Record(const Board& b, const std::vector<std::string>& argv, const e2e::RunResult& r) {
     transcript_ += "=== " + b.name + ": ";
     for (const auto& a : argv) transcript_ += a + " ";
-    transcript_ += (r.timed_out ? "(timed out)\n" : "\n") + r.out + r.err;
+    transcript_ += (r.timed_out ? "(timed out) exit " : "exit ") + std::to_string(r.exit_code) + "\n" +
+                   r.out + r.err;
   }
-  void Zepibbs(const Board& b, const std::string& mode) {
-    Run(b, {e2e::BinaryPath("zepibbs"), mode}, b.game);
+  // Runs a program with the built programs first on PATH; its output goes
+  // to the transcript shown when the test fails.
+  e2e::RunResult Run(const Board& b, const std::vector<std::string>& argv, const fs::path& cwd) {
+    auto r = e2e::RunPiped(argv, Options(cwd));
+    Record(b, argv, r);
+    return r;
+  }
+  e2e::RunResult Zepibbs(const Board& b, const std::string& mode) {
+    return Run(b, {e2e::BinaryPath("zepibbs"), mode}, b.game);
   }
   void Crashmail(const Board& b, const std::string& what) {
     Run(b, {"crashmail", "SETTINGS", (b.node / "etc/crashmail.prefs").string(), what}, b.node);
   }
+  // What binkd received, tossed by the command league-node.sh wrote.
+  void Toss(const Board& b) { Run(b, {"/bin/sh", (b.node / "etc/toss").string()}, b.node); }
   void Lgrank(const Board& b) { Run(b, {e2e::BinaryPath("lgrank")}, b.game); }
+  std::vector<std::string> PollArgs(const Board& m) {
+    return {"binkd", "-p", "-P", Hub().address, (m.node / "etc/binkd.cfg").string()};
+  }
 
   // Starts a board's binkd server and waits until it listens.
   void StartServer(const Board& b) {
@@ -313,22 +331,186 @@ class FidonetLeague : public ::testing::Test {
         << b.name << "'s binkd does not listen";
   }
 
-  // The game's part: the files a board sends lie in its outgoing directory.
-  void GameLeavesOutgoing(const Board& b, const std::vector<fs::path>& files) {
-    for (const auto& f : files) fs::copy_file(f, b.game / "outfiles" / f.filename());
+  // The game's part on a member: its latest files lie in its outgoing
+  // directory (which the game may fill again before anything was sent).
+  void GameLeavesOwnFiles(const Board& m) {
+    WriteAll(m.game / "data" / m.GhettoName(), m.ghetto);
+    WriteAll(m.game / "data" / m.UsersName(), m.users);
+    WriteAll(m.game / "outfiles" / m.GhettoName(), m.ghetto);
+    WriteAll(m.game / "outfiles" / m.UsersName(), m.users);
   }
 
-  // Every league file on a board, byte for byte as its board made it.
-  void ExpectLeagueFiles(const Board& at, const std::vector<int>& sites) {
-    for (int n : sites) {
-      const Board& from = boards_[n];
-      for (auto [prefix, bytes] : {std::pair<std::string, std::string>{"ghetto", from.ghetto},
-                                   {"users", from.users}}) {
-        fs::path p = FindAnyCase(at.game / "data", prefix + std::to_string(n) + ".dat");
-        ASSERT_FALSE(p.empty()) << at.name << " lacks " << prefix << n << ".dat";
-        EXPECT_TRUE(ReadAll(p) == bytes) << at.name << ": " << p << " differs";
+  // The archive a board's last OUT or HUB wrote (or added to) under base
+  // ("661001" for 66:100/1, a route's name): <base>.Z<weekday><slot>, the
+  // newest of them, as outzip keeps those of the last six days (and
+  // outzip/sent the names given).
+  static fs::path Newest(const fs::path& outzip, const std::string& base) {
+    fs::path best;
+    fs::file_time_type best_time{};
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(outzip, ec)) {
+      const std::string n = e.path().filename().string();
+      if (!e.is_regular_file() || n.size() != base.size() + 4 || Lower(n.substr(0, base.size() + 2)) != Lower(base + ".z")) {
+        continue;
+      }
+      const auto t = e.last_write_time();
+      if (best.empty() || t > best_time || (t == best_time && n > best.filename().string())) {
+        best = e.path();
+        best_time = t;
       }
     }
+    return best;
+  }
+  fs::path Outgoing(const Board& m) {
+    std::string own;
+    for (char c : m.address) own += c == ':' || c == '/' || c == '.' ? "" : std::string(1, c);
+    return Newest(m.game / "outzip", own.substr(0, 8));
+  }
+
+  // A member sends: OUT, then crashmail scans.
+  void MemberSends(const Board& m) {
+    Zepibbs(m, "OUT");
+    ASSERT_FALSE(Outgoing(m).empty()) << m.name << ": zepibbs OUT left no archive";
+    ASSERT_EQ(Names(m.node / "netmail", ".msg").size(), 1u) << m.name << ": zepibbs OUT wrote no message";
+    Scan(m);
+  }
+  void Scan(const Board& m) {
+    Crashmail(m, "SCAN");
+    ASSERT_FALSE(Names(m.node / "outbound", ".clo").empty()) << m.name << ": crashmail queued nothing";
+    EXPECT_TRUE(Names(m.node / "netmail", ".msg").empty()) << m.name << ": crashmail left the message";
+  }
+
+  // Members call the hub (all in the same second when together); each
+  // delivery is there once the member's outbound has emptied (binkd has
+  // the hub's word for every file) and its archive lies in the hub's
+  // inbound. Where its packet went is the settings' business: the toss
+  // finds it, or a message is missing.
+  void Poll(const std::vector<Board*>& members, bool together = false) {
+    std::vector<std::string> sent;
+    for (Board* m : members) sent.push_back(ReadAll(Outgoing(*m)));
+    if (together) {
+      // Members whose cron scanned in the same second: their packets carry
+      // one time, and the polls start in one second, so binkd names them
+      // alike.
+      const auto scanned = fs::file_time_type::clock::now();
+      for (Board* m : members) {
+        for (const auto& name : Names(m->node / "outbound", ".cut")) {
+          fs::last_write_time(m->node / "outbound" / name, scanned);
+        }
+      }
+      auto now = std::chrono::system_clock::now();
+      std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + 20ms);
+      std::vector<e2e::RunResult> results(members.size());
+      std::vector<std::thread> threads;
+      for (size_t i = 0; i < members.size(); ++i) {
+        threads.emplace_back([&, i] { results[i] = e2e::RunPiped(PollArgs(*members[i]), Options(members[i]->node)); });
+      }
+      for (auto& t : threads) t.join();
+      for (size_t i = 0; i < members.size(); ++i) Record(*members[i], PollArgs(*members[i]), results[i]);
+    } else {
+      for (Board* m : members) Run(*m, PollArgs(*m), m->node);
+    }
+    for (size_t i = 0; i < members.size(); ++i) {
+      const Board& m = *members[i];
+      const fs::path archive = Hub().node / "inbound" / Outgoing(m).filename();
+      ASSERT_TRUE(WaitFor([&] {
+        return Names(m.node / "outbound", ".clo").empty() &&
+               ReadAll(archive) == sent[i];
+      })) << "binkd did not carry " << m.name << "'s archive and packet to the hub";
+    }
+    EXPECT_TRUE(Names(Hub().node / "inbound-insecure").empty());
+  }
+
+  // The hub tosses and takes in what arrived.
+  void HubTakesIn(size_t messages) {
+    Board& hub = Hub();
+    auto before = Names(hub.node / "netmail", ".msg");
+    Toss(hub);
+    ASSERT_EQ(Names(hub.node / "netmail", ".msg").size(), before.size() + messages)
+        << "crashmail did not toss every member's message on the hub";
+    Zepibbs(hub, "IN");
+    EXPECT_TRUE(Names(hub.game / "inzip").empty()) << "the unpacked archive is deleted";
+  }
+
+  // The hub's game puts the whole league into its outgoing directory, HUB
+  // sends it to every board of ROUTE.CFG, the hub calls every member and
+  // they take it in.
+  void HubSendsLeague() {
+    Board& hub = Hub();
+    WriteAll(hub.game / "outfiles/site.dat", ReadAll(hub.game / "site.dat"));
+    for (const auto& b : boards_) {
+      for (const std::string& name : {b.GhettoName(), b.UsersName()}) {
+        fs::path p = FindAnyCase(hub.game / "data", name);
+        ASSERT_FALSE(p.empty()) << "the hub lacks " << name;
+        fs::copy_file(p, hub.game / "outfiles" / p.filename(), fs::copy_options::overwrite_existing);
+      }
+    }
+    auto before = Names(hub.node / "netmail", ".msg");
+    Zepibbs(hub, "HUB");
+    ASSERT_EQ(Names(hub.node / "netmail", ".msg").size(), before.size() + Members().size())
+        << "zepibbs HUB wrote no message per route";
+    EXPECT_TRUE(Names(hub.game / "outfiles").empty());
+    Crashmail(hub, "SCAN");
+    ASSERT_EQ(Names(hub.node / "outbound", ".clo").size(), Members().size()) << "crashmail queued nothing";
+
+    for (Board* m : Members()) ASSERT_NO_FATAL_FAILURE(StartServer(*m));
+    Run(hub, {"binkd", "-p", (hub.node / "etc/binkd.cfg").string()}, hub.node);
+    for (Board* m : Members()) {
+      const fs::path archive = Newest(hub.game / "outzip", "66100" + std::to_string(m->site));
+      ASSERT_FALSE(archive.empty()) << "zepibbs HUB left no archive for " << m->name;
+      const std::string name = archive.filename().string();
+      std::string sent = ReadAll(archive);
+      ASSERT_TRUE(WaitFor([&] {
+        return ReadAll(m->node / "inbound" / name) == sent && !Names(m->node / "inbound", ".pkt").empty();
+      })) << "binkd did not carry " << name << " to " << m->name;
+    }
+    EXPECT_TRUE(WaitFor([&] { return Names(hub.node / "outbound", ".clo").empty(); }, 5s));
+    servers_.clear();
+    for (Board* m : Members()) {
+      Toss(*m);
+      Zepibbs(*m, "IN");
+    }
+  }
+
+  // Every board holds every board's latest files byte for byte, the hub's
+  // site.dat, and lgrank names the same leaders everywhere.
+  void ExpectLeagueEverywhere() {
+    const std::map<std::string, std::string> leaders = {
+        {"ibfem.dat", "Vera Vex\r\n500\r\nBent Spoon\r\n"},
+        {"ibmal.dat", "Mack Steel\r\n900\r\nDOS Hideout\r\n"},
+        {"ibmonf.dat", "Goldie\r\n9,999,999\r\nNight Owl\r\n"},
+        {"ibmonm.dat", "Fat Tony\r\n5,000,000\r\nRusty Tap\r\n"},
+        {"ibpowerf.dat", "Iron Ida\r\n8,000\r\nDOS Hideout\r\n"},
+        {"ibpowerm.dat", "Brick\r\n7,000\r\nBent Spoon\r\n"},
+        {"ibboss.dat", "Don Lupo\r\n400\r\nNight Owl\r\n"},
+        {"ibrace.dat", "Speedy Sue\r\n77\r\nRusty Tap\r\n"},
+        {"topbbs.dat", "1,100\r\nDOS Hideout\r\n"},
+    };
+    const std::string sites = ReadAll(Hub().game / "site.dat");
+    for (const auto& at : boards_) {
+      SCOPED_TRACE(at.name);
+      EXPECT_TRUE(ReadAll(at.game / "site.dat") == sites) << "site.dat differs from the hub's";
+      for (const auto& from : boards_) {
+        for (auto [name, bytes] : {std::pair{from.GhettoName(), from.ghetto}, std::pair{from.UsersName(), from.users}}) {
+          fs::path p = FindAnyCase(at.game / "data", name);
+          ASSERT_FALSE(p.empty()) << at.name << " lacks " << name;
+          EXPECT_TRUE(ReadAll(p) == bytes) << p << " is not " << from.name << "'s latest";
+        }
+      }
+      Lgrank(at);
+      for (const auto& [file, text] : leaders) {
+        EXPECT_EQ(ReadAll(FindAnyCase(at.game / "data", file)), text) << file;
+      }
+      EXPECT_FALSE(FindAnyCase(at.game / "ansi", "ibtops.ans").empty());
+      EXPECT_TRUE(Names(at.node / "netmail", ".msg").empty()) << "a message was left over";
+    }
+  }
+
+  // A new version of a member's files, its leaders unchanged: one more
+  // gangster of no account and one more player.
+  void NewVersion(Board& m, char version) {
+    m.ghetto += Gangster("Nobody " + std::string(1, version), "MALE", 1, 1, 1, false, 0);
+    m.users = Players(m.site, 6 + m.site, version);
   }
 
   e2e::TempDir root_dir_;
@@ -340,117 +522,276 @@ class FidonetLeague : public ::testing::Test {
 };
 
 TEST_F(FidonetLeague, OneRoundThroughBinkdAndCrashmailGivesEveryBoardTheSameLeaders) {
-  Board& hub = Hub();
-  ASSERT_NO_FATAL_FAILURE(StartServer(hub));
-
-  // Members send in turn; each names its archive after its own address.
-  for (size_t i = 1; i < boards_.size(); ++i) {
-    Board& m = boards_[i];
-    SCOPED_TRACE(m.name);
-    GameLeavesOutgoing(m, {FindAnyCase(m.game / "data", "ghetto" + std::to_string(m.site) + ".dat"),
-                           FindAnyCase(m.game / "data", "users" + std::to_string(m.site) + ".dat")});
-    Zepibbs(m, "OUT");
-    std::string own;
-    for (char c : m.address) own += c == ':' || c == '/' || c == '.' ? "" : std::string(1, c);
-    // <own>.Z<weekday><slot>; outzip/sent records the names given.
-    fs::path archive;
-    for (const std::string& n : Names(m.game / "outzip")) {
-      if (n.rfind(own + ".Z", 0) == 0 && n.size() == own.size() + 4) archive = m.game / "outzip" / n;
-    }
-    ASSERT_FALSE(archive.empty()) << "zepibbs OUT left no archive";
-    EXPECT_TRUE(Names(m.game / "outfiles").empty()) << "the outgoing directory is emptied";
-    ASSERT_EQ(Names(m.node / "netmail", ".msg").size(), 1u) << "zepibbs OUT wrote no message";
-    if (m.dos_names) {
-      auto r = e2e::RunPiped({"unzip", "-Z1", archive.string()});
+  // The hub's site.dat is league-node.sh's: the hub first, then the members
+  // in the order of its links.
+  const std::string sites = ReadAll(Hub().game / "site.dat");
+  ASSERT_EQ(sites.size(), boards_.size() * SiteRecord::kSize);
+  for (const auto& b : boards_) {
+    SiteRecord r;
+    std::copy_n(sites.data() + b.site * SiteRecord::kSize, SiteRecord::kSize, r.bytes.begin());
+    EXPECT_EQ(r.BbsName(), b.name);
+    EXPECT_EQ(r.NodeNumber(), b.address);
+    EXPECT_EQ(r.Hub(), b.site == 0 ? 1 : 0);
+    EXPECT_EQ(r.InUse(), 1);
+  }
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  for (Board* m : Members()) {
+    SCOPED_TRACE(m->name);
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
+    EXPECT_TRUE(Names(m->game / "outfiles").empty()) << "the outgoing directory is emptied";
+    if (m->dos_names) {
+      auto r = e2e::RunPiped({"unzip", "-Z1", Outgoing(*m).string()});
       EXPECT_EQ(r.out, "GHETTO3.DAT\nUSERS3.DAT\n") << "DOS-style names in the archive";
     }
-    std::string sent = ReadAll(archive);
-
-    Crashmail(m, "SCAN");
-    ASSERT_FALSE(Names(m.node / "outbound", ".clo").empty()) << "crashmail queued nothing";
-
-    Run(m, {"binkd", "-p", "-P", hub.address, (m.node / "etc/binkd.cfg").string()}, m.node);
-    ASSERT_TRUE(WaitFor([&] {
-      return ReadAll(hub.node / "inbound" / archive.filename()) == sent &&
-             !Names(hub.node / "inbound", ".pkt").empty();
-    })) << "binkd did not carry the archive and the packet to the hub";
-    EXPECT_TRUE(Names(hub.node / "inbound-insecure").empty());
-
-    auto before = Names(hub.node / "netmail", ".msg");
-    Crashmail(hub, "TOSS");
-    ASSERT_GT(Names(hub.node / "netmail", ".msg").size(), before.size())
-        << "crashmail tossed no netmail on the hub";
-
-    Zepibbs(hub, "IN");
-    ExpectLeagueFiles(hub, {m.site});
-    EXPECT_TRUE(Names(hub.game / "inzip").empty()) << "the unpacked archive is deleted";
+    // One at a time: each delivery is taken in before the next.
+    ASSERT_NO_FATAL_FAILURE(Poll({m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
   }
   servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
 
-  // The hub's game puts the whole league into its outgoing directory, and
-  // HUB sends it to every board of ROUTE.CFG.
-  std::vector<fs::path> league = {hub.game / "site.dat"};
-  for (const auto& b : boards_) {
-    league.push_back(FindAnyCase(hub.game / "data", "ghetto" + std::to_string(b.site) + ".dat"));
-    league.push_back(FindAnyCase(hub.game / "data", "users" + std::to_string(b.site) + ".dat"));
+TEST_F(FidonetLeague, TwoMembersPollingInTheSameSecondLoseNoMessage) {
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  std::vector<Board*> two = {&boards_[1], &boards_[2]};
+  for (Board* m : two) {
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
   }
-  GameLeavesOutgoing(hub, league);
-  auto before = Names(hub.node / "netmail", ".msg");
-  Zepibbs(hub, "HUB");
-  std::map<std::string, std::string> route_archive;  // route name to its archive
-  for (const std::string& n : Names(hub.game / "outzip")) {
-    if (n != "sent") route_archive[n.substr(0, n.find('.'))] = n;
-  }
-  EXPECT_EQ(route_archive.size(), 3u);
-  ASSERT_EQ(Names(hub.node / "netmail", ".msg").size(), before.size() + 3)
-      << "zepibbs HUB wrote no message per route";
-  EXPECT_TRUE(Names(hub.game / "outfiles").empty());
-  Crashmail(hub, "SCAN");
-  ASSERT_EQ(Names(hub.node / "outbound", ".clo").size(), 3u) << "crashmail queued nothing";
-
-  // The hub calls every member.
-  for (size_t i = 1; i < boards_.size(); ++i) ASSERT_NO_FATAL_FAILURE(StartServer(boards_[i]));
-  Run(hub, {"binkd", "-p", (hub.node / "etc/binkd.cfg").string()}, hub.node);
-  for (size_t i = 1; i < boards_.size(); ++i) {
-    Board& m = boards_[i];
-    std::string name = route_archive["66100" + std::to_string(m.site)];
-    ASSERT_EQ(name.size(), 10u) << "no archive for " << m.name;
-    std::string sent = ReadAll(hub.game / "outzip" / name);
-    ASSERT_TRUE(WaitFor([&] {
-      return ReadAll(m.node / "inbound" / name) == sent && !Names(m.node / "inbound", ".pkt").empty();
-    })) << "binkd did not carry " << name << " to " << m.name;
-  }
+  ASSERT_NO_FATAL_FAILURE(Poll(two, true));
+  // Both packets are kept: both messages are tossed.
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(2));
+  Board& m3 = boards_[3];
+  GameLeavesOwnFiles(m3);
+  ASSERT_NO_FATAL_FAILURE(MemberSends(m3));
+  ASSERT_NO_FATAL_FAILURE(Poll({&m3}));
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
   servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
 
-  for (size_t i = 1; i < boards_.size(); ++i) {
-    Board& m = boards_[i];
-    SCOPED_TRACE(m.name);
-    Crashmail(m, "TOSS");
-    Zepibbs(m, "IN");
-    EXPECT_EQ(ReadAll(m.game / "site.dat"), ReadAll(hub.game / "site.dat"));
-    ExpectLeagueFiles(m, {0, 1, 2, 3});
-  }
-
-  // The leaders, as lgrank writes them into data/: name, value, board.
-  const std::map<std::string, std::string> leaders = {
-      {"ibfem.dat", "Vera Vex\r\n500\r\nBent Spoon\r\n"},
-      {"ibmal.dat", "Mack Steel\r\n900\r\nDOS Hideout\r\n"},
-      {"ibmonf.dat", "Goldie\r\n9,999,999\r\nNight Owl\r\n"},
-      {"ibmonm.dat", "Fat Tony\r\n5,000,000\r\nRusty Tap\r\n"},
-      {"ibpowerf.dat", "Iron Ida\r\n8,000\r\nDOS Hideout\r\n"},
-      {"ibpowerm.dat", "Brick\r\n7,000\r\nBent Spoon\r\n"},
-      {"ibboss.dat", "Don Lupo\r\n400\r\nNight Owl\r\n"},
-      {"ibrace.dat", "Speedy Sue\r\n77\r\nRusty Tap\r\n"},
-      {"topbbs.dat", "1,100\r\nDOS Hideout\r\n"},
+// OUT runs more than once before crashmail takes its message: twice in a
+// row (cron and a BBS event), or every day of a tosser that is down, with
+// days on which the game left nothing; then everything goes at once.
+TEST_F(FidonetLeague, OutRunsAgainBeforeTheTosserTakesTheMessage) {
+  struct Case {
+    const char* what;
+    std::vector<char> days;  // per OUT: a new version of the files, or 0 for none
   };
-  for (const auto& b : boards_) {
-    SCOPED_TRACE(b.name);
-    Lgrank(b);
-    for (const auto& [file, text] : leaders) {
-      EXPECT_EQ(ReadAll(FindAnyCase(b.game / "data", file)), text) << file;
+  const std::vector<Case> cases = {
+      {"OUT twice before a scan", {'a', 'b'}},
+      {"a tosser down for a day", {'c', 0, 'd', 0}},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  Board& m = boards_[1];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string first_users;
+    for (char day : c.days) {
+      if (day != 0) {
+        NewVersion(m, day);
+        if (first_users.empty()) {
+          GameLeavesOwnFiles(m);
+          first_users = m.users;
+        } else {
+          // Only the gangsters changed: the players of the first run must
+          // still reach the hub.
+          WriteAll(m.game / "outfiles" / m.GhettoName(), m.ghetto);
+          WriteAll(m.game / "data" / m.GhettoName(), m.ghetto);
+          m.users = first_users;
+        }
+      }
+      Zepibbs(m, "OUT");
+      ASSERT_EQ(Names(m.node / "netmail", ".msg").size(), 1u) << "one message, whatever OUT did";
+      ASSERT_FALSE(Outgoing(m).empty()) << "the pending archive is gone";
     }
-    EXPECT_FALSE(FindAnyCase(b.game / "ansi", "ibtops.ans").empty());
+    ASSERT_NO_FATAL_FAILURE(Scan(m));
+    ASSERT_NO_FATAL_FAILURE(Poll({&m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+    for (auto [name, bytes] : {std::pair{m.GhettoName(), m.ghetto}, std::pair{m.UsersName(), m.users}}) {
+      EXPECT_TRUE(ReadAll(Hub().game / "data" / name) == bytes) << "the hub lacks the latest " << name;
+    }
   }
+  // The other members send once, and the league goes round.
+  for (Board* o : {&boards_[2], &boards_[3]}) {
+    GameLeavesOwnFiles(*o);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*o));
+    ASSERT_NO_FATAL_FAILURE(Poll({o}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  }
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
+
+// A member sends what only the hub or another board may: a site.dat that
+// empties the league, another board's player file and a data pack holding
+// a player file. Those are refused; the rest of its archive is taken.
+TEST_F(FidonetLeague, MemberSendingAnotherBoardsFilesHasOnlyItsOwnTaken) {
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  Board& hub = Hub();
+  for (Board* m : {&boards_[1], &boards_[3]}) {
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
+    ASSERT_NO_FATAL_FAILURE(Poll({m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  }
+  const std::string sites = ReadAll(hub.game / "site.dat");
+  const std::string users1 = ReadAll(hub.game / "data/users1.dat");
+  const std::string own_players = ReadAll(hub.game / "data/users.dat");
+
+  Board& forger = boards_[2];
+  GameLeavesOwnFiles(forger);
+  WriteAll(forger.game / "outfiles/site.dat", std::string(11, 'X'));
+  WriteAll(forger.game / "outfiles/users1.dat", "forged players of Night Owl");
+  WriteAll(root_ / "pack/users.dat", "forged players of the hub");
+  auto r = e2e::RunPiped({"zip", "-j", "-q", (forger.game / "outfiles/data.zip").string(),
+                          (root_ / "pack/users.dat").string()});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  fs::rename(forger.game / "outfiles/data.zip", forger.game / "outfiles/data.frn");
+  ASSERT_NO_FATAL_FAILURE(MemberSends(forger));
+  ASSERT_NO_FATAL_FAILURE(Poll({&forger}));
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+
+  EXPECT_TRUE(ReadAll(hub.game / "site.dat") == sites) << "a member replaced site.dat";
+  EXPECT_TRUE(ReadAll(hub.game / "data/users1.dat") == users1) << "a member replaced another board's players";
+  EXPECT_EQ(ReadAll(hub.game / "data/users.dat"), own_players) << "a pack replaced the board's own players";
+  EXPECT_TRUE(ReadAll(hub.game / "data" / forger.GhettoName()) == forger.ghetto) << "its own files are taken";
+  EXPECT_TRUE(ReadAll(hub.game / "data" / forger.UsersName()) == forger.users);
+  EXPECT_FALSE(Names(hub.game / "infiles/refused").empty()) << "the refused files are kept aside";
+  EXPECT_FALSE(fs::exists(hub.game / "infiles/site.dat"));
+  EXPECT_FALSE(fs::exists(hub.game / "infiles/users1.dat"));
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
+
+// A board whose mailer side packs with Info-ZIP's zip -fd sends entries
+// with data descriptors, as every streamed zip does.
+TEST_F(FidonetLeague, ArchiveWithDataDescriptorsFromAnotherZipIsTaken) {
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  for (Board* m : Members()) {
+    GameLeavesOwnFiles(*m);
+    Zepibbs(*m, "OUT");
+    const fs::path archive = Outgoing(*m);
+    ASSERT_FALSE(archive.empty());
+    if (m->dos_names) {
+      // The same files, packed again by Info-ZIP into the archive the
+      // message attaches.
+      fs::remove(archive);
+      auto r = e2e::RunPiped({"zip", "-fd", "-j", "-q", "-X", archive.string(),
+                              (m->game / "data" / m->GhettoName()).string(),
+                              (m->game / "data" / m->UsersName()).string()});
+      ASSERT_EQ(r.exit_code, 0) << r.err;
+      ASSERT_EQ(ReadAll(archive)[6] & 0x08, 0x08) << "zip -fd wrote no data descriptor";
+    }
+    ASSERT_NO_FATAL_FAILURE(Scan(*m));
+    ASSERT_NO_FATAL_FAILURE(Poll({m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  }
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
+
+// The set-up script as a sysop runs it, without binkd or crashmail.
+class LeagueNodeScriptTest : public ::testing::Test {
+ protected:
+  e2e::RunResult Setup(const fs::path& game, const std::string& address, std::vector<std::string> links,
+                       const fs::path& node = {}) {
+    std::vector<std::string> argv = {"bash", ZEP_LEAGUE_NODE_SCRIPT,
+                                     (node.empty() ? root_ / "node" : node).string(), game.string(),
+                                     address, "127.0.0.1:24600", "66:100/0"};
+    argv.insert(argv.end(), links.begin(), links.end());
+    e2e::RunOptions options;
+    options.env = {"SYSNAME=Rusty Tap"};
+    return e2e::RunPiped(argv, options);
+  }
+  e2e::TempDir dir_;
+  fs::path root_ = dir_.Path();
+};
+
+TEST_F(LeagueNodeScriptTest, RefusesWhatWouldLoseMailAndWritesNothing) {
+  const std::string link = "66:100/0,127.0.0.1:24601,secret";
+  // The longest game directory that fits: its archive's path is a subject
+  // of 71 characters.
+  std::string fits = (root_ / "g").string();
+  fits += std::string(53 - fits.size(), 'x');
+  struct Case {
+    const char* what;
+    fs::path game;
+    std::string address;
+    std::string link;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {"a game directory too long for a subject", fits + "y", "66:100/1", link, "at most 53"},
+      {"a blank in the game directory", root_ / "my zep", "66:100/1", link, "holds a blank"},
+      {"a relative game directory", "zep", "66:100/1", link, "not a full path"},
+      {"an address with a domain", root_ / "zep", "66:100/1@fidonet", link, "is not an address"},
+      {"a link without a password", root_ / "zep", "66:100/1", "66:100/0,127.0.0.1:24601", "is not ADDRESS"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = Setup(c.game, c.address, {c.link});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_FALSE(fs::exists(root_ / "node")) << "something was written";
+  }
+  auto r = Setup(fits, "66:100/1", {link});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadAll(fs::path(fits) / "IBBS.CFG").substr(0, 10), "66:100/1\r\n");
+}
+
+TEST_F(LeagueNodeScriptTest, KeepsWhatItWouldChangeAndWritesThePathFilesAndSiteDat) {
+  const fs::path game = root_ / "zep";
+  const std::vector<std::string> links = {"66:100/1,127.0.0.1:24601,pw1,Night Owl",
+                                          "66:100/2,127.0.0.1:24602,pw2"};
+  auto r = Setup(game, "66:100/0", links);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("site 1 is 66:100/1 (Night Owl): its files are users1.dat and ghetto1.dat"),
+            std::string::npos) << r.out;
+  // The path files of the game, one line each ended by CR LF.
+  const std::map<std::string, std::string> paths = {
+      {"dpath.dat", "/data"}, {"apath.dat", "/ansi/"}, {"mpath.dat", "/infiles"},
+      {"opath.dat", "/outfiles"}, {"bapath.dat", "/backup/"}};
+  for (const auto& [file, dir] : paths) {
+    EXPECT_EQ(ReadAll(game / file), game.string() + dir + "\r\n") << file;
+  }
+  // site.dat: records of 376 bytes, the hub first.
+  const std::string sites = ReadAll(game / "site.dat");
+  ASSERT_EQ(sites.size(), 3u * 376);
+  EXPECT_EQ(sites.substr(0, 10), std::string("\x09Rusty Tap"));
+  EXPECT_EQ(sites.substr(72, 9), std::string("\x08" "66:100/0"));
+  EXPECT_EQ(sites.substr(328, 2), std::string("\x01\x00", 2));
+  EXPECT_EQ(sites[375], '\x01');
+  EXPECT_EQ(sites.substr(376, 10), std::string("\x09Night Owl"));
+  EXPECT_EQ(sites.substr(376 + 328, 2), std::string("\x00\x00", 2));
+  EXPECT_EQ(sites.substr(2 * 376, 15), std::string("\x0e" "Board 66:100/2"));
+  EXPECT_EQ(sites.substr(2 * 376 + 72, 9), std::string("\x08" "66:100/2"));
+
+  // The sysop's own changes: a route of its own, another data directory.
+  const std::string routes = ReadAll(game / "ROUTE.CFG") + "66:100/9;SPECIAL\r\n";
+  WriteAll(game / "ROUTE.CFG", routes);
+  WriteAll(game / "dpath.dat", "/srv/zepdata\r\n");
+  const std::string ibbs = ReadAll(game / "IBBS.CFG");
+  r = Setup(game, "66:100/0", {links[0]});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadAll(game / "ROUTE.CFG.old"), routes);
+  EXPECT_NE(r.err.find("ROUTE.CFG.old"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(game / "dpath.dat"), "/srv/zepdata\r\n");
+  EXPECT_EQ(ReadAll(game / "site.dat"), sites) << "an existing site.dat stays";
+  EXPECT_EQ(ReadAll(game / "IBBS.CFG"), ibbs);
+  EXPECT_FALSE(fs::exists(game / "IBBS.CFG.old")) << "an unchanged file is not kept again";
+  // A third run keeps the second's file beside the first's.
+  r = Setup(game, "66:100/0", links);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(ReadAll(game / "ROUTE.CFG.old"), routes);
+  EXPECT_TRUE(fs::exists(game / "ROUTE.CFG.old.2"));
 }
 
 }  // namespace

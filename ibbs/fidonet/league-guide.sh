@@ -17,21 +17,24 @@ fi
 member=(/var/spool/zep-league /home/bbs/zep 66:100/1 0.0.0.0:24600 66:100/0
         66:100/0,hub.example.org:24600,CHANGE-ME-1)
 hub=(/var/spool/zep-league /home/bbs/zep 66:100/0 0.0.0.0:24600 66:100/0
-     66:100/1,bbs1.example.org:24600,CHANGE-ME-1
-     66:100/2,bbs2.example.org:24600,CHANGE-ME-2
-     66:100/3,bbs3.example.org:24600,CHANGE-ME-3)
+     "66:100/1,bbs1.example.org:24600,CHANGE-ME-1,Night Owl"
+     "66:100/2,bbs2.example.org:24600,CHANGE-ME-2,Bent Spoon"
+     "66:100/3,bbs3.example.org:24600,CHANGE-ME-3,DOS Hideout")
+
+# An argument as a sysop types it: in double quotes when it holds a blank.
+quoted() { if [[ $1 == *" "* ]]; then echo "\"$1\""; else echo "$1"; fi; }
 
 # One generated block: the command, then every file it writes.
 block() {
   local sysname=$1 line first=1
   shift
   local args=("$@")
-  echo "    SYSNAME=\"$sysname\" ibbs/fidonet/league-node.sh \\"
+  echo "    SYSNAME=\"$sysname\" zep-league-setup \\"
   while [ $# -gt 1 ]; do
-    echo "      $1 \\"
+    echo "      $(quoted "$1") \\"
     shift
   done
-  echo "      $1"
+  echo "      $(quoted "$1")"
   while IFS= read -r line; do
     line=${line%$'\r'}
     if [[ $line =~ ^'==> '(.*)' <=='$ ]]; then

@@ -1,28 +1,37 @@
 #!/usr/bin/env bash
 # Sets up one board of a league that carries its InterBBS mail over FidoNet
 # with binkd (the mailer) and crashmail (the tosser, *.msg netmail): the
-# mail directories, crashmail.prefs, binkd.cfg and the game's IBBS.CFG (and,
-# on the hub, ROUTE.CFG).
+# mail directories, crashmail.prefs, binkd.cfg, the toss command, the game's
+# IBBS.CFG and path files (and, on the hub, ROUTE.CFG and site.dat).
 #
-#   league-node.sh NODE-DIR GAME-DIR ADDRESS LISTEN HUB-ADDRESS LINK...
+#   zep-league-setup NODE-DIR GAME-DIR ADDRESS LISTEN HUB-ADDRESS LINK...
 #
 #   NODE-DIR     the board's FidoNet directory (netmail, inbound, outbound...)
-#   GAME-DIR     the game's main directory (no blanks: a file-attach subject
-#                is a list of file names separated by blanks)
+#   GAME-DIR     the game's main directory, a full path of at most 53
+#                characters without blanks: the archive's path
+#                (GAME-DIR/outzip/661001.Z10) is a message subject, which
+#                holds 71 characters and is split at blanks
 #   ADDRESS      this board's address, zone:net/node
 #   LISTEN       host:port on which this board's binkd answers
 #   HUB-ADDRESS  the league hub's address; the board is the hub when it is
 #                its own ADDRESS
-#   LINK         ADDRESS,HOST:PORT,PASSWORD for each board this one talks to:
-#                the hub for a member, every member for the hub
+#   LINK         ADDRESS,HOST:PORT,PASSWORD[,BOARD NAME] for each board this
+#                one talks to: the hub for a member, every member for the hub
+#                (the names go into the hub's first site.dat)
 #
-# Environment: DOOR (the door name, "Zuzazod & Ivivu"), SYSNAME, SYSOP.
+# Environment: DOOR (the door name, "Zuzazod & Ivivu"), SYSNAME (this
+# board's name), SYSOP, LOCATION.
+# An IBBS.CFG or ROUTE.CFG that differs from the new one is kept as
+# NAME.old (NAME.old.2, ... when that is taken); an existing site.dat and
+# path files are left as they are.
 # With LEAGUE_PRINT=1 nothing is written: each file is printed after a line
-# "==> path <==" (this is how the league guide shows them).
+# "==> path <==" (site.dat as a list of its records; this is how the league
+# guide shows them).
 set -euo pipefail
 
+me=${0##*/}
 if [ $# -lt 6 ]; then
-  sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2
+  awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2
   exit 2
 fi
 node=$1 game=$2 own=$3 listen=$4 hub=$5
@@ -31,29 +40,81 @@ links=("$@")
 door=${DOOR:-Zuzazod & Ivivu}
 sysname=${SYSNAME:-Board $own}
 sysop=${SYSOP:-Sysop}
+location=${LOCATION:-}
 zone=${own%%:*}
 role=member
 [ "$own" = "$hub" ] && role=hub
+print=${LEAGUE_PRINT:-0}
+
+die() { echo "$me: $*" >&2; exit 2; }
+
+address_ok() { [[ $1 =~ ^[0-9]+:[0-9]+/[0-9]+(\.[0-9]+)?$ ]]; }
+for dir in "$node" "$game"; do
+  case $dir in
+    /*) ;;
+    *) die "$dir is not a full path (one that starts with /); nothing written" ;;
+  esac
+  [[ $dir =~ [[:space:]] ]] && die "\"$dir\" holds a blank: a message subject is split at blanks; nothing written"
+done
+game=${game%/}
+node=${node%/}
+# The longest subject: GAME-DIR, "/outzip/" and an eight-letter archive name
+# with ".Z10" (18 characters) in the 71 characters of a message subject.
+if [ ${#game} -gt 53 ]; then
+  die "the game directory $game has ${#game} characters: at most 53 fit into a message subject (71 with /outzip/661001.Z10); nothing written"
+fi
+address_ok "$own" || die "\"$own\" is not an address zone:net/node; nothing written"
+address_ok "$hub" || die "\"$hub\" is not an address zone:net/node; nothing written"
+for link in "${links[@]}"; do
+  IFS=, read -r addr where password _ <<< "$link"
+  address_ok "$addr" || die "link \"$link\": \"$addr\" is not an address zone:net/node; nothing written"
+  [ -n "$where" ] && [ -n "$password" ] || die "link \"$link\" is not ADDRESS,HOST:PORT,PASSWORD; nothing written"
+done
 
 # The archive name zepibbs gives an address: its digits, at most eight.
 archive_name() { local a=${1//[:\/.]/}; echo "${a:0:8}"; }
+# The directory on the hub that a member's files arrive in.
+member_box() { local a=${1//[:\/]/.}; echo "$node/inbound-from/$a"; }
 
-print=${LEAGUE_PRINT:-0}
-emit() {  # emit FILE [MODE]: standard input into FILE
+# emit FILE [MODE]: standard input into FILE. A file there already that
+# differs is kept as FILE.old (or FILE.old.2, ...) and said so.
+emit() {
   if [ "$print" = 1 ]; then
     echo "==> $1 <=="
     cat
-  else
-    cat > "$1.tmp"
-    [ -n "${2:-}" ] && chmod "$2" "$1.tmp"
-    mv -f "$1.tmp" "$1"
+    return
   fi
+  cat > "$1.tmp"
+  [ -n "${2:-}" ] && chmod "$2" "$1.tmp"
+  if [ -e "$1" ] && ! cmp -s "$1" "$1.tmp"; then
+    local keep=$1.old n=2
+    while [ -e "$keep" ]; do keep=$1.old.$n; n=$((n + 1)); done
+    cp -p "$1" "$keep"
+    echo "$me: $1 differs from the new one: the old one is kept as $keep" >&2
+  fi
+  mv -f "$1.tmp" "$1"
 }
 crlf() { sed 's/$/\r/'; }
 
+# A path file of the game (one line ended by CR LF), written when missing.
+path_file() {
+  if [ "$print" = 1 ]; then
+    printf '==> %s <==\n%s\n' "$game/$1" "$2"
+  elif [ ! -e "$game/$1" ]; then
+    printf '%s\r\n' "$2" > "$game/$1.tmp"
+    mv -f "$game/$1.tmp" "$game/$1"
+  fi
+}
+
 if [ "$print" != 1 ]; then
   mkdir -p "$node"/{etc,netmail,inbound,inbound-insecure,outbound,packets,tmp,log,bad}
-  mkdir -p "$game"/{data,ansi,infiles,outfiles,outzip,inzip}
+  mkdir -p "$game"/{data,ansi,infiles,outfiles,outzip,inzip,backup}
+  if [ "$role" = hub ]; then
+    for link in "${links[@]}"; do
+      IFS=, read -r addr _ <<< "$link"
+      mkdir -p "$(member_box "$addr")"
+    done
+  fi
 fi
 
 {
@@ -77,11 +138,11 @@ fi
   echo "IMPORTEMPTYNETMAIL"
   echo "AKA $own"
   for link in "${links[@]}"; do
-    IFS=, read -r addr _ _ <<< "$link"
+    IFS=, read -r addr _ <<< "$link"
     echo "NODE $addr \"\" \"\""
   done
   for link in "${links[@]}"; do
-    IFS=, read -r addr _ _ <<< "$link"
+    IFS=, read -r addr _ <<< "$link"
     echo "ROUTE \"$addr.*\" \"$addr.0\" $own"
   done
   echo "NETMAIL \"NETMAIL\" $own MSG \"$node/netmail\""
@@ -93,7 +154,7 @@ fi
   echo "domain fidonet $node/outbound $zone"
   echo "address $own@fidonet"
   echo "sysname \"$sysname\""
-  echo "location \"Linux\""
+  echo "location \"${location:-Linux}\""
   echo "sysop \"$sysop\""
   echo "nodeinfo 115200,TCP,BINKP"
   echo "log $node/log/binkd.log"
@@ -107,9 +168,20 @@ fi
   echo "inbound $node/inbound"
   echo "inbound-nonsecure $node/inbound-insecure"
   echo "temp-inbound $node/tmp"
-  echo "# a new archive replaces an old one of the same name (never kept as *.ZIP.1,"
-  echo "# which no netmail message names)"
-  echo "overwrite *.ZIP *.zip"
+  echo "# a new archive replaces an old one of the same name (never kept as *.Z10.1,"
+  echo "# which no netmail message names); zepibbs names a board's packets"
+  echo "# <base>.Z<weekday><0-9A-Z>, a name coming round only after six days, by"
+  echo "# when the old one has long been taken in (*.ZIP: earlier versions)"
+  echo "overwrite *.Z?? *.z?? *.ZIP *.zip"
+  if [ "$role" = hub ]; then
+    echo "# Each member's files arrive in a directory of its own: binkd names the"
+    echo "# packets it sends after the second it starts, and drops a packet of the"
+    echo "# name, size and time of one already in the inbound as one it has, so two"
+    echo "# members sending in the same second would lose a message. The archives,"
+    echo "# each named after its sender, move on into the inbound, where zepibbs"
+    echo "# looks for them; $node/etc/toss tosses every member's directory."
+    echo "exec \"!/bin/mv -f *F $node/inbound/\" *.Z?? *.z?? *.ZIP *.zip"
+  fi
   echo "call-delay 1"
   echo "rescan-delay 1"
   echo "try 1"
@@ -117,10 +189,27 @@ fi
   echo "remove-try-files"
   echo "send-if-pwd"
   for link in "${links[@]}"; do
-    IFS=, read -r addr where password <<< "$link"
-    echo "node $addr@fidonet $where $password"
+    IFS=, read -r addr where password _ <<< "$link"
+    if [ "$role" = hub ]; then
+      echo "node $addr@fidonet $where $password - - $(member_box "$addr")"
+    else
+      echo "node $addr@fidonet $where $password"
+    fi
   done
 } | emit "$node/etc/binkd.cfg" 600
+
+{
+  echo "#!/bin/sh"
+  echo "# Tosses what binkd received for $sysname ($own). crashmail ends with 0"
+  echo "# whatever happens: its log is $node/log/crashmail.log."
+  echo "crashmail SETTINGS $node/etc/crashmail.prefs TOSS || exit"
+  if [ "$role" = hub ]; then
+    for link in "${links[@]}"; do
+      IFS=, read -r addr _ <<< "$link"
+      echo "crashmail SETTINGS $node/etc/crashmail.prefs TOSSDIR $(member_box "$addr") || exit"
+    done
+  fi
+} | emit "$node/etc/toss" 755
 
 {
   echo "$own"
@@ -145,12 +234,72 @@ fi
   echo "Line 9:  Name Of Directory Holding Compressed Incoming Files"
 } | crlf | emit "$game/IBBS.CFG"
 
+# The game's path files, as zepcfg's first run writes them: zepibbs FULL
+# needs dpath.dat, and zepcfg writes none for directories that are there.
+path_file dpath.dat "$game/data"
+path_file apath.dat "$game/ansi/"
+path_file mpath.dat "$game/infiles"
+path_file opath.dat "$game/outfiles"
+path_file bapath.dat "$game/backup/"
+
 if [ "$role" = hub ]; then
   {
     echo "; ROUTE.CFG of the league hub $own: address;archive name"
     for link in "${links[@]}"; do
-      IFS=, read -r addr _ _ <<< "$link"
+      IFS=, read -r addr _ <<< "$link"
       echo "$addr;$(archive_name "$addr")"
     done
   } | crlf | emit "$game/ROUTE.CFG"
+
+  # site.dat: the hub is site 0, the members follow in the order of the
+  # links. Record of 376 bytes: BbsName string[40], Location string[30],
+  # NodeNumber string[255], Hub int16, SysopName string[40], two spare int16
+  # and InUse; a string is a length byte and its characters (code page 437).
+  sites=("$own,$sysname,1,$sysop,$location")
+  for link in "${links[@]}"; do
+    IFS=, read -r addr _ _ name <<< "$link"
+    sites+=("$addr,${name:-Board $addr},0,,")
+  done
+  field() {  # field WIDTH TEXT: a length-prefixed string of WIDTH characters
+    local text
+    text=$(printf %s "$2" | iconv -f UTF-8 -t CP437) || die "\"$2\" has a character that code page 437 lacks; nothing more written"
+    local LC_ALL=C
+    [ ${#text} -le "$1" ] || die "\"$2\" is longer than $1 characters; nothing more written"
+    printf "\\$(printf %03o ${#text})"
+    printf %s "$text"
+    head -c $(($1 - ${#text})) /dev/zero
+  }
+  if [ "$print" = 1 ]; then
+    echo "==> $game/site.dat <=="
+    echo "(records of 376 bytes, shown here as a list)"
+    n=0
+    for site in "${sites[@]}"; do
+      IFS=, read -r addr name is_hub _ <<< "$site"
+      printf 'site %d: %s "%s"%s\n' $n "$addr" "$name" "$([ "$is_hub" = 1 ] && echo ' (hub)')"
+      n=$((n + 1))
+    done
+  elif [ ! -e "$game/site.dat" ]; then
+    for site in "${sites[@]}"; do  # every text fits before anything is written
+      IFS=, read -r addr name _ op place <<< "$site"
+      { field 40 "$name"; field 30 "$place"; field 255 "$addr"; field 40 "$op"; } > /dev/null
+    done
+    for site in "${sites[@]}"; do
+      IFS=, read -r addr name is_hub op place <<< "$site"
+      field 40 "$name"
+      field 30 "$place"
+      field 255 "$addr"
+      printf "\\$(printf %03o "$is_hub")\\000"
+      field 40 "$op"
+      printf '\000\000\000\000\001'
+    done > "$game/site.dat.tmp"
+    mv -f "$game/site.dat.tmp" "$game/site.dat"
+    n=0
+    for site in "${sites[@]}"; do
+      IFS=, read -r addr name _ <<< "$site"
+      echo "$me: site $n is $addr ($name): its files are users$n.dat and ghetto$n.dat"
+      n=$((n + 1))
+    done
+  else
+    echo "$me: $game/site.dat is there already and stays as it is (zepcfg's Edit Sites changes it)" >&2
+  fi
 fi
