@@ -263,12 +263,15 @@ bool ClearUtf8Flags(std::string& zip) {
 
 // A libzip buffer source holding a copy of bytes (libzip frees it).
 zip_source_t* BufferOf(const std::string& bytes, zip_error_t* ze) {
-  void* copy = std::malloc(bytes.empty() ? 1 : bytes.size());
+  // An empty buffer is never handed to libzip to free: it keeps no data of
+  // length 0 and would leave the allocation behind.
+  if (bytes.empty()) return zip_source_buffer_create(nullptr, 0, 0, ze);
+  void* copy = std::malloc(bytes.size());
   if (copy == nullptr) {
     zip_error_set(ze, ZIP_ER_MEMORY, 0);
     return nullptr;
   }
-  if (!bytes.empty()) std::memcpy(copy, bytes.data(), bytes.size());
+  std::memcpy(copy, bytes.data(), bytes.size());
   zip_source_t* src = zip_source_buffer_create(copy, bytes.size(), 1, ze);
   if (src == nullptr) std::free(copy);
   return src;
