@@ -18,16 +18,6 @@
 namespace zep {
 namespace {
 
-// The screen record without line breaks and blanks: long paths wrap at
-// column 80 (and a blank there is lost at the end of its row).
-std::string Flat(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c != '\n' && c != ' ') out += c;
-  }
-  return out;
-}
-
 // --- Inbound -------------------------------------------------------------
 
 class InboundTest : public IbbsBoard {

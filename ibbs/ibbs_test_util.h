@@ -22,6 +22,16 @@ inline std::string BuiltBinDir() {
   return dir != nullptr ? dir : "";
 }
 
+// The screen record without line breaks and blanks: long paths wrap at
+// column 80 (and a blank there is lost at the end of its row).
+inline std::string Flat(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c != '\n' && c != ' ') out += c;
+  }
+  return out;
+}
+
 class IbbsBoard : public TestDir {
  protected:
   void SetUp() override { Configure("66:100/1", "66:100/0"); }

@@ -22,15 +22,6 @@
 namespace zep {
 namespace {
 
-// The screen record without line breaks and blanks (long paths wrap).
-std::string Flat(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c != '\n' && c != ' ') out += c;
-  }
-  return out;
-}
-
 class Inbound : public IbbsBoard {
  protected:
   // An archive of our own packer with these files, at path.
