@@ -448,6 +448,26 @@ TEST_F(OutboundRun, HubPacksOnceAndEveryRouteGetsTheSameBytes) {
   EXPECT_EQ(Names("net"), messages);
 }
 
+TEST_F(OutboundRun, ARouteWhoseCopyFailsIsPackedForItself) {
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;B3\r\n");
+  Write("outfiles/users1.dat", "U1");
+  {
+    // The renames: pkzip's of the pack, then B2's copy, which fails.
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    fs.FailNth(FileSystem::Call::kRename, 2, ENOSPC);
+    ASSERT_EQ(Run("HUB"), 0);
+  }
+  ASSERT_EQ(packs.size(), 2u);
+  EXPECT_NE(packs[1][1].find("B2.Z10"), std::string::npos) << packs[1][1];
+  EXPECT_EQ(Holds("outzip/B2.Z10"), (std::map<std::string, std::string>{{"users1.dat", "U1"}}));
+  EXPECT_EQ(Holds("outzip/B3.Z10"), (std::map<std::string, std::string>{{"users1.dat", "U1"}}));
+  EXPECT_EQ(Attaches("2.msg"), "B2.Z10");
+  EXPECT_EQ(Attaches("3.msg"), "B3.Z10");
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B3.Z10", "sent"}));
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+}
+
 TEST_F(OutboundRun, AKillAtAnyPointOfHubLosesNoOutgoingFile) {
   // Killed at each call of HUB with three routes, the last one's archive
   // waiting or none: each outgoing file is in outfiles or in each route's
