@@ -679,10 +679,11 @@ TEST_F(OutboundTest, HubSendsToEveryRouteThenEmptiesOnce) {
   EXPECT_EQ(Message("3.msg").DestNode, 3);
   EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
 
-  // One route that cannot be packed keeps the outgoing files for all.
+  // One route that cannot be packed keeps the outgoing files for all: B2's
+  // waiting archive cannot be added to.
   Write("outfiles/users1.dat", "U1");
   Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/5;B5\r\n");
-  FakeArchiver("pkzip", "case \"$2\" in *B5*) exit 14;; esac\nexec '" + BuiltBinDir() + "/pkzip' \"$@\"");
+  FakeArchiver("pkzip", "case \"$*\" in *B2.Z10*) exit 14;; esac\nexec '" + BuiltBinDir() + "/pkzip' \"$@\"");
   SendRoutes(ctx, cfg);
   EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <random>
 #include <set>
 
 #include "archivers.h"
@@ -20,6 +21,7 @@
 #include "files/text_file.h"
 #include "host/context.h"
 #include "host/exit.h"
+#include "host/work_files.h"
 #include "ibbs_config.h"
 #include "inbound.h"
 #include "net_address.h"
@@ -245,6 +247,128 @@ void RemoveSent(Context& ctx, const std::string& dir, const std::vector<ArchiveM
   ForgetDirectoryListings();
 }
 
+// HUB packs the outgoing directory once a run, into this work archive of
+// the outgoing archive directory, and every route without a waiting
+// archive gets a copy of it under its own name. It is never attached by a
+// message and goes at the end of the run; the next run's pack replaces
+// what a killed run left.
+constexpr std::string_view kSharedArchive = "ZEPHUB.TMP";
+
+// An archive's file as it was when we wrote it: a name that still shows
+// this (the same file, size and modification time) still holds those bytes.
+struct FileId {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {};
+  explicit FileId(const struct stat& st) : dev(st.st_dev), ino(st.st_ino), size(st.st_size), mtime(st.st_mtim) {}
+  bool Is(const struct stat& st) const {
+    return st.st_dev == dev && st.st_ino == ino && st.st_size == size && st.st_mtim.tv_sec == mtime.tv_sec &&
+           st.st_mtim.tv_nsec == mtime.tv_nsec;
+  }
+};
+
+// The one pack of a HUB run (see kSharedArchive). kNone until pkzip ended
+// without an error: a route after one whose pack failed tries again, as
+// each route packed for itself.
+struct SharedPack {
+  enum class State { kNone, kNothing, kPacked };
+  State state = State::kNone;
+  std::string path;  // the work archive's host path, once packed
+  int fd = -1;       // open on it: the copies are made from this
+  std::optional<FileId> id;
+  // What it holds, read once; nullopt when it cannot be read as a ZIP
+  // archive (each copy is then read for itself, as any archive is).
+  std::optional<std::vector<ArchiveMember>> members;
+  SharedPack() = default;
+  SharedPack(const SharedPack&) = delete;
+  SharedPack& operator=(const SharedPack&) = delete;
+  ~SharedPack() {
+    if (fd >= 0) Fs().Close(fd);
+  }
+};
+
+// After pkzip built the work archive: kept open, and what it holds read.
+// False when it cannot be opened as the regular file pkzip wrote.
+bool TakeSharedPack(SharedPack& shared, const std::string& path) {
+  const int fd = Fs().Open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  struct stat st;
+  if (Fs().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Fs().Close(fd);
+    return false;
+  }
+  shared.state = SharedPack::State::kPacked;
+  shared.path = path;
+  shared.fd = fd;
+  shared.id.emplace(st);
+  shared.members = ReadArchiveMembers(path);
+  // What was read must be what the descriptor holds.
+  if (shared.members && (Fs().Stat(path, &st, false) != 0 || !shared.id->Is(st))) shared.members.reset();
+  return true;
+}
+
+// A copy of the work archive under name in dir, made as pkzip makes an
+// archive: a work file beside the name (<name>.XXXXXX, created new and
+// locked while it is written, so that a later run's sweep knows it for a
+// stale one only once its writer is gone), the bytes, fsync, one rename,
+// the directory synced (the mode is pkzip's: both create with 0666 under
+// the same umask). A copy, never a second link: a mailer that truncates
+// what it sent, or a packer that writes an archive in place, would
+// otherwise change every route's archive at once. The copy's file as
+// written, or nullopt and the error number with nothing left behind.
+std::optional<FileId> CopySharedPack(const SharedPack& shared, const std::string& dir, const std::string& name,
+                                     int* error) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string target = dir + "/" + name;
+  std::string work;
+  WorkFileGuard guard;
+  int fd = -1;
+  {
+    WorkDirLock dir_lock(dir, false);
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      work = target + ".";
+      for (int i = 0; i < 6; ++i) work += kLetters[pick() % (sizeof kLetters - 1)];
+      fd = Fs().Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd >= 0) {
+      guard = WorkFileGuard(work);
+      guard.Lock(fd);
+    }
+  }
+  if (fd < 0) {
+    *error = errno;
+    return std::nullopt;
+  }
+  uint64_t copied = 0;
+  bool read_failed = false;
+  const auto size = static_cast<uint64_t>(shared.id->size);
+  int err = CopyBytes(shared.fd, 0, fd, size, &copied, &read_failed);
+  if (err == 0 && copied != size) err = EIO;  // the work archive shrank
+  struct stat st;
+  if (err == 0 && Fs().Sync(fd) != 0) err = errno;
+  if (err == 0 && Fs().Fstat(fd, &st) != 0) err = errno;
+  if (Fs().Close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && Fs().Rename(work, target) != 0) err = errno;
+  if (err != 0) {
+    Fs().Unlink(work);
+    guard.Release();
+    *error = err;
+    return std::nullopt;
+  }
+  guard.Release();
+  ListingAdded(dir, name);
+  const int dir_fd = Fs().Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (dir_fd >= 0) {
+    Fs().Sync(dir_fd);
+    Fs().Close(dir_fd);
+  }
+  return FileId(st);
+}
+
 // An archive base name as a route gives it: 1 to 8 characters that a DOS
 // file name may hold, no extension, no path, nothing an archiver's argument
 // string would read as a quote, a wildcard or a separator.
@@ -271,8 +395,13 @@ std::string ArchiveNameFor(std::string_view address) {
   return out.substr(0, 8);
 }
 
+namespace {
+
+// One packet: the archive packed (or, for a route of HUB without a waiting
+// archive, the run's one pack copied under the route's name) and the
+// message written; what the archive holds, or nullopt when nothing was sent.
 std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name,
-                                                       std::string_view receiver) {
+                                                       std::string_view receiver, SharedPack* shared) {
   Console& con = ctx.con;
   con.ClrScr();
   OutboundBanner(con);
@@ -348,22 +477,56 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   // the quotes of the directory.
   std::string outfiles_arg = ArchiverArg(ctx, cfg.OutfilesDir);
   outfiles_arg.insert(outfiles_arg.size() - 1, "*.*");
-  const std::string program = ArchiverName(ctx, "PKZIP.EXE");
-  const uint16_t result = RunDirect(ctx, program.empty() ? "PKZIP.EXE" : program,
-                                    std::string(pending ? "-U -EX " : "-EX ") + ArchiverArg(ctx, base) + " " +
-                                        outfiles_arg);
   bool packed = false, failed = true;
-  if (result != 0) {
-    con.Write("\a\a");
-    WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
-    PauseMs(ctx.clock, 2500);
-  } else if (const uint16_t code = LastChildExitCode(ctx); code == 0 || code == kZipWarning) {
-    packed = true;  // with 1, some files were left out: they stay
-    failed = false;
-  } else if (code == kZipNothingToDo) {
-    failed = false;
+  auto pack = [&](const std::string& into, bool update) {
+    const std::string program = ArchiverName(ctx, "PKZIP.EXE");
+    const uint16_t result = RunDirect(ctx, program.empty() ? "PKZIP.EXE" : program,
+                                      std::string(update ? "-U -EX " : "-EX ") + ArchiverArg(ctx, into) + " " +
+                                          outfiles_arg);
+    packed = false;
+    failed = true;
+    if (result != 0) {
+      con.Write("\a\a");
+      WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
+      PauseMs(ctx.clock, 2500);
+    } else if (const uint16_t code = LastChildExitCode(ctx); code == 0 || code == kZipWarning) {
+      packed = true;  // with 1, some files were left out: they stay
+      failed = false;
+    } else if (code == kZipNothingToDo) {
+      failed = false;
+    } else {
+      Refuse(con, "PKZIP ended with error code " + IntToStr(code) + ": the outgoing files stay.");
+    }
+  };
+  // The copy of the run's one pack that this route's archive is, while its
+  // name still shows that file.
+  std::optional<FileId> copy;
+  if (shared == nullptr || pending) {
+    pack(base, pending.has_value());
   } else {
-    Refuse(con, "PKZIP ended with error code " + IntToStr(code) + ": the outgoing files stay.");
+    if (shared->state == SharedPack::State::kNone) {
+      const std::string work = cfg.OutzipDir + std::string(kSharedArchive);
+      pack(work, false);
+      if (!failed && !packed) {
+        shared->state = SharedPack::State::kNothing;
+      } else if (packed) {
+        const auto found = FindEntry(HostPath(ctx, work));
+        if (!found || !TakeSharedPack(*shared, *found)) packed = false;
+      }
+    }
+    if (shared->state == SharedPack::State::kPacked) {
+      int error = 0;
+      copy = CopySharedPack(*shared, outzip_dir, file, &error);
+      if (copy) {
+        packed = true;
+        failed = false;
+      } else {
+        pack(base, false);  // no copy: the route is packed for itself
+      }
+    } else if (shared->state == SharedPack::State::kNothing) {
+      packed = false;  // nothing to pack: as pkzip would find for this route
+      failed = false;
+    }
   }
 
   auto archive = FindEntry(archive_host);
@@ -409,7 +572,11 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   }
   // What the message sends is read before it is written: a message never
   // stands for more than the files that are then deleted.
-  auto members = MembersOf(ctx, *archive);
+  // A copy of the run's one pack that is still the file written holds
+  // what the pack holds, read once.
+  struct stat now;
+  const bool as_copied = copy && shared->members && Fs().Stat(*archive, &now, false) == 0 && copy->Is(now);
+  auto members = as_copied ? shared->members : MembersOf(ctx, *archive);
   if (!members) return std::nullopt;
 
   NetMessage msg;
@@ -440,9 +607,11 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   return members;
 }
 
+}  // namespace
+
 bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
                 std::string_view receiver, bool empty_after) {
-  const auto sent = SendArchive(ctx, cfg, name, receiver);
+  const auto sent = SendArchive(ctx, cfg, name, receiver, nullptr);
   if (sent && empty_after) RemoveSent(ctx, cfg.OutfilesDir, *sent);
   return sent.has_value();
 }
@@ -491,12 +660,27 @@ void SendRoutes(Context& ctx, const IbbsConfig& cfg) {
       }
     }
   }
-  // A file leaves the outgoing directory once every route's archive holds
-  // it as it is; no route: nothing was sent, nothing is deleted.
+  // What a killed run left of the copies and packs of these routes'
+  // archives goes first.
+  const std::string outzip_host = HostPath(ctx, cfg.OutzipDir);
+  const std::string outzip_dir = TrimRightChar(FindEntry(outzip_host).value_or(outzip_host), '/');
+  RemoveStaleWorkFiles(outzip_dir, [&](std::string_view n) {
+    if (n.size() <= 7) return false;
+    const std::string_view archive = n.substr(0, n.size() - 7);
+    if (!IsWorkFileName(n, std::string(archive) + ".")) return false;
+    return SameNameIgnoringCase(archive, kSharedArchive) ||
+           std::any_of(routes->begin(), routes->end(), [&](const Route& r) { return IsOurArchive(r.name, archive); });
+  });
+  ForgetDirectoryListings();
+  // The outgoing directory is packed once; every route without a waiting
+  // archive gets those bytes under its own name. A file leaves the outgoing
+  // directory once every route's archive holds it as it is; no route:
+  // nothing was sent, nothing is deleted.
+  SharedPack shared;
   std::optional<std::vector<ArchiveMember>> everywhere;
   bool all_sent = !routes->empty();
   for (const Route& route : *routes) {
-    const auto sent = SendArchive(ctx, cfg, route.name, route.address);
+    const auto sent = SendArchive(ctx, cfg, route.name, route.address, &shared);
     if (!sent) {
       all_sent = false;
       continue;
@@ -510,6 +694,13 @@ void SendRoutes(Context& ctx, const IbbsConfig& cfg) {
       if (std::find(sent->begin(), sent->end(), m) != sent->end()) both.push_back(m);
     }
     everywhere = std::move(both);
+  }
+  // The work archive goes (also one that a killed run left).
+  if (const auto work = FindEntry(HostPath(ctx, cfg.OutzipDir + std::string(kSharedArchive)))) {
+    struct stat st;
+    if (Fs().Stat(*work, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(*work) == 0) {
+      ListingRemoved(outzip_dir, work->substr(work->rfind('/') + 1));
+    }
   }
   if (all_sent && everywhere) RemoveSent(ctx, cfg.OutfilesDir, *everywhere);
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <list>
 #include <map>
+#include <tuple>
 
 #include "archivers.h"
 #include "files/fault_file_system.h"
@@ -41,6 +42,7 @@ class OutboundRun : public IbbsBoard {
   int Run(const std::string& mode, TestConsole& console) {
     FakeProcesses fake;
     fake.on_start = [&](const ProcessSpec& child) {
+      packs.emplace_back(child.argv.begin() + 1, child.argv.end());
       TestConsole packer;
       Context zip{.con = packer, .clock = clock, .cwd = ctx.cwd,
                   .args = std::vector<std::string>(child.argv.begin() + 1, child.argv.end())};
@@ -100,6 +102,8 @@ class OutboundRun : public IbbsBoard {
 
   std::function<void()> after_pack;
   std::list<TestConsole> consoles;
+  // The arguments of every pkzip run, in order.
+  std::vector<std::vector<std::string>> packs;
 };
 
 TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
@@ -356,6 +360,211 @@ TEST_F(OutboundRun, HubAddsToEachRoutesWaitingArchiveAndDeletesWhatAllHold) {
   EXPECT_EQ(ExitCode([&] { Run("HUB", refused); }, &report), 22);
   EXPECT_EQ(report, "zepibbs: ROUTE.CFG line 2: archive name \"b2\" is that of line 1 too; nothing sent");
   EXPECT_EQ(Read("outfiles/users3.dat"), "U3");
+}
+
+TEST_F(OutboundRun, HubPacksOnceAndEveryRouteGetsTheSameBytes) {
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;B3\r\n66:100/4;B4\r\n");
+  Write("outfiles/users1.dat", std::string(40000, 'u'));
+  Write("outfiles/site.dat", "S");
+  ASSERT_EQ(Run("HUB"), 0);
+  // One pkzip run, into the work archive; each route its own archive of
+  // those bytes and its own message.
+  ASSERT_EQ(packs.size(), 1u);
+  EXPECT_EQ(packs[0][0], "-EX");
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B3.Z10", "B4.Z10", "sent"}));
+  const std::string bytes = Read("outzip/B2.Z10");
+  EXPECT_EQ(Read("outzip/B3.Z10"), bytes);
+  EXPECT_EQ(Read("outzip/B4.Z10"), bytes);
+  EXPECT_EQ(Holds("outzip/B4.Z10"),
+            (std::map<std::string, std::string>{{"users1.dat", std::string(40000, 'u')}, {"site.dat", "S"}}));
+  for (const auto& [msg, node, archive] : {std::tuple{"2.msg", 2, "B2.Z10"}, {"3.msg", 3, "B3.Z10"},
+                                           {"4.msg", 4, "B4.Z10"}}) {
+    EXPECT_EQ(Message(msg).DestNode, node) << msg;
+    EXPECT_EQ(Attaches(msg), archive) << msg;
+    EXPECT_NE(Text().find(std::string("Sending ") + archive + " to 66:100/" + std::to_string(node) + "\n"),
+              std::string::npos)
+        << Text();
+  }
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+  // A copy, not a second name of one file: the mailer or a packer writing
+  // one route's archive leaves the others as they are.
+  struct stat a, b;
+  ASSERT_EQ(stat(P("outzip/B2.Z10").c_str(), &a), 0);
+  ASSERT_EQ(stat(P("outzip/B3.Z10").c_str(), &b), 0);
+  EXPECT_NE(a.st_ino, b.st_ino);
+  EXPECT_EQ(a.st_nlink, 1u);
+  EXPECT_EQ(a.st_mode, b.st_mode);
+
+  // B3 waits (its message not taken yet), B2 and B4 went: B3's archive gets
+  // the new files with pkzip -U, B2 and B4 one new pack between them.
+  MarkSent("2.msg");
+  MarkSent("4.msg");
+  Write("outfiles/users2.dat", "U2");
+  packs.clear();
+  ASSERT_EQ(Run("HUB"), 0);
+  ASSERT_EQ(packs.size(), 2u);
+  EXPECT_EQ(packs[0][0], "-EX");
+  EXPECT_EQ(packs[1][0], "-U");
+  EXPECT_NE(packs[1][2].find("B3.Z10"), std::string::npos) << packs[1][2];
+  EXPECT_EQ(Read("outzip/B4.Z11"), Read("outzip/B2.Z11"));
+  EXPECT_EQ(Holds("outzip/B2.Z11"), (std::map<std::string, std::string>{{"users2.dat", "U2"}}));
+  EXPECT_EQ(Holds("outzip/B3.Z10"), (std::map<std::string, std::string>{{"users1.dat", std::string(40000, 'u')},
+                                                                        {"site.dat", "S"},
+                                                                        {"users2.dat", "U2"}}));
+  EXPECT_EQ(Read("outzip/B4.Z10"), bytes);  // as sent
+  EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"}));
+  EXPECT_EQ(Attaches("5.msg"), "B2.Z11");
+  EXPECT_EQ(Attaches("6.msg"), "B4.Z11");
+  EXPECT_NE(Text().find("B3.Z10 has this run's files added: 3.msg sends it.\n"), std::string::npos) << Text();
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B2.Z11", "B3.Z10", "B4.Z10", "B4.Z11", "sent"}));
+
+  // A file written again between the pack and a route's -U: the copies hold
+  // the old one, the waiting archive the new, so it stays for the next run.
+  MarkSent("5.msg");
+  MarkSent("6.msg");
+  Write("outfiles/users2.dat", "U2 v2");
+  packs.clear();
+  after_pack = [&] {
+    if (packs.size() == 1) Write("outfiles/users2.dat", "U2 v3");
+  };
+  ASSERT_EQ(Run("HUB"), 0);
+  after_pack = nullptr;
+  EXPECT_EQ(packs.size(), 2u);
+  EXPECT_EQ(Holds("outzip/B2.Z12")["users2.dat"], "U2 v2");
+  EXPECT_EQ(Holds("outzip/B3.Z10")["users2.dat"], "U2 v3");
+  EXPECT_EQ(Read("outfiles/users2.dat"), "U2 v3");
+  EXPECT_NE(Text().find("users2.dat was not sent: it stays in the outgoing directory.\n"), std::string::npos)
+      << Text();
+
+  // Nothing to pack: no route sends anything, and pkzip is not run for
+  // each of them.
+  std::filesystem::remove(P("outfiles/users2.dat"));
+  for (const std::string& msg : Names("net")) MarkSent(msg);
+  packs.clear();
+  const std::set<std::string> messages = Names("net");
+  ASSERT_EQ(Run("HUB"), 0);
+  EXPECT_LE(packs.size(), 1u);
+  EXPECT_EQ(Names("net"), messages);
+}
+
+TEST_F(OutboundRun, ARouteWhoseCopyFailsIsPackedForItself) {
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;B3\r\n");
+  Write("outfiles/users1.dat", "U1");
+  {
+    // The renames: pkzip's of the pack, then B2's copy, which fails.
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    fs.FailNth(FileSystem::Call::kRename, 2, ENOSPC);
+    ASSERT_EQ(Run("HUB"), 0);
+  }
+  ASSERT_EQ(packs.size(), 2u);
+  EXPECT_NE(packs[1][1].find("B2.Z10"), std::string::npos) << packs[1][1];
+  EXPECT_EQ(Holds("outzip/B2.Z10"), (std::map<std::string, std::string>{{"users1.dat", "U1"}}));
+  EXPECT_EQ(Holds("outzip/B3.Z10"), (std::map<std::string, std::string>{{"users1.dat", "U1"}}));
+  EXPECT_EQ(Attaches("2.msg"), "B2.Z10");
+  EXPECT_EQ(Attaches("3.msg"), "B3.Z10");
+  EXPECT_EQ(Names("outzip"), (std::set<std::string>{"B2.Z10", "B3.Z10", "sent"}));
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+}
+
+TEST_F(OutboundRun, AKillAtAnyPointOfHubLosesNoOutgoingFile) {
+  // Killed at each call of HUB with three routes, the last one's archive
+  // waiting or none: each outgoing file is in outfiles or in each route's
+  // waiting archive, and the next run gives every route all of them.
+  const std::map<std::string, std::string> files = {{"users1.dat", std::string(30000, 'u')}, {"site.dat", "S"}};
+  const std::vector<std::string> bases = {"B2", "B3", "B4"};
+  for (const bool waiting : {false, true}) {
+    auto prepare = [&] {
+      for (const char* d : {"outfiles", "outzip", "net"}) {
+        std::filesystem::remove_all(P(d));
+        Mkdir(d);
+      }
+      if (waiting) {
+        Write("ROUTE.CFG", "66:100/4;B4\r\n");
+        Write("outfiles/old.dat", "O");
+        TestConsole first;
+        ASSERT_EQ(Run("HUB", first), 0);
+        ASSERT_EQ(Names("net"), std::set<std::string>{"2.msg"});
+      }
+      Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;B3\r\n66:100/4;B4\r\n");
+      for (const auto& [name, data] : files) Write("outfiles/" + name, data);
+    };
+    std::map<std::string, std::string> all = files;
+    if (waiting) all["old.dat"] = "O";
+    // The messages (not the work files of one a kill cut short).
+    auto Messages = [&] {
+      std::set<std::string> out;
+      for (const std::string& n : Names("net")) {
+        if (n.size() > 4 && n.substr(n.size() - 4) == ".msg") out.insert(n);
+      }
+      return out;
+    };
+    // The archives that messages not marked Sent attach, by base.
+    auto waiting_archives = [&] {
+      std::map<std::string, std::map<std::string, std::string>> out;
+      for (const std::string& msg : Messages()) {
+        const std::string archive = Attaches(msg);
+        for (auto& [name, data] : Holds("outzip/" + archive)) out[archive.substr(0, 2)][name] = data;
+      }
+      return out;
+    };
+    prepare();
+    int calls = 0;
+    std::string counted_text;
+    {
+      FaultFileSystem count;
+      ScopedFileSystem use(count);
+      TestConsole counted;
+      ASSERT_EQ(Run("HUB", counted), 0);
+      calls = count.ChangingCalls();
+      counted_text = counted.AllText();
+    }
+    ASSERT_GT(calls, 10) << counted_text << packs.size();
+    for (int k = 1; k <= calls; ++k) {
+      prepare();
+      {
+        FaultFileSystem fs;
+        ScopedFileSystem use(fs);
+        fs.CrashAt(k);
+        TestConsole dying;
+        ExitCode([&] { Run("HUB", dying); });
+      }
+      const auto sent = waiting_archives();
+      for (const auto& [name, data] : all) {
+        const bool kept = Exists("outfiles/" + name) && Read("outfiles/" + name) == data;
+        for (const std::string& base : bases) {
+          // old.dat went to B4 only, and stays until the others have it.
+          if (name == "old.dat" && base != "B4") continue;
+          const auto in = sent.find(base);
+          EXPECT_TRUE(kept || (in != sent.end() && in->second.count(name) && in->second.at(name) == data))
+              << (waiting ? "waiting, " : "") << "kill at " << k << ": " << name << " for " << base;
+        }
+      }
+      EXPECT_LE(Messages().size(), 3u) << k;
+
+      // The next run sends what is left; every route's waiting archive then
+      // holds every file, outfiles is empty and no work file is left.
+      TestConsole next;
+      ASSERT_EQ(Run("HUB", next), 0) << k;
+      const auto now = waiting_archives();
+      for (const std::string& base : bases) {
+        auto want = files;
+        if (base == "B4" && waiting) want = all;
+        ASSERT_EQ(now.count(base), 1u) << k << " " << base;
+        for (const auto& [name, data] : want) {
+          EXPECT_EQ(now.at(base).count(name) ? now.at(base).at(name) : "", data) << k << " " << base << " " << name;
+        }
+      }
+      EXPECT_EQ(Messages().size(), 3u) << k;
+      std::set<std::string> left = Names("outfiles");
+      left.erase("old.dat");  // held by B4's archive alone when the kill came before the others had it
+      EXPECT_EQ(left, std::set<std::string>{}) << k;
+      for (const std::string& n : Names("outzip")) {
+        EXPECT_TRUE(n == "sent" || (n.size() == 6 && n[2] == '.')) << k << ": " << n;
+      }
+    }
+  }
 }
 
 TEST_F(OutboundRun, SentArchivesOfOursGoAfterSixDaysAndNothingElse) {
