@@ -243,6 +243,19 @@ int main(int argc, char** argv) {
     std::perror("mkdtemp");
     return 1;
   }
+  // A board's outgoing archive path is the Subject of its message, which
+  // holds 71 characters: OUT refuses a longer one, and the round would find
+  // nothing sent.
+  const size_t subject = (fs::path(o.work) / "league" / ("board " + std::to_string(o.boards - 1)) /
+                          "outzip" / "12345678.Z10").string().size();
+  if (subject > 71) {
+    std::fprintf(stderr,
+                 "league_bench: %s is too long: a board's archive path would have %zu characters, a message "
+                 "subject holds 71 (give a shorter --work or TMPDIR)\n",
+                 o.work.c_str(), subject);
+    fs::remove_all(o.work);
+    return 2;
+  }
   League league(o);
   std::vector<Job> jobs;
   jobs.push_back({"cp", [&] { league.Reset(); }, nullptr, {}, [&] { return league.Check(); },
