@@ -210,7 +210,7 @@ bool Parse(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    if (a == "--bin") o->bin = value();
+    if (a == "--bin") o->bin = fs::absolute(value()).string();  // the boards run it from their own directories
     else if (a == "--work") o->work = value();
     else if (a == "--rounds") o->rounds = std::max(1, std::atoi(value().c_str()));
     else if (a == "--boards") o->boards = std::max(2, std::atoi(value().c_str()));
