@@ -122,7 +122,7 @@ RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait
   }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
   Line(lines, "Another run of the tools is working in \"" + dir + "\"; waiting for it to end (at most " +
-                  std::to_string(seconds) + " seconds).");
+                  std::to_string(seconds) + (seconds == 1 ? " second)." : " seconds)."));
   result.waited = true;
   const auto deadline = std::chrono::steady_clock::now() + wait;
   for (;;) {
@@ -139,7 +139,8 @@ RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait
       close(fd);
       result.code = kExitRunLockTimeout;
       result.report = "Another run of the tools is still working in \"" + dir + "\" after " +
-                      std::to_string(seconds) + " seconds; this run ends without touching a file.";
+                      std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
+                      "; this run ends without touching a file.";
       return result;
     }
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(50),

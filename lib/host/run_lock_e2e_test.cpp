@@ -107,9 +107,9 @@ TEST(RunLock, AfterTheWaitARunEndsWithALineAndTouchesNothing) {
   const auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_EQ(r.exit_code, 11);
   EXPECT_EQ(r.err, kWaiting + dir.Path() +
-                       "\"; waiting for it to end (at most 1 seconds).\n"
+                       "\"; waiting for it to end (at most 1 second).\n"
                        "Another run of the tools is still working in \"" +
-                       dir.Path() + "\" after 1 seconds; this run ends without touching a file.\n");
+                       dir.Path() + "\" after 1 second; this run ends without touching a file.\n");
   EXPECT_EQ(r.out, "");
   EXPECT_GE(took, std::chrono::milliseconds(1000));
   EXPECT_FALSE(std::filesystem::exists(dir.File("probe.log")));
