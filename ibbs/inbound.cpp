@@ -36,14 +36,6 @@ void InboundBanner(Console& con) {
   WriteColorLn(con, "`2[`#" + std::string(kShortName) + "`2] Running `@IBBS `2Inbound`9");
 }
 
-// The first text line holding key, or nullptr.
-const std::string* FindLine(const NetMessage& msg, std::string_view key) {
-  for (int n = 1; n <= msg.LineCount && n <= kMaxMessageLines; ++n) {
-    if (msg.Line(n).find(key) != std::string::npos) return &msg.Line(n);
-  }
-  return nullptr;
-}
-
 // The addresses of the league's boards: every NodeNumber of site.dat,
 // blanks trimmed.
 std::set<std::string> LeagueAddresses(const Context& ctx) {
@@ -57,33 +49,6 @@ std::set<std::string> LeagueAddresses(const Context& ctx) {
 }
 
 std::string Upper(std::string_view s) { return UpperCaseCp437(s); }
-
-// A door name as the boards compare it: letter case and the blanks around
-// it do not count (the set-up questions keep it as typed, the editor
-// upper-cases it).
-std::string DoorKey(std::string_view name) { return Upper(TrimChar(name, ' ')); }
-
-bool ToNameIsDoor(std::string_view to_name, const std::string& door) {
-  // A stored message's name field holds 35 characters: a longer door name
-  // is sent cut to them, and compared so here (the TID line holds it whole).
-  const std::string got = DoorKey(to_name);
-  return got == DoorKey(door) || got == DoorKey(std::string_view(door).substr(0, 35));
-}
-
-// The TID line names the door after "IBBS /": any letter case, blanks
-// around it, nothing but blanks and control characters behind it.
-bool TidNamesDoor(std::string_view tid, const std::string& door) {
-  const std::string up = Upper(tid), want = DoorKey(door);
-  const size_t at = up.find("IBBS /");
-  if (at == std::string::npos) return false;
-  size_t i = at + 6;
-  while (i < up.size() && up[i] == ' ') ++i;
-  if (up.compare(i, want.size(), want) != 0) return false;
-  for (i += want.size(); i < up.size(); ++i) {
-    if (static_cast<unsigned char>(up[i]) > ' ') return false;
-  }
-  return true;
-}
 
 // What an entry that is no regular file is, for a line that names it.
 std::string KindOf(const struct stat& st) {
@@ -295,15 +260,10 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
     con.ClrScr();
     con.WriteLn("Message: " + file);
     ReadListedMessage(path, msg);
-    const std::string* ident = FindLine(msg, "IBBS:");
-    const std::string* tid = FindLine(msg, "TID");
-    if (!ToNameIsDoor(msg.ToName, cfg.DoorName) || ident == nullptr ||
-        GetField(*ident, ' ', 2) != cfg.OwnAddress || (tid != nullptr && !TidNamesDoor(*tid, cfg.DoorName))) {
-      continue;  // not one of the game's messages for this board
-    }
+    if (!IsGameMessageFor(msg, cfg)) continue;  // not one of the game's messages for this board
     // Only a board of the league (or the hub, before the first site.dat)
     // may send us files.
-    const std::string sender = GetField(*ident, ' ', 3);
+    const std::string sender = GetField(*FindMessageLine(msg, "IBBS:"), ' ', 3);
     if (sender != cfg.ToAddress && league.count(sender) == 0) {
       WriteColorLn(con, "`4" + file + " comes from " + sender +
                             ", no board of site.dat and not the hub: it stays where it is.");

@@ -11,6 +11,7 @@
 #include "console/text.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
+#include "ibbs_config.h"
 #include "files/file_ops.h"
 #include "files/file_system.h"
 #include "host/clock.h"
@@ -217,6 +218,44 @@ std::string MessageDateTime(Clock& clock) {
                 kMonths[tm.tm_mon % 12], tm.tm_year % 100, tm.tm_hour % 100, tm.tm_min % 100,
                 tm.tm_sec % 100);
   return text;
+}
+
+const std::string* FindMessageLine(const NetMessage& msg, std::string_view key) {
+  for (int n = 1; n <= msg.LineCount && n <= kMaxMessageLines; ++n) {
+    if (msg.Line(n).find(key) != std::string::npos) return &msg.Line(n);
+  }
+  return nullptr;
+}
+
+namespace {
+
+std::string DoorKey(std::string_view name) { return UpperCaseCp437(TrimChar(name, ' ')); }
+
+}  // namespace
+
+bool ToNameIsDoor(std::string_view to_name, const std::string& door) {
+  const std::string got = DoorKey(to_name);
+  return got == DoorKey(door) || got == DoorKey(std::string_view(door).substr(0, 35));
+}
+
+bool TidNamesDoor(std::string_view tid, const std::string& door) {
+  const std::string up = UpperCaseCp437(tid), want = DoorKey(door);
+  const size_t at = up.find("IBBS /");
+  if (at == std::string::npos) return false;
+  size_t i = at + 6;
+  while (i < up.size() && up[i] == ' ') ++i;
+  if (up.compare(i, want.size(), want) != 0) return false;
+  for (i += want.size(); i < up.size(); ++i) {
+    if (static_cast<unsigned char>(up[i]) > ' ') return false;
+  }
+  return true;
+}
+
+bool IsGameMessageFor(const NetMessage& msg, const IbbsConfig& cfg) {
+  const std::string* ident = FindMessageLine(msg, "IBBS:");
+  const std::string* tid = FindMessageLine(msg, "TID");
+  return ident != nullptr && ToNameIsDoor(msg.ToName, cfg.DoorName) && GetField(*ident, ' ', 2) == cfg.OwnAddress &&
+         (tid == nullptr || TidNamesDoor(*tid, cfg.DoorName));
 }
 
 bool IsNoPath(std::string_view value) { return SameNameIgnoringCase(value, "None"); }

@@ -36,8 +36,26 @@ struct NetMessage {
 };
 
 // Attribute bits.
-inline constexpr uint16_t kMsgPrivate = 0x0001, kMsgCrash = 0x0002, kMsgFileAttached = 0x0010,
-                          kMsgKillSent = 0x0080, kMsgLocal = 0x0100;
+inline constexpr uint16_t kMsgPrivate = 0x0001, kMsgCrash = 0x0002, kMsgSent = 0x0008,
+                          kMsgFileAttached = 0x0010, kMsgKillSent = 0x0080, kMsgLocal = 0x0100;
+
+// The first text line holding key ("IBBS:", "TID"), or nullptr.
+const std::string* FindMessageLine(const NetMessage& msg, std::string_view key);
+
+// Whether a message's To name is the door's: letter case and the blanks
+// around it do not count (the set-up questions keep the door name as typed,
+// the editor upper-cases it); a door name longer than the 35 characters of
+// the name field is compared as the sending board writes it, cut to them.
+bool ToNameIsDoor(std::string_view to_name, const std::string& door);
+
+// Whether a TID line names the door after "IBBS /": any letter case, blanks
+// around it, nothing but blanks and control characters behind it.
+bool TidNamesDoor(std::string_view tid, const std::string& door);
+
+// Whether a message is one of the game's for this board: addressed to its
+// door and, in its identification line, to its own address, with a TID
+// line (if any) that names the door.
+bool IsGameMessageFor(const NetMessage& msg, const IbbsConfig& cfg);
 
 // The name run mode READ shows for attribute bit 0 to 15.
 std::string_view AttributeName(int bit);

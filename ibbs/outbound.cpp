@@ -46,8 +46,6 @@ bool UsableOutfiles(const Context& ctx, const std::string& dir) {
   return HostPath(ctx, dir) != "/";
 }
 
-constexpr uint16_t kMsgSent = 0x0008;
-
 // A message of ours in the netmail directory that attaches the archive and
 // that the tosser has not taken yet: there, and not marked Sent.
 struct Pending {

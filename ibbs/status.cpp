@@ -27,7 +27,6 @@
 namespace zep {
 namespace {
 
-constexpr uint16_t kMsgSentBit = 0x0008;  // the mailer has sent the message
 constexpr int64_t kSecondsPerDay = 86400;
 
 struct FileFacts {
@@ -72,18 +71,6 @@ std::string FileColumn(const std::optional<FileFacts>& f, size_t record_size, st
 
 std::string Trim(std::string_view s) { return TrimChar(s, ' '); }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return UpperCaseCp437(Trim(a)) == UpperCaseCp437(Trim(b));
-}
-
-// The first text line holding key, or nullptr.
-const std::string* FindLine(const NetMessage& msg, std::string_view key) {
-  for (int n = 1; n <= msg.LineCount && n <= kMaxMessageLines; ++n) {
-    if (msg.Line(n).find(key) != std::string::npos) return &msg.Line(n);
-  }
-  return nullptr;
-}
-
 // The messages of the netmail directory, each read once.
 struct StoredMessage {
   std::string file;  // its name in the netmail directory
@@ -104,19 +91,11 @@ std::vector<StoredMessage> ReadNetmail(const Context& ctx, const IbbsConfig& cfg
   return out;
 }
 
-// A message of the game addressed to this board's door and address.
-bool ForThisBoard(const NetMessage& msg, const IbbsConfig& cfg) {
-  const std::string* ident = FindLine(msg, "IBBS:");
-  return ident != nullptr && SameName(msg.ToName, cfg.DoorName.substr(0, 35)) &&
-         GetField(*ident, ' ', 2) == cfg.OwnAddress;
-}
-
 // A message this board wrote: from its door, its identification line naming
 // this board as the sender.
 bool FromThisBoard(const NetMessage& msg, const IbbsConfig& cfg) {
-  const std::string* ident = FindLine(msg, "IBBS:");
-  return ident != nullptr && SameName(msg.FromName, cfg.DoorName.substr(0, 35)) &&
-         GetField(*ident, ' ', 3) == cfg.OwnAddress;
+  const std::string* ident = FindMessageLine(msg, "IBBS:");
+  return ident != nullptr && ToNameIsDoor(msg.FromName, cfg.DoorName) && GetField(*ident, ' ', 3) == cfg.OwnAddress;
 }
 
 std::string Bytes(uint64_t n) { return FormatThousands(static_cast<int64_t>(n)) + " bytes"; }
@@ -188,8 +167,8 @@ void Outgoing(Context& ctx, const IbbsConfig& cfg, const std::vector<StoredMessa
     for (const StoredMessage& m : netmail) {
       if (!FromThisBoard(m.msg, cfg) || !(m.msg.Attribute & kMsgFileAttached)) continue;
       if (m.msg.Subject != host) continue;
-      const std::string to = GetField(*FindLine(m.msg, "IBBS:"), ' ', 2);
-      state = (m.msg.Attribute & kMsgSentBit) ? "`2" + m.file + " to " + to + ", sent"
+      const std::string to = GetField(*FindMessageLine(m.msg, "IBBS:"), ' ', 2);
+      state = (m.msg.Attribute & kMsgSent) ? "`2" + m.file + " to " + to + ", sent"
                                               : "`%" + m.file + " to " + to + ", not yet sent";
       break;
     }
@@ -218,9 +197,9 @@ void Incoming(Context& ctx, const IbbsConfig& cfg, const std::vector<StoredMessa
   const bool received_dir = !IsNoPath(cfg.IncomingPath) && IsDirectory(ctx, cfg.IncomingPath);
   const std::string incoming = PathPrefix(ctx, cfg.IncomingPath);
   for (const StoredMessage& m : netmail) {
-    if (!ForThisBoard(m.msg, cfg)) continue;
+    if (!IsGameMessageFor(m.msg, cfg)) continue;
     any = true;
-    const std::string sender = GetField(*FindLine(m.msg, "IBBS:"), ' ', 3);
+    const std::string sender = GetField(*FindMessageLine(m.msg, "IBBS:"), ' ', 3);
     const size_t sep = m.msg.Subject.find_last_of("\\/");
     const std::string file = sep == std::string::npos ? m.msg.Subject : m.msg.Subject.substr(sep + 1);
     const bool there = received_dir && !file.empty() && FactsOf(ctx, incoming + file).has_value();
