@@ -308,9 +308,15 @@ class SignalAtSecondWrite : public FaultFileSystem {
     if (++writes_ == 2) RemoveWorkFiles();
     return FaultFileSystem::Write(fd, buf, n, off);
   }
+  // A copy inside the kernel is one call: the signal comes as it runs.
+  ssize_t CopyRange(int in, int64_t* in_off, int out, size_t n) override {
+    if (++copies_ == 1) RemoveWorkFiles();
+    return FaultFileSystem::CopyRange(in, in_off, out, n);
+  }
 
  private:
   int writes_ = 0;
+  int copies_ = 0;
 };
 
 // ... and as the create of the work file finishes, before the open returns.

@@ -28,7 +28,6 @@
 namespace zep {
 namespace {
 
-constexpr size_t kCopyChunk = 49152;
 constexpr int kCopyDiskFull = 98, kCopyFailed = 1;
 const std::string kBlock(1, static_cast<char>(254));
 
@@ -190,17 +189,12 @@ int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view t
     guard.Release();
     return CloseAndFail(in, -1, {}, kCopyFailed);
   }
-  std::vector<char> buf(kCopyChunk);
-  for (;;) {
-    ssize_t r = Fs().Read(in, buf.data(), buf.size(), -1);
-    if (r < 0) return CloseAndFail(in, out, work, kCopyFailed);
-    if (r == 0) break;
-    for (ssize_t done = 0; done < r;) {
-      ssize_t w = Fs().Write(out, buf.data() + done, static_cast<size_t>(r - done), -1);
-      if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) return CloseAndFail(in, out, work, kCopyDiskFull);
-      if (w <= 0) return CloseAndFail(in, out, work, kCopyFailed);
-      done += w;
-    }
+  // Inside the kernel where it can: the file layer's one copy loop.
+  uint64_t copied = 0;
+  bool read_failed = false;
+  if (const int err = CopyBytes(in, 0, out, UINT64_MAX, &copied, &read_failed); err != 0) {
+    const bool full = !read_failed && (err == ENOSPC || err == EDQUOT);
+    return CloseAndFail(in, out, work, full ? kCopyDiskFull : kCopyFailed);
   }
   Fs().Close(in);
   // The file replaced keeps its owner and group where the process may give
