@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "records/player_record.h"
+#include "support/game_dir.h"
 #include "support/run_piped.h"
 #include "support/tmux_session.h"
 
@@ -40,15 +41,11 @@ std::string Player(int seed, uint8_t active, uint8_t on_now = 0) {
   return std::string(reinterpret_cast<const char*>(r.data()), kRec);
 }
 
-// A game directory that is set up: the path files, IBBS.CFG, zep.ctl.
+// A game directory that is set up (e2e::SetUpGame), with bapath.dat and the
+// sysop's documentation too.
 void SetUpGame(const TempDir& g) {
-  for (const char* d : {"data", "ansi", "infiles", "outfiles", "backup", "inzip", "outzip", "docs"})
-    g.Write(std::string(d) + "/.keep", "");
-  g.Write("dpath.dat", g.File("data") + "\r\n");
+  e2e::SetUpGame(g);
   g.Write("bapath.dat", g.File("backup") + "/\r\n");
-  g.Write("IBBS.CFG", "66:100/7\r\n66:100/0\r\nZUZAZOD & IVIVU\r\nNone\r\nNone\r\n" + g.File("infiles") + "/\r\n" +
-                          g.File("outfiles") + "/\r\n" + g.File("outzip") + "/\r\n" + g.File("inzip") + "/\r\n");
-  g.Write("zep.ctl", "SYSOPFIRST Ada\r\nSYSOPLAST Byte\r\nBBSNAME Night Owl\r\n");
   std::string doc;
   for (int i = 1; i <= 40; ++i) doc += "sysop doc line " + std::to_string(i) + "\r\n";
   g.Write("docs/sysop.doc", doc);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/game_dir.h"
 #include "support/tmux_session.h"
 
 namespace zep {
@@ -13,17 +14,9 @@ namespace {
 
 using e2e::BinaryPath;
 using e2e::PaletteOfDos;
+using e2e::SetUpGame;
 using e2e::TempDir;
 using ::testing::HasSubstr;
-
-void SetUpGame(const TempDir& g) {
-  for (const char* d : {"data", "ansi", "infiles", "outfiles", "backup", "inzip", "outzip"})
-    g.Write(std::string(d) + "/.keep", "");
-  g.Write("dpath.dat", g.File("data") + "\r\n");
-  g.Write("IBBS.CFG", "66:100/7\r\n66:100/0\r\nZUZAZOD & IVIVU\r\nNone\r\nNone\r\n" + g.File("infiles") + "/\r\n" +
-                          g.File("outfiles") + "/\r\n" + g.File("outzip") + "/\r\n" + g.File("inzip") + "/\r\n");
-  g.Write("zep.ctl", "SYSOPFIRST Ada\r\nSYSOPLAST Byte\r\nBBSNAME Night Owl\r\n");
-}
 
 // Bytes of a record built at literal offsets.
 struct Bytes {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/player_record.h"
+#include "support/game_dir.h"
 #include "support/run_piped.h"
 #include "support/tmux_session.h"
 
@@ -17,15 +18,6 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-void SetUpGame(const TempDir& g) {
-  for (const char* d : {"data", "ansi", "infiles", "outfiles", "backup", "inzip", "outzip"})
-    g.Write(std::string(d) + "/.keep", "");
-  g.Write("dpath.dat", g.File("data") + "\r\n");
-  g.Write("IBBS.CFG", "66:100/7\r\n66:100/0\r\nZUZAZOD & IVIVU\r\nNone\r\nNone\r\n" + g.File("infiles") + "/\r\n" +
-                          g.File("outfiles") + "/\r\n" + g.File("outzip") + "/\r\n" + g.File("inzip") + "/\r\n");
-  g.Write("zep.ctl", "SYSOPFIRST Ada\r\nSYSOPLAST Byte\r\nBBSNAME Night Owl\r\n");
-}
 
 std::string Player(int seed, uint8_t active) {
   PlayerRecord r;
