@@ -21,7 +21,7 @@ constexpr char kUsage[] =
     "the usage screen; the system's error number after a one-line error on\n"
     "standard error: a setting of IBBS.CFG or ROUTE.CFG the mode cannot use\n"
     "(22 not an address or not a full path, 2 no such directory, 20 not a\n"
-    "directory; nothing is touched) or a run-time error.\n";
+    "directory; nothing is touched) or a run-time error; 2 FULL without dpath.dat.\n";
 
 }  // namespace
 
