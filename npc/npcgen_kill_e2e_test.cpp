@@ -82,7 +82,9 @@ TEST_F(NpcgenKill, KilledAnywhereTheGhettoIsTheOldOrTheNewFile) {
 
   std::mt19937 random(20261221);
   int killed = 0;
-  for (int round = 0; round < 60; ++round) {
+  // At least 60 rounds, and on until 20 runs were killed before their end:
+  // on a loaded machine a run may take longer than the first one measured.
+  for (int round = 0; round < 60 || (killed <= 20 && round < 400); ++round) {
     game_.Write("data/ghetto.dat", old_);
     const int signal = round % 3 == 0 ? SIGKILL : round % 3 == 1 ? SIGTERM : SIGINT;
     const auto at = std::chrono::microseconds(
