@@ -162,25 +162,22 @@ TEST_F(MagazineStand, AnEndAtAnyCallLeavesTheEarlierOrTheNewPassword) {
       EXPECT_TRUE((earlier && now == "OLDPASS" && mode == 0644) || (now == "NEW ONE" && mode == 0600))
           << where << ": \"" << now << "\" at " << std::oct << mode;
     };
-    fresh();
-    int calls = 0;
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      RunKeys(MagazineStandSetup, "cnew one\rd");
-      calls = fs.ChangingCalls();
-      EXPECT_GE(fs.Count(FileSystem::Call::kChmod), 1);
-    }
-    EXPECT_EQ(Read("pass.dat"), "NEW ONE");
-    EXPECT_EQ(Mode("pass.dat"), 0600);
-    for (int n = 1; n <= calls; ++n) {
-      fresh();
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      fs.CrashAt(n);
-      EXPECT_EQ(ExitCode([&] { RunKeys(MagazineStandSetup, "cnew one\rd"); }), EIO) << "killed at call " << n;
-      expect_earlier_or_new("killed at call " + std::to_string(n));
-    }
+    int code = 0;
+    CrashAtEveryCall({
+        .prepare = fresh,
+        .run = [&] { code = ExitCode([&] { RunKeys(MagazineStandSetup, "cnew one\rd"); }); },
+        .whole =
+            [&](FaultFileSystem& fs) {
+              EXPECT_GE(fs.Count(FileSystem::Call::kChmod), 1);
+              EXPECT_EQ(Read("pass.dat"), "NEW ONE");
+              EXPECT_EQ(Mode("pass.dat"), 0600);
+            },
+        .check =
+            [&](int n, FaultFileSystem&) {
+              EXPECT_EQ(code, EIO) << "killed at call " << n;
+              expect_earlier_or_new("killed at call " + std::to_string(n));
+            },
+    });
     fresh();
     {
       FaultFileSystem fs;

@@ -133,37 +133,33 @@ TEST_F(PlayerPasses, ACrashAtAnyFileCallLeavesTheOldOrTheNewPlayerFile) {
   };
   for (const Pass& pass : {Pass{"reset", ResetScores}, Pass{"repair", FixOnNow}}) {
     SCOPED_TRACE(pass.name);
-    Write("data/users.dat", users);
-    int calls = 0;
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      con.Type(" ");
-      pass.run(session);
-      calls = fs.ChangingCalls();
-    }
-    const std::string want = Read("data/users.dat");
-    ASSERT_FALSE(want == users);
-    ASSERT_GT(calls, 3);
-    for (int at = 1; at <= calls; ++at) {
-      for (bool power_failure : {false, true}) {
-        SCOPED_TRACE(at);
-        Write("data/users.dat", users);
-        std::filesystem::remove(P("data/users.$$$"));
-        {
-          FaultFileSystem fs;
-          ScopedFileSystem use(fs);
-          fs.CrashAt(at);
-          con.Type(" ");
-          try {
-            pass.run(session);
-          } catch (const ProgramExit&) {
-          }
-          if (power_failure) fs.DropUnsyncedData();
-        }
-        const std::string got = Read("data/users.dat");
-        EXPECT_TRUE(got == users || got == want) << "size " << got.size();
-      }
+    for (bool power_failure : {false, true}) {
+      std::string want;
+      const int calls = CrashAtEveryCall({
+          .prepare =
+              [&] {
+                Write("data/users.dat", users);
+                std::filesystem::remove(P("data/users.$$$"));
+              },
+          .run =
+              [&] {
+                con.Type(" ");
+                pass.run(session);
+              },
+          .whole =
+              [&](FaultFileSystem&) {
+                want = Read("data/users.dat");
+                ASSERT_FALSE(want == users);
+              },
+          .check =
+              [&](int at, FaultFileSystem& fs) {
+                SCOPED_TRACE(at);
+                if (power_failure) fs.DropUnsyncedData();
+                const std::string got = Read("data/users.dat");
+                EXPECT_TRUE(got == users || got == want) << "size " << got.size();
+              },
+      });
+      EXPECT_GT(calls, 3);
     }
   }
 }

@@ -124,34 +124,28 @@ TEST_F(Profiles, ACrashWhileAProfileIsSavedLeavesTheOldOrTheNewFile) {
   Users(3);
   const std::string before = Read("data/users.dat");
   const std::string keys = "E\b\bBob\rnyy\x1b";
-  int calls = 0;
-  {
-    FaultFileSystem fs;
-    ScopedFileSystem use(fs);
-    con.Type(keys);
-    EditProfiles(session);
-    calls = fs.ChangingCalls();
-  }
-  const std::string saved = Read("data/users.dat");
-  ASSERT_FALSE(saved == before);
-  for (int at = 1; at <= calls; ++at) {
-    SCOPED_TRACE(at);
-    Write("data/users.dat", before);
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      fs.CrashAt(at);
-      con.Type(keys);
-      try {
-        EditProfiles(session);
-      } catch (const ProgramExit&) {
-      }
-      fs.DropUnsyncedData();
-    }
-    while (con.KeysLeft() > 0) con.ReadKey();
-    const std::string got = Read("data/users.dat");
-    EXPECT_TRUE(got == before || got == saved);
-  }
+  std::string saved;
+  CrashAtEveryCall({
+      .prepare = [&] { Write("data/users.dat", before); },
+      .run =
+          [&] {
+            con.Type(keys);
+            EditProfiles(session);
+          },
+      .whole =
+          [&](FaultFileSystem&) {
+            saved = Read("data/users.dat");
+            ASSERT_FALSE(saved == before);
+          },
+      .check =
+          [&](int at, FaultFileSystem& fs) {
+            SCOPED_TRACE(at);
+            fs.DropUnsyncedData();
+            while (con.KeysLeft() > 0) con.ReadKey();
+            const std::string got = Read("data/users.dat");
+            EXPECT_TRUE(got == before || got == saved);
+          },
+  });
 }
 
 }  // namespace

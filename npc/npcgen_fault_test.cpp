@@ -43,21 +43,17 @@ TEST_F(NpcgenFault, EveryCrashPointLeavesTheOldOrTheNewGhetto) {
   ASSERT_EQ(Run(), -1);
   const std::string fresh = Read("data/ghetto.dat");
   ASSERT_EQ(fresh.size(), 137u * GangsterRecord::kSize);
-  int points = 0;
-  for (int at = 1;; ++at) {
-    Reset();
-    FaultFileSystem fs;
-    fs.OnCrash(RemoveWorkFiles);  // the kill's handler removes the work files
-    {
-      ScopedFileSystem use(fs);
-      fs.CrashAt(at);
-      Run();
-    }
-    const std::string now = Read("data/ghetto.dat");
-    EXPECT_TRUE(now == old_ || now == fresh) << "crash at call " << at << ": " << now.size() << " bytes";
-    if (!fs.Crashed()) break;
-    ++points;
-  }
+  const int points = CrashAtEveryCall({
+      .prepare = [&] { Reset(); },
+      .run = [&] { Run(); },
+      .arm = [](FaultFileSystem& fs) { fs.OnCrash(RemoveWorkFiles); },  // the kill's handler removes the work files
+      .check =
+          [&](int at, FaultFileSystem&) {
+            const std::string now = Read("data/ghetto.dat");
+            EXPECT_TRUE(now == old_ || now == fresh) << "crash at call " << at << ": " << now.size() << " bytes";
+          },
+      .past_the_end = true,
+  });
   EXPECT_GT(points, 2);
 }
 

@@ -99,24 +99,20 @@ class RankFaultTable : public TestDir {
 };
 
 TEST_F(RankFaultTable, ACrashAtAnyCallLeavesEachRankFileOldOrNew) {
-  Reset();
-  int calls = 0;
-  {
-    FaultFileSystem fs;
-    ScopedFileSystem use(fs);
-    ASSERT_EQ(RunTool(ctx, Lgrank), 0);
-    calls = fs.ChangingCalls();
-  }
-  const auto fresh = Outputs();
-  for (const char* f : kOutputs) ASSERT_NE(fresh.at(f), std::string("the old ") + f + "\r\n") << f;
-  for (int n = 1; n <= calls + 1; ++n) {
-    Reset();
-    FaultFileSystem fs;
-    ScopedFileSystem use(fs);
-    fs.CrashAt(n);
-    RunTool(ctx, Lgrank);
-    ExpectOldOrNew(fresh, "killed at call " + std::to_string(n));
-  }
+  int code = -1;
+  std::map<std::string, std::string> fresh;
+  CrashAtEveryCall({
+      .prepare = [&] { Reset(); },
+      .run = [&] { code = RunTool(ctx, Lgrank); },
+      .whole =
+          [&](FaultFileSystem&) {
+            ASSERT_EQ(code, 0);
+            fresh = Outputs();
+            for (const char* f : kOutputs) ASSERT_NE(fresh.at(f), std::string("the old ") + f + "\r\n") << f;
+          },
+      .check = [&](int n, FaultFileSystem&) { ExpectOldOrNew(fresh, "killed at call " + std::to_string(n)); },
+      .past_the_end = true,
+  });
 }
 
 TEST_F(RankFaultTable, AFailedCallOfAnyKindLeavesEachRankFileOldOrNew) {

@@ -102,55 +102,62 @@ TEST_F(ToolsFaultTable, ACrashAtAnyCallLeavesTheOldOrTheNewFiles) {
   sigemptyset(&termination);
   sigaddset(&termination, SIGTERM);
   for (const Tool& t : Tools()) {
-    Reset(t);
-    int calls = 0;
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      ASSERT_EQ(RunTool(ctx, t.fn), 0) << t.name;
-      calls = fs.ChangingCalls();
+    int code = -1;
+    std::string new_users, new_old;
+    const auto run = [&] { code = RunTool(ctx, t.fn); };
+    const auto whole = [&](FaultFileSystem& fs) {
+      ASSERT_EQ(code, 0) << t.name;
       // The pack and the upgrade keep the old file as the backup: the crash
       // points include the link and both renames.
       if (t.fn != Onnowfix) {
         EXPECT_EQ(fs.Count(FileSystem::Call::kLink), 1) << t.name;
       }
-    }
-    const std::string new_users = Read("data/users.dat");
-    const std::string new_old = Read("data/users.old");
-    ASSERT_NE(new_users, t.users) << t.name << ": the run must change users.dat";
-    for (int n = 1; n <= calls + 1; ++n) {
-      Reset(t);
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      fs.CrashAt(n);
-      RunTool(ctx, t.fn);
-      ExpectOldOrNew(t, new_users, new_old, "killed at call " + std::to_string(n));
-      ExpectOldUsersKept(t, "killed at call " + std::to_string(n));
-      // A power failure at that moment loses what was not synced as well.
-      fs.DropUnsyncedData();
-      ExpectOldOrNew(t, new_users, new_old, "power lost at call " + std::to_string(n));
-      ExpectOldUsersKept(t, "power lost at call " + std::to_string(n));
-    }
-    for (int n = 1; n <= calls + 1; ++n) {
-      const std::string where = "terminated at call " + std::to_string(n);
-      Reset(t);
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      fs.CrashAt(n);
-      fs.OnCrash([&] {
-        // Between the new users.dat and the backup in place a signal waits
-        // until the backup is there.
-        if (t.Backs() && Read("data/users.dat") == new_users && Read("data/users.old") != t.users) {
-          sigset_t now;
-          pthread_sigmask(SIG_BLOCK, nullptr, &now);
-          EXPECT_TRUE(sigismember(&now, SIGTERM)) << t.name << " " << where << ": signals not held";
-        }
-        RemoveWorkFiles();
-      });
-      RunTool(ctx, t.fn);
-      ExpectOldOrNew(t, new_users, new_old, where);
-      ExpectOldUsersKept(t, where);
-    }
+      new_users = Read("data/users.dat");
+      new_old = Read("data/users.old");
+      ASSERT_NE(new_users, t.users) << t.name << ": the run must change users.dat";
+    };
+    CrashAtEveryCall({
+        .prepare = [&] { Reset(t); },
+        .run = run,
+        .whole = whole,
+        .check =
+            [&](int n, FaultFileSystem& fs) {
+              ExpectOldOrNew(t, new_users, new_old, "killed at call " + std::to_string(n));
+              ExpectOldUsersKept(t, "killed at call " + std::to_string(n));
+              // A power failure at that moment loses what was not synced as well.
+              fs.DropUnsyncedData();
+              ExpectOldOrNew(t, new_users, new_old, "power lost at call " + std::to_string(n));
+              ExpectOldUsersKept(t, "power lost at call " + std::to_string(n));
+            },
+        .past_the_end = true,
+    });
+    int at = 0;
+    CrashAtEveryCall({
+        .prepare = [&] { Reset(t); },
+        .run = run,
+        .whole = whole,
+        .arm =
+            [&](FaultFileSystem& fs) {
+              ++at;
+              fs.OnCrash([&, where = "terminated at call " + std::to_string(at)] {
+                // Between the new users.dat and the backup in place a signal
+                // waits until the backup is there.
+                if (t.Backs() && Read("data/users.dat") == new_users && Read("data/users.old") != t.users) {
+                  sigset_t now;
+                  pthread_sigmask(SIG_BLOCK, nullptr, &now);
+                  EXPECT_TRUE(sigismember(&now, SIGTERM)) << t.name << " " << where << ": signals not held";
+                }
+                RemoveWorkFiles();
+              });
+            },
+        .check =
+            [&](int n, FaultFileSystem&) {
+              const std::string where = "terminated at call " + std::to_string(n);
+              ExpectOldOrNew(t, new_users, new_old, where);
+              ExpectOldUsersKept(t, where);
+            },
+        .past_the_end = true,
+    });
   }
 }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "host/exit.h"
+
 namespace zep {
 
 void FaultFileSystem::FailNth(Call kind, int n, int error) {
@@ -251,6 +253,41 @@ int FaultFileSystem::List(const std::string& dir, std::vector<std::string>* name
   std::lock_guard<std::mutex> hold(mu_);
   if (!Pass(Call::kList, false)) return -1;
   return real_.List(dir, names);
+}
+
+namespace {
+
+void RunKillable(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const ProgramExit&) {
+  }
+}
+
+}  // namespace
+
+int CrashAtEveryCall(const CrashRuns& runs) {
+  runs.prepare();
+  FaultFileSystem count;
+  {
+    ScopedFileSystem use(count);
+    RunKillable(runs.run);
+  }
+  const int calls = count.ChangingCalls();
+  if (runs.whole) runs.whole(count);
+  const int last = runs.past_the_end ? calls + 1 : calls;
+  for (int call = 1; call <= last; ++call) {
+    runs.prepare();
+    FaultFileSystem fs;
+    if (runs.arm) runs.arm(fs);
+    {
+      ScopedFileSystem use(fs);
+      fs.CrashAt(call);
+      RunKillable(runs.run);
+    }
+    runs.check(call, fs);
+  }
+  return calls;
 }
 
 }  // namespace zep

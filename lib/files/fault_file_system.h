@@ -106,4 +106,31 @@ class FaultFileSystem : public FileSystem {
   std::pair<uid_t, gid_t> last_chown_{static_cast<uid_t>(-1), static_cast<gid_t>(-1)};
 };
 
+// The crash harness of the kill tests: a run once whole, counting its
+// changing calls, then once killed at each of them, with a check of what
+// every killed run left.
+//
+//   CrashAtEveryCall({
+//       .prepare = [&] { Reset(); },             // the same files before every run
+//       .run = [&] { RunTool(ctx, Dremmick); },  // a ProgramExit ends a run
+//       .whole = [&](FaultFileSystem&) { fresh = Read("data/users.dat"); },
+//       .check = [&](int call, FaultFileSystem& fs) { ... },
+//   });
+struct CrashRuns {
+  std::function<void()> prepare;
+  std::function<void()> run;
+  // After the whole run, outside its file system, which is still there
+  // (its counts): what the run left.
+  std::function<void(FaultFileSystem&)> whole = nullptr;
+  // Before each killed run, with its file system: OnCrash, FailNth...
+  std::function<void(FaultFileSystem&)> arm = nullptr;
+  // After each killed run, outside its file system, which is still there
+  // (DropUnsyncedData plays a power failure on top).
+  std::function<void(int call, FaultFileSystem&)> check;
+  // Also a run past the last call, which the harness never reaches.
+  bool past_the_end = false;
+};
+// The number of changing calls of the whole run.
+int CrashAtEveryCall(const CrashRuns& runs);
+
 }  // namespace zep
