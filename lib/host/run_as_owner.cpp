@@ -51,6 +51,16 @@ std::vector<gid_t> Sorted(std::vector<gid_t> groups) {
   return groups;
 }
 
+// Gives up every capability still held: the uid change clears the
+// permitted and effective ones, not the inheritable ones, which a program
+// with file capabilities started later could take up. Lowering them needs
+// no privilege.
+void DropCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  syscall(SYS_capset, &header, data);
+}
+
 // Whether the process holds no capability at all (permitted, effective or
 // inheritable): a uid change from root clears them unless the process had
 // asked to keep them.
@@ -118,6 +128,7 @@ int TakeOnIdentity(const OwnerIdentity& who, std::string* report) {
     *report = Failed(who, "setresuid", error);
     return error;
   }
+  DropCapabilities();
   if (const char* what = Unheld(who)) {
     *report = Failed(who, std::string("the change did not hold (") + what + ")", EPERM);
     return EPERM;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <pwd.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,6 +74,12 @@ int ChildInDirectory(const std::string& dir, const std::string& root_file, uid_t
   if (pid == 0) {
     std::string report;
     if (chdir(dir.c_str()) != 0) _exit(10);
+    // An inheritable capability, which the uid change alone would leave.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, caps) != 0) _exit(9);
+    caps[0].inheritable = 1u << CAP_NET_RAW;
+    if (syscall(SYS_capset, &header, caps) != 0) _exit(9);
     if (ActAsDirectoryOwner(&report) != 0) _exit(11);
     uid_t r, e, s;
     gid_t rg, eg, sg;
@@ -79,6 +87,11 @@ int ChildInDirectory(const std::string& dir, const std::string& root_file, uid_t
     if (getresgid(&rg, &eg, &sg) != 0 || rg != gid || eg != gid || sg != gid) _exit(13);
     if (setresuid(0, 0, 0) == 0 || seteuid(0) == 0) _exit(14);
     if (open(root_file.c_str(), O_RDONLY) >= 0) _exit(15);
+    if (uid != 0) {
+      if (syscall(SYS_capget, &header, caps) != 0) _exit(17);
+      for (const auto& c : caps)
+        if (c.effective != 0 || c.permitted != 0 || c.inheritable != 0) _exit(17);
+    }
     const int fd = open("new.dat", O_CREAT | O_WRONLY, 0644);
     struct stat st {};
     if (fd < 0 || fstat(fd, &st) != 0 || st.st_uid != uid || st.st_gid != gid) _exit(16);

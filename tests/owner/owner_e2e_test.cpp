@@ -362,5 +362,16 @@ TEST_F(RootAsOwner, ARefusedPackKeepsTheBackupAsItWas) {
   }
 }
 
+TEST(OwnerHelp, EveryProgramsHelpSaysItWorksAsTheOwner) {
+  for (const char* tool : {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen", "zepcfg", "viewer", "ddsetup",
+                           "zepibbs", "pkzip", "pkunzip"}) {
+    const auto help = e2e::RunPiped({BinaryPath(tool), "--help"});
+    EXPECT_EQ(help.exit_code, 0) << tool;
+    EXPECT_THAT(help.out,
+                ::testing::HasSubstr("\nRun by root in a game directory another user owns, it works as that user.\n"))
+        << tool;
+  }
+}
+
 }  // namespace
 }  // namespace zep
