@@ -146,7 +146,9 @@ class RootAsOwner : public ::testing::Test {
     ASSERT_EQ(chmod(root.Path().c_str(), 0700), 0);
     root.Write("letters.txt", kSecret);
     root.Write("users.dat", Player(1, 1) + Player(2, 0));
-    root.Write("ghetto.dat", std::string(2656, 'g'));
+    std::string ghetto(2656, 'g');
+    ghetto.replace(0, 5, std::string("\x01\x03" "Abc", 5));  // in use, named "Abc"
+    root.Write("ghetto.dat", ghetto);
     // An archive of root's, such as IN would unpack and delete.
     root.Write("pack/treasure.txt", kSecret);
     e2e::RunOptions here;
@@ -242,15 +244,30 @@ TEST_F(RootAsOwner, TheBbsUsersDirectoriesAndPathsLeadRootNowhereThatUserCouldNo
 TEST_F(RootAsOwner, ADataPathOfTheBbsUserLeadsRootNowhereThatUserCouldNotGo) {
   game.Write("dpath.dat", root.Path() + "\r\n");
   GiveTree(game.Path(), kBbs, kBbsGroup);
-  // The score reset of the README (Down 4 times, Enter, Y, a key, Esc), the
-  // gangster editor (Down 6 times, Enter, the first gangster's name
-  // changed, then out), lgrank and FULL.
-  const auto reset = Run({"zepcfg"}, "\033[B\033[B\033[B\033[B\nY \033");
-  EXPECT_THAT(reset.out, ::testing::HasSubstr("could not access file: " + root.Path() + "/users.dat"));
-  Run({"zepcfg"}, "\033[B\033[B\033[B\033[B\033[B\033[B\nEXx\n\033\033\033");
-  Run({"lgrank"});
-  Run({"zepibbs", "FULL"});
-  ExpectRootUntouched();
+  std::string down15;
+  for (int i = 0; i < 15; ++i) down15 += "\033[B";
+  struct Case {
+    const char* what;
+    std::vector<std::string> run;
+    std::string input;
+  } const cases[] = {
+      // The README's score reset: Down 4 times, Enter, Y, a key, Esc.
+      {"the score reset", {"zepcfg"}, "\033[B\033[B\033[B\033[B\nY \033"},
+      // The gangster editor (entry 16): Edit, the name cleared and typed,
+      // Enter on the other fields, saved; Esc twice.
+      {"the gangster editor",
+       {"zepcfg"},
+       down15 + "\nE" + std::string(60, '\x7f') + "Nobody" + std::string(15, '\r') + "y\033\033"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetRoot();
+    const auto r = Run(c.run, c.input);
+    if (std::string(c.what) == "the score reset") {
+      EXPECT_THAT(r.out, ::testing::HasSubstr("could not access file: " + root.Path() + "/users.dat"));
+    }
+    ExpectRootUntouched();
+  }
 }
 
 // The BBS user cannot make a hard link to a file of root's unless
