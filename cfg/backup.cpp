@@ -1,5 +1,7 @@
 #include "backup.h"
 
+#include <sys/stat.h>
+
 #include "console/color.h"
 #include "files/dos_file.h"
 #include "files/file_ops.h"
@@ -26,7 +28,7 @@ std::optional<std::string> BackupDir(CfgSession& s) {
   return dir;
 }
 
-bool CopyWhole(Context& ctx, std::string_view source, std::string_view dest) {
+bool CopyWhole(Context& ctx, std::string_view source, std::string_view dest, bool owner_only) {
   auto in = DosFile::TryOpen(ctx, source, DosFile::Mode::kRead);
   if (!in) return false;
   std::string work(dest);
@@ -35,6 +37,8 @@ bool CopyWhole(Context& ctx, std::string_view source, std::string_view dest) {
   if (dot != std::string::npos && (cut == std::string::npos || dot > cut)) work.resize(dot);
   work += ".$$$";
   FileReplacement out(ctx, dest, work);
+  out.CarryModeOf(*in);
+  if (owner_only) out.SetMode(S_IRUSR | S_IWUSR);
   out.File().AppendFrom(*in, in->Size());
   out.Commit();
   return true;

@@ -19,6 +19,7 @@ struct KnownFile {
   const char* name;
   bool in_data;        // in the data directory, else in the game directory
   uint32_t record_size;  // 0: not a record file
+  bool secret = false;   // read by its owner alone: every copy is owner-only
 };
 
 constexpr std::array<KnownFile, 16> kKnownFiles = {{
@@ -26,7 +27,7 @@ constexpr std::array<KnownFile, 16> kKnownFiles = {{
     {"badboyz.dat", true, 201},  {"words.dat", true, 414},   {"trivia.dat", true, 629},
     {"contest.dat", true, 80},   {"zepmail.dat", true, 0},   {"vault.dat", true, 0},
     {"site.dat", false, 376},    {"mod.dat", false, 873},    {"IBBS.CFG", false, 0},
-    {"ROUTE.CFG", false, 0},     {"pass.dat", false, 0},     {"redepo.dat", false, 0},
+    {"ROUTE.CFG", false, 0},     {"pass.dat", false, 0, true},     {"redepo.dat", false, 0},
     {"zep.ctl", false, 0},
 }};
 
@@ -68,7 +69,7 @@ void BackUpAll(CfgSession& s) {
   int copied = 0;
   for (const KnownFile& f : kKnownFiles) {
     const std::string path = Where(s, f);
-    if (FileExists(s.ctx, path) && CopyWhole(s.ctx, path, JoinName(*dir, f.name))) ++copied;
+    if (FileExists(s.ctx, path) && CopyWhole(s.ctx, path, JoinName(*dir, f.name), f.secret)) ++copied;
   }
   WriteColor(s.con(), "`2[`%" + std::to_string(copied) + "`2] file(s) copied to `%" + *dir + "`2. ");
   MessagePause(s);
@@ -85,7 +86,7 @@ void RestoreAll(CfgSession& s) {
   int restored = 0;
   for (const KnownFile& f : kKnownFiles) {
     const std::string backup = JoinName(*dir, f.name);
-    if (FileExists(s.ctx, backup) && CopyWhole(s.ctx, backup, Where(s, f))) ++restored;
+    if (FileExists(s.ctx, backup) && CopyWhole(s.ctx, backup, Where(s, f), f.secret)) ++restored;
   }
   WriteColor(con, "`2[`%" + std::to_string(restored) + "`2] file(s) restored from `%" + *dir + "`2. ");
   MessagePause(s);

@@ -1,6 +1,7 @@
 #include "own_entries.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -58,6 +59,49 @@ TEST_F(OwnEntries, FileManagerListsSizesAndRecordCountsAndBacksUpAndRestores) {
   con.Type("Ry \x1b");
   EXPECT_TRUE(Run(FileManager));
   EXPECT_EQ(Read("site.dat"), Read("backup/site.dat"));
+}
+
+// The sysop's password is kept in clear: no copy of it may be readable by
+// others, and every other copy keeps the mode of its original.
+TEST_F(OwnEntries, BackupsKeepTheModeOfTheirOriginalAndThePasswordOwnerOnly) {
+  const auto mode = [this](const std::string& name) {
+    struct stat st {};
+    EXPECT_EQ(stat(P(name).c_str(), &st), 0) << name;
+    return st.st_mode & 07777;
+  };
+  Mkdir("backup");
+  Write("bapath.dat", P("backup") + "/\r\n");
+  Write("pass.dat", "SECRET");
+  ASSERT_EQ(chmod(P("pass.dat").c_str(), 0600), 0);
+  Write("data/vault.dat", "accounts");
+  ASSERT_EQ(chmod(P("data/vault.dat").c_str(), 0640), 0);
+  Write("site.dat", std::string(376, 's'));
+  ASSERT_EQ(chmod(P("site.dat").c_str(), 0644), 0);
+  Write("backup/vault.dat", "an older backup");
+  ASSERT_EQ(chmod(P("backup/vault.dat").c_str(), 0666), 0);
+  con.Type("B ");
+  EXPECT_FALSE(Run(FileManager));
+  EXPECT_EQ(Read("backup/pass.dat"), "SECRET");
+  EXPECT_EQ(mode("backup/pass.dat"), 0600u);
+  EXPECT_EQ(mode("backup/vault.dat"), 0640u);
+  EXPECT_EQ(mode("backup/site.dat"), 0644u);
+  // The whole-file screens' backups as well.
+  Write("data/privmail.dat", "private letters");
+  ASSERT_EQ(chmod(P("data/privmail.dat").c_str(), 0600), 0);
+  con.Type("B \x1b");
+  EXPECT_TRUE(Run(DeleteOldPrivateMail));
+  EXPECT_EQ(mode("backup/privmail.dat"), 0600u);
+
+  // A password backed up readable by everyone (by an older version) comes
+  // back owner-only.
+  ASSERT_EQ(chmod(P("backup/pass.dat").c_str(), 0644), 0);
+  Write("pass.dat", "CHANGED");
+  ASSERT_EQ(chmod(P("pass.dat").c_str(), 0644), 0);
+  con.Type("Ry \x1b");
+  EXPECT_TRUE(Run(FileManager));
+  EXPECT_EQ(Read("pass.dat"), "SECRET");
+  EXPECT_EQ(mode("pass.dat"), 0600u);
+  EXPECT_EQ(mode("data/vault.dat"), 0640u);
 }
 
 }  // namespace

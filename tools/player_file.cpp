@@ -123,12 +123,19 @@ bool HasPlayerFile(Context& ctx, std::string_view users) {
 }
 
 PassFiles BackUpAndOpenWorkFile(Context& ctx, std::string_view users, std::string_view third_step) {
-  std::unique_ptr<FileReplacement> backup = LinkBackup(ctx, users);
-  if (!backup) CopyBackup(ctx, users);
+  // What would refuse the pass refuses it before the backup replaces
+  // users.old: users.dat must be readable, and replaceable where it is (the
+  // link rule; a work file beside the file a link leads to).
+  DosFile::Open(ctx, users, DosFile::Mode::kRead).Close();
+  if (EntryLookup old = LookUpEntry(HostPath(ctx, DataFileName("users.old"))); old.Twins())
+    FailCaseTwins(ctx, "replace", old.twins);
+  { FileReplacement probe(ctx, users, kBackupWork, TargetKind::kDataFile); }
   // Created and kept open for the pass (one open instead of a create, a
   // close and an open again): the file's guard lasts until it is moved.
-  PassFiles files{RecordFile(DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew), PlayerRecord::kSize),
-                  std::move(backup)};
+  RecordFile out(DosFile::Open(ctx, "user.dat", DosFile::Mode::kCreateNew), PlayerRecord::kSize);
+  std::unique_ptr<FileReplacement> backup = LinkBackup(ctx, users);
+  if (!backup) CopyBackup(ctx, users);
+  PassFiles files{std::move(out), std::move(backup)};
 
   Console& con = ctx.con;
   con.GotoXY(38, 1);

@@ -39,10 +39,12 @@ struct PassFiles {
   std::unique_ptr<FileReplacement> backup;
 };
 
-// The steps the pack and the upgrade share before their pass: the work file
-// user.dat created new (owner-only) in the current directory and opened for
-// the pass; the backup of users.dat; the three step messages at column 38,
-// the third one given.
+// The steps the pack and the upgrade share before their pass: first what
+// could refuse the pass (users.dat opened for reading, its replacement
+// prepared where it is, the work file user.dat created new and owner-only
+// in the current directory and opened for the pass), so a refused pass
+// leaves users.old as it was; then the backup of users.dat; the three step
+// messages at column 38, the third one given.
 //
 // The backup is the file users.dat is now, kept under a second name where
 // users.dat is a regular file with no other name, on the file system of

@@ -52,7 +52,8 @@ struct ProgramInfo {
 // the process's current directory and environment, the signal rules of
 // host/signals.h. An argument "--help" prints the usage, "--version" the name
 // and version; both end with 0 and nothing else happens (no lock is taken).
-// Then the run lock of the current directory is taken (RunLock::kGameDirectory):
+// Then root in a game directory of another user takes on that user's
+// identity (host/run_as_owner.h). Then the run lock of the current directory is taken (RunLock::kGameDirectory):
 // a run that finds another waits for it, and ends with kExitRunLockTimeout
 // when the wait is over before the other run. Every other argument
 // reaches the program. A first argument "--bench-free-ticks" (benchmarks

@@ -10,6 +10,7 @@
 #include "context.h"
 #include "exit.h"
 #include "host_console.h"
+#include "run_as_owner.h"
 #include "run_lock.h"
 #include "signals.h"
 
@@ -44,6 +45,7 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
   for (const auto& a : args) {
     if (a == "--help") {
       std::fputs(info.usage, stdout);
+      std::fputs(kOwnerHelpLine, stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (a == "--version") {
@@ -52,6 +54,12 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
     }
   }
 
+  // Root in a game directory of another user works as that user, from
+  // before the run lock and the first file of the game on.
+  if (std::string report; int code = ActAsDirectoryOwner(&report)) {
+    std::fputs((report + "\n").c_str(), stderr);
+    return code;
+  }
   const std::string cwd = CurrentDirectory();
   Environment env = Environment::FromProcess();
   if (info.lock == RunLock::kGameDirectory) {
