@@ -20,7 +20,7 @@ int Lgrank(Context& ctx) {
   }
   RemoveStaleRankWorkFiles(ctx);
   RankAll(ctx);
-  const std::string bulletin = WriteBulletin(ctx);
+  const BulletinText bulletin = WriteBulletin(ctx);
   if (html) WriteHtmlBulletin(ctx, *html, bulletin);
   return 0;
 }

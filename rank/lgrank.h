@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin_text.h"
+
 namespace zep {
 
 class Console;
@@ -36,8 +38,8 @@ void RankTopRunner(Context& ctx);         // data/ibrace.dat
 void RankTopBoard(Context& ctx);          // data/topbbs.dat
 
 // The top-players bulletin ansi/ibtops.ans from the rank files; returns
-// the bytes written.
-std::string WriteBulletin(Context& ctx);
+// what was written, piece by piece (its Ansi() is the file's bytes).
+BulletinText WriteBulletin(Context& ctx);
 
 // Blue shade blocks around the title in white on blue; no line end. Leaves
 // the colours blue on black.
