@@ -12,6 +12,7 @@ namespace zep {
 
 class Console;
 struct Context;
+struct LeagueFacts;
 
 // The program: the nine builders (RankAll), then the bulletin; exit code 0.
 // With the arguments "--html FILE" it also writes the bulletin as an HTML
@@ -22,7 +23,8 @@ int Lgrank(Context& ctx);
 // The nine builders below in one pass over the league: every board's
 // gangster file is read once; screens and rank files are those of the nine
 // builders run one after the other.
-void RankAll(Context& ctx);
+// With league, what the pass saw is kept there too (for the league's site).
+void RankAll(Context& ctx, LeagueFacts* league = nullptr);
 
 // The builders, in the order lgrank runs them. Each reads site.dat and every
 // board's gangster file and replaces its rank file whenever its result
