@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "console/color.h"
 #include "console/text.h"
 #include "records/site_record.h"
+#include "web_text.h"
 
 namespace zep {
 
@@ -17,6 +19,8 @@ void LeagueFacts::Site(uint32_t number, const SiteRecord& site, bool ghetto_ther
   b.location = site.Location();
   b.hub = site.Hub() > 0;
   b.ghetto_read = ghetto_there;
+  b.html_name = Html(b.name);
+  b.json_name = Json(b.name);
 }
 
 void LeagueFacts::Record(const GangsterFacts& g) {
@@ -38,6 +42,10 @@ void LeagueFacts::Record(const GangsterFacts& g) {
   row.power = g.power;
   row.race_wins = g.race_wins;
   row.gold = g.record->Gold();
+  const std::string plain = StripColorCodes(row.name);
+  row.html_plain = Html(plain);
+  row.json_name = Json(row.name);
+  row.json_plain = Json(plain);
 }
 
 double ValueOf(const GangsterRow& g, Measure measure) {

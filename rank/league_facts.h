@@ -21,6 +21,9 @@ struct GangsterRow {
   bool boss = false;
   int32_t kills1 = 0, kills2 = 0, total_kills = 0, power = 0, race_wins = 0;
   double gold = 0;
+  // The name as the pages and the data show it, made once: without its
+  // colour codes as HTML text; as stored and without the codes as JSON.
+  std::string html_plain, json_name, json_plain;
 };
 
 struct BoardRow {
@@ -37,6 +40,7 @@ struct BoardRow {
   // its records were counted (as the board ranking compares it).
   double board_kills = 0;
   double board_total = 0;  // the running total
+  std::string html_name, json_name;  // the name as HTML text and as JSON
 };
 
 struct LeagueFacts {

@@ -170,7 +170,7 @@ void WriteLeagueSite(Context& ctx, const std::string& target, const LeagueFacts&
   RemoveIfThere(ctx, work);  // left by a run that was killed
   RemoveIfThere(ctx, old);
   if (Fs().Mkdir(work, 0755) != 0) FailIo("create", work, errno);
-  for (const SiteFile& f : SiteFiles(in, ranked)) WriteNew(work + "/" + f.name, f.bytes);
+  BuildSite(in, ranked, [&](const std::string& name, const std::string& bytes) { WriteNew(work + "/" + name, bytes); });
   PutInPlace(ctx, work, target, old);
 }
 

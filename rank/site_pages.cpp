@@ -89,11 +89,26 @@ void Cell(std::string& out, std::string_view cp437, const char* cls = nullptr) {
   out += "</td>";
 }
 
-void NumberCell(std::string& out, const std::string& text) { out += "<td class=\"n\">" + text + "</td>"; }
+void NumberCell(std::string& out, const std::string& text) {
+  out += "<td>";
+  out += text;
+  out += "</td>";
+}
+
+// A text already made HTML.
+void HtmlCell(std::string& out, const std::string& html) {
+  out += "<td>";
+  out += html;
+  out += "</td>";
+}
 
 void BoardLink(std::string& out, const BoardRow& b, const std::string& anchor = {}) {
-  out += "<a href=\"" + BoardPageName(b.number) + anchor + "\">";
-  AppendHtml(out, b.name);
+  out += "<a href=\"board";
+  out += std::to_string(b.number);
+  out += ".html";
+  out += anchor;
+  out += "\">";
+  out += b.html_name;
   out += "</a>";
 }
 
@@ -143,7 +158,7 @@ void LeaderCells(std::string& out, const SiteInput& in, const RankingRules& r, c
   const BoardRow& b = in.league->boards[top.board];
   if (top.gangster >= 0) {
     const GangsterRow& g = b.gangsters[static_cast<size_t>(top.gangster)];
-    Cell(out, Plain(g.name));
+    HtmlCell(out, g.html_plain);
     out += "<td>";
     BoardLink(out, b, "#g" + std::to_string(g.record));
     out += "</td>";
@@ -208,11 +223,11 @@ std::string RankingPage(const SiteInput& in, size_t k, const std::vector<RankedR
   for (size_t i = first; i < last; ++i) {
     const RankedRow& row = rows[i];
     const BoardRow& b = in.league->boards[row.board];
-    out += "<tr id=\"r" + std::to_string(i + 1) + "\">";
+    out += "<tr>";
     NumberCell(out, std::to_string(i + 1));
     if (row.gangster >= 0) {
       const GangsterRow& g = b.gangsters[static_cast<size_t>(row.gangster)];
-      Cell(out, Plain(g.name));
+      HtmlCell(out, g.html_plain);
       out += "<td>";
       BoardLink(out, b, "#g" + std::to_string(g.record));
     } else {
@@ -258,7 +273,7 @@ std::string BoardPage(const SiteInput& in, size_t i) {
     for (const GangsterRow& g : b.gangsters) {
       out += "<tr id=\"g" + std::to_string(g.record) + "\">";
       NumberCell(out, std::to_string(g.record));
-      Cell(out, Plain(g.name));
+      HtmlCell(out, g.html_plain);
       Cell(out, g.sex);
       Cell(out, g.boss ? "boss" : "");
       NumberCell(out, FormatThousandsReal(g.total_kills));
@@ -381,8 +396,8 @@ std::string JsonTime(std::time_t t) { return t == 0 ? "null" : Json(UtcText(t));
 void JsonGangster(std::string& out, const GangsterRow& g) {
   out += '{';
   JsonField(out, "record", std::to_string(g.record));
-  JsonField(out, "name", Json(g.name));
-  JsonField(out, "plain", Json(Plain(g.name)));
+  JsonField(out, "name", g.json_name);
+  JsonField(out, "plain", g.json_plain);
   JsonField(out, "sex", Json(g.sex));
   JsonField(out, "boss", g.boss ? "true" : "false");
   JsonField(out, "kills1", std::to_string(g.kills1));
@@ -396,7 +411,7 @@ void JsonGangster(std::string& out, const GangsterRow& g) {
 
 void JsonBoardHead(std::string& out, const BoardRow& b, const BoardFiles& f) {
   JsonField(out, "number", std::to_string(b.number));
-  JsonField(out, "name", Json(b.name));
+  JsonField(out, "name", b.json_name);
   JsonField(out, "address", Json(b.address));
   JsonField(out, "sysop", Json(b.sysop));
   JsonField(out, "location", Json(b.location));
@@ -418,8 +433,8 @@ void JsonLeader(std::string& out, const SiteInput& in, const RankedRow& row) {
   if (row.gangster >= 0) {
     const GangsterRow& g = b.gangsters[static_cast<size_t>(row.gangster)];
     JsonField(out, "record", std::to_string(g.record));
-    JsonField(out, "name", Json(g.name));
-    JsonField(out, "plain", Json(Plain(g.name)));
+    JsonField(out, "name", g.json_name);
+    JsonField(out, "plain", g.json_plain);
   }
   JsonField(out, "value", JsonNumber(row.value), false);
   out += '}';
@@ -466,10 +481,23 @@ std::string RankingJson(const SiteInput& in, size_t k, const std::vector<RankedR
   JsonField(out, "file", Json(kRankings[k].file));
   JsonField(out, "title", Json(kRankingTexts[k].title));
   JsonField(out, "unit", Json(kRankingTexts[k].unit));
+  // Each row names its gangster by board and record: the names are in the
+  // boards' data.
   out += "\"rows\":[";
+  out.reserve(out.size() + rows.size() * 40);
   for (size_t i = 0; i < rows.size(); ++i) {
+    const RankedRow& row = rows[i];
+    const BoardRow& b = in.league->boards[row.board];
     if (i) out += ',';
-    JsonLeader(out, in, rows[i]);
+    out += "{\"board\":";
+    out += std::to_string(b.number);
+    if (row.gangster >= 0) {
+      out += ",\"record\":";
+      out += std::to_string(b.gangsters[static_cast<size_t>(row.gangster)].record);
+    }
+    out += ",\"value\":";
+    out += JsonNumber(row.value);
+    out += '}';
   }
   out += "]}\n";
   return out;
@@ -538,7 +566,7 @@ std::string StyleSheet() {
       ".wide { overflow-x: auto; }\n"
       "table { border-collapse: collapse; }\n"
       "th, td { padding: 0.2em 0.6em; border-bottom: 1px solid #ddd; text-align: left; }\n"
-      "td.n { text-align: right; font-variant-numeric: tabular-nums; }\n"
+      "td { font-variant-numeric: tabular-nums; }\n"
       "tr.late td { color: #a00; }\n"
       "tr:target { background: #ffd; }\n"
       ".note, footer { color: #555; font-size: 0.9em; }\n"
@@ -588,23 +616,21 @@ HistoryRound RoundOf(const SiteInput& in, const RankedLists& ranked) {
   return round;
 }
 
-std::vector<SiteFile> SiteFiles(const SiteInput& in, const RankedLists& ranked) {
-  std::vector<SiteFile> files;
-  files.push_back({"style.css", StyleSheet()});
-  files.push_back({"index.html", FrontPage(in, ranked)});
-  files.push_back({"league.json", LeagueJson(in, ranked)});
-  files.push_back({"history.html", HistoryPage(in)});
-  files.push_back({"history.json", HistoryJson(in)});
+void BuildSite(const SiteInput& in, const RankedLists& ranked, const SiteSink& put) {
+  put("style.css", StyleSheet());
+  put("index.html", FrontPage(in, ranked));
+  put("league.json", LeagueJson(in, ranked));
+  put("history.html", HistoryPage(in));
+  put("history.json", HistoryJson(in));
   for (size_t k = 0; k < kRankingCount; ++k) {
     const size_t pages = std::max<size_t>(1, (ranked[k].size() + kRowsPerPage - 1) / kRowsPerPage);
-    for (size_t p = 0; p < pages; ++p) files.push_back({RankingPageName(kRankings[k], p), RankingPage(in, k, ranked[k], p)});
-    files.push_back({DataName(RankingPageName(kRankings[k], 0)), RankingJson(in, k, ranked[k])});
+    for (size_t p = 0; p < pages; ++p) put(RankingPageName(kRankings[k], p), RankingPage(in, k, ranked[k], p));
+    put(DataName(RankingPageName(kRankings[k], 0)), RankingJson(in, k, ranked[k]));
   }
   for (size_t i = 0; i < in.league->boards.size(); ++i) {
-    files.push_back({BoardPageName(in.league->boards[i].number), BoardPage(in, i)});
-    files.push_back({DataName(BoardPageName(in.league->boards[i].number)), BoardJson(in, i)});
+    put(BoardPageName(in.league->boards[i].number), BoardPage(in, i));
+    put(DataName(BoardPageName(in.league->boards[i].number)), BoardJson(in, i));
   }
-  return files;
 }
 
 }  // namespace zep

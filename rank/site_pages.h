@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,19 +34,16 @@ struct SiteInput {
   std::vector<HistoryRound> history;  // this run's round last
 };
 
-struct SiteFile {
-  std::string name;  // plain file name inside the site's directory
-  std::string bytes;
-};
-
 // Rows of a ranking page.
-inline constexpr size_t kRowsPerPage = 500;
+inline constexpr size_t kRowsPerPage = 1000;
 
 // The nine rankings' lists, in the builders' order.
 using RankedLists = std::vector<std::vector<RankedRow>>;
 RankedLists RankLists(const LeagueFacts& league);
 
-std::vector<SiteFile> SiteFiles(const SiteInput& in, const RankedLists& ranked);
+// Each file of the site in turn, handed to put as soon as it is made.
+using SiteSink = std::function<void(const std::string& name, const std::string& bytes)>;
+void BuildSite(const SiteInput& in, const RankedLists& ranked, const SiteSink& put);
 
 // This run's round of the history: the nine leaders and the league table.
 HistoryRound RoundOf(const SiteInput& in, const RankedLists& ranked);

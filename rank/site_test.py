@@ -194,7 +194,7 @@ def check_data(lgrank):
                 fail(f"{rank}.html: first is {first[5]!r}, the rank file names {lines[0]!r}")
             shown = [c for p in sorted(k for k in pages if re.fullmatch(rank + r"(-\d+)?\.html", k))
                      for c in pages[p].cells]
-            if rank != "topbbs" and len(rows) > 500 and f"{rank}-2.html" not in pages:
+            if rank != "topbbs" and len(rows) > 1000 and f"{rank}-2.html" not in pages:
                 fail(f"{rank}: {len(rows)} rows on one page")
         # The JSON: the same boards and names as site.dat.
         with open(os.path.join(www, "league.json"), encoding="utf-8") as f:

@@ -4,7 +4,27 @@
 
 namespace zep {
 
+namespace {
+
+// Printable ASCII that needs no escape, for a page (html) or a JSON string.
+bool Plain(unsigned char ch, bool html) {
+  if (ch < 0x20 || ch >= 0x7F) return false;
+  return html ? ch != '&' && ch != '<' && ch != '>' && ch != '"' && ch != '\''
+              : ch != '"' && ch != '\\' && ch != '<';
+}
+
+// The run of plain characters at the front, appended at once.
+std::string_view TakePlain(std::string& out, std::string_view text, bool html) {
+  size_t n = 0;
+  while (n < text.size() && Plain(static_cast<unsigned char>(text[n]), html)) ++n;
+  out.append(text.substr(0, n));
+  return text.substr(n);
+}
+
+}  // namespace
+
 void AppendHtml(std::string& out, std::string_view cp437) {
+  cp437 = TakePlain(out, cp437, true);
   for (unsigned char ch : cp437) {
     switch (ch) {
       case '&': out += "&amp;"; break;
@@ -25,6 +45,7 @@ std::string Html(std::string_view cp437) {
 
 void AppendJson(std::string& out, std::string_view cp437) {
   out += '"';
+  cp437 = TakePlain(out, cp437, false);
   for (unsigned char ch : cp437) {
     const char32_t cp = Cp437ToUnicode(ch);
     if (cp == U'"' || cp == U'\\') {
