@@ -14,6 +14,7 @@
 #include "files/file_ops.h"
 #include "files/record_file.h"
 #include "host/context.h"
+#include "league_facts.h"
 #include "lgrank.h"
 #include "rank_file.h"
 #include "rankings.h"
@@ -108,7 +109,7 @@ void ScreenLine(Console& con, const RankingRules& r, const std::string& board) {
 
 // The rankings over every board whose gangster file exists, in the order
 // given; each replaces its rank file only when it met a competitor.
-void RankLeague(Context& ctx, std::span<const RankingRules> rules) {
+void RankLeague(Context& ctx, std::span<const RankingRules> rules, LeagueFacts* league = nullptr) {
   std::vector<RunningBest> bests(rules.begin(), rules.end());
   std::vector<RankFile> files;
   files.reserve(rules.size());
@@ -128,7 +129,9 @@ void RankLeague(Context& ctx, std::span<const RankingRules> rules) {
   for (uint32_t n = 0; n < boards; ++n) {
     if (!sites->Read(n, site.span())) break;
     const std::string ghetto = GhettoName(n);
-    if (!BoardFileThere(ctx, ghetto)) continue;
+    const bool there = BoardFileThere(ctx, ghetto);
+    if (league) league->Site(n, site, there);
+    if (!there) continue;
     const std::string& bbs = shown.emplace_back(site.BbsName());
     const size_t board = shown.size() - 1;
     ScreenLine(ctx.con, rules[0], bbs);
@@ -136,6 +139,7 @@ void RankLeague(Context& ctx, std::span<const RankingRules> rules) {
     for (RunningBest& b : bests) b.StartBoard();
     while (const GangsterRecord* g = stream.Next()) {
       const GangsterFacts facts = FactsOf(*g);
+      if (league) league->Record(facts);
       if (bests[0].Meets(facts) && bests[0].Offer(facts, bbs, board)) first.Set(bests[0].Text());
       for (size_t k = 1; k < bests.size(); ++k) {
         if (bests[k].Meets(facts)) bests[k].Offer(facts, bbs, board);
@@ -172,7 +176,7 @@ void TitleBar(Console& con, std::string_view title) {
   con.Write("\xDB\xB2\xB1\xB0");
 }
 
-void RankAll(Context& ctx) { RankLeague(ctx, kRankings); }
+void RankAll(Context& ctx, LeagueFacts* league) { RankLeague(ctx, kRankings, league); }
 
 void RankTopFemaleKiller(Context& ctx) { RankOne(ctx, 0); }
 void RankTopMaleKiller(Context& ctx) { RankOne(ctx, 1); }

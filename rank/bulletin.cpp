@@ -7,6 +7,7 @@
 #include "files/dos_path.h"
 #include "files/file_ops.h"
 #include "host/context.h"
+#include "bulletin_text.h"
 #include "lgrank.h"
 #include "files/text_file.h"
 
@@ -14,7 +15,6 @@ namespace zep {
 namespace {
 
 #define ESC "\x1b"
-constexpr const char* kCrLf = "\r\n";
 
 struct Section {
   const char* file;      // rank file in the data directory
@@ -58,42 +58,74 @@ std::string CenterText(std::string_view text, int width) {
          std::string(static_cast<size_t>(tail), ' ');
 }
 
-std::string WriteBulletin(Context& ctx) {
+BulletinText WriteBulletin(Context& ctx) {
   ctx.con.ClrScr();
   // The directory as it is on disk (a DOS board's ANSI in capitals included).
   WriteColorLn(ctx.con, "`2Created top players ANSI file [`%" + GameSubdir(ctx, "ansi") + "ibtops.ans`2]");
 
-  std::string out;
-  out += ESC "[40m" ESC "[2J";
-  out += kCrLf;
-  out += CenterText(ESC "[1;37m  VavAD ToP StatS", 71) + kCrLf;
-  out += ESC "[1;32m";
-  for (int i = 0; i < 31; ++i) out += "-=";
-  out += "-";
-  out += kCrLf;
-  out += kCrLf;
+  BulletinText out;
+  out.Sequence("40m");
+  out.Sequence("2J");
+  out.LineEnd();
+  // The title centred as a whole, its sequence counted in its length.
+  const std::string title = CenterText(ESC "[1;37m  VavAD ToP StatS", 71);
+  const size_t seq = title.find(ESC);
+  out.Text(title.substr(0, seq));
+  out.Sequence("1;37m");
+  out.Text(title.substr(seq + 7));
+  out.LineEnd();
+  out.Sequence("1;32m");
+  std::string rule;
+  for (int i = 0; i < 31; ++i) rule += "-=";
+  out.Text(rule + "-");
+  out.LineEnd();
+  out.LineEnd();
 
   for (const Section& s : kSections) {
     std::optional<std::string> source = SectionSource(ctx, s);
     if (!source) continue;
     std::vector<std::string> lines = ReadTextLines(ctx, *source, 3);
-    const std::string name = StripColorCodes(Line(lines, 0));
-    out += std::string(ESC "[1;32m") + s.heading + kCrLf;
-    out += ESC "[1;35m" + name + " " ESC "[0;32mof [" ESC "[1;34m" + Line(lines, 2) +
-           ESC "[0;32m] with " ESC "[1;33m" + Line(lines, 1) + " " ESC "[0;32m" + s.unit + kCrLf;
-    out += kCrLf;
+    out.Sequence("1;32m");
+    out.Text(s.heading);
+    out.LineEnd();
+    out.Sequence("1;35m");
+    out.Text(StripColorCodes(Line(lines, 0)) + " ");
+    out.Sequence("0;32m");
+    out.Text("of [");
+    out.Sequence("1;34m");
+    out.Text(Line(lines, 2));
+    out.Sequence("0;32m");
+    out.Text("] with ");
+    out.Sequence("1;33m");
+    out.Text(Line(lines, 1) + " ");
+    out.Sequence("0;32m");
+    out.Text(s.unit);
+    out.LineEnd();
+    out.LineEnd();
   }
 
   if (FileExists(ctx, DataFileName("topbbs.dat"))) {
     std::vector<std::string> lines = ReadTextLines(ctx, DataFileName("topbbs.dat"), 2);
-    out += ESC "[1;32m THE TOP BOARD";
-    out += kCrLf;
-    out += ESC "[0;32m[" ESC "[1;35m" + Line(lines, 1) + ESC "[0;32m] " ESC "[0;32mwith [" ESC
-           "[1;33m" + Line(lines, 0) + ESC "[0;32m] total kills." + kCrLf;
+    out.Sequence("1;32m");
+    out.Text(" THE TOP BOARD");
+    out.LineEnd();
+    out.Sequence("0;32m");
+    out.Text("[");
+    out.Sequence("1;35m");
+    out.Text(Line(lines, 1));
+    out.Sequence("0;32m");
+    out.Text("] ");
+    out.Sequence("0;32m");
+    out.Text("with [");
+    out.Sequence("1;33m");
+    out.Text(Line(lines, 0));
+    out.Sequence("0;32m");
+    out.Text("] total kills.");
+    out.LineEnd();
   }
 
   // Made again from the rank files at every run: the rename is enough.
-  ReplaceFileContents(ctx, "ansi\\ibtops.ans", "ansi\\ibtops.$$$", out, Durability::kRenameOnly);
+  ReplaceFileContents(ctx, "ansi\\ibtops.ans", "ansi\\ibtops.$$$", out.Ansi(), Durability::kRenameOnly);
   return out;
 }
 

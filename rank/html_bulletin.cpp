@@ -12,6 +12,7 @@
 #include "host/clock.h"
 #include "host/cp437.h"
 #include "records/site_record.h"
+#include "web_text.h"
 
 namespace zep {
 namespace {
@@ -29,18 +30,6 @@ struct Pen {
   uint8_t bg = 0;  // DOS colour 0-7
   bool operator==(const Pen&) const = default;
 };
-
-void AppendEscaped(std::string& out, std::string_view cp437) {
-  for (unsigned char ch : cp437) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: AppendUtf8(out, Cp437ToUnicode(ch));
-    }
-  }
-}
 
 // One select-graphic-rendition sequence's parameters applied to the pen.
 void ApplySgr(Pen& pen, bool& bright, std::string_view params) {
@@ -86,7 +75,7 @@ class PageWriter {
       open_ = true;
       shown_ = pen;
     }
-    AppendEscaped(out_, cp437);
+    AppendHtml(out_, cp437);
   }
   void EndLine() {
     Close();
@@ -129,9 +118,36 @@ std::string LeagueName(Context& ctx) {
 
 }  // namespace
 
-std::string BulletinHtml(std::string_view ansi, std::string_view title) {
+std::string BulletinColourRules() {
   std::string out;
-  out.reserve(ansi.size() * 2 + 2048);
+  for (int c = 0; c < 16; ++c) out += ".f" + std::to_string(c) + " { color: " + kDosColours[c] + "; }\n";
+  for (int c = 1; c < 8; ++c) out += ".b" + std::to_string(c) + " { background: " + kDosColours[c] + "; }\n";
+  return out;
+}
+
+void AppendBulletinLines(std::string& out, const BulletinText& bulletin) {
+  PageWriter page(out);
+  Pen pen;
+  bool bright = false;
+  for (const BulletinPiece& p : bulletin.Pieces()) {
+    switch (p.kind) {
+      case BulletinPiece::Kind::kSequence:
+        // ESC[2J clears the screen the page starts with; other sequences
+        // move nothing the bulletin uses.
+        if (!p.bytes.empty() && p.bytes.back() == 'm') {
+          ApplySgr(pen, bright, std::string_view(p.bytes).substr(0, p.bytes.size() - 1));
+        }
+        break;
+      case BulletinPiece::Kind::kText: page.Text(pen, p.bytes); break;
+      case BulletinPiece::Kind::kLineEnd: page.EndLine(); break;
+    }
+  }
+  page.Close();
+}
+
+std::string BulletinHtml(const BulletinText& bulletin, std::string_view title) {
+  std::string out;
+  out.reserve(4096);
   out +=
       "<!DOCTYPE html>\n"
       "<html lang=\"en\">\n"
@@ -139,57 +155,29 @@ std::string BulletinHtml(std::string_view ansi, std::string_view title) {
       "<meta charset=\"utf-8\">\n"
       "<meta name=\"viewport\" content=\"width=device-width\">\n"
       "<title>";
-  AppendEscaped(out, title);
+  AppendHtml(out, title);
   out +=
       "</title>\n"
       "<style>\n"
       "html, body { background: #000000; color: #aaaaaa; margin: 0; }\n"
       "pre { font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", monospace; font-size: 16px;"
       " line-height: 1.25; margin: 1em; background: #000000; }\n";
-  for (int c = 0; c < 16; ++c) out += ".f" + std::to_string(c) + " { color: " + kDosColours[c] + "; }\n";
-  for (int c = 1; c < 8; ++c) out += ".b" + std::to_string(c) + " { background: " + kDosColours[c] + "; }\n";
+  out += BulletinColourRules();
   out +=
       "</style>\n"
       "</head>\n"
       "<body>\n"
       "<pre>\n";  // a line end right after <pre> is dropped by the parser
-
-  PageWriter page(out);
-  Pen pen;
-  bool bright = false;
-  size_t i = 0;
-  size_t run = 0;  // start of the text not yet written
-  auto flush = [&](size_t end) {
-    page.Text(pen, ansi.substr(run, end - run));
-  };
-  while (i < ansi.size()) {
-    const char ch = ansi[i];
-    if (ch == '\x1b' && i + 1 < ansi.size() && ansi[i + 1] == '[') {
-      flush(i);
-      size_t j = i + 2;
-      while (j < ansi.size() && ((ansi[j] >= '0' && ansi[j] <= '9') || ansi[j] == ';')) ++j;
-      if (j < ansi.size()) {
-        if (ansi[j] == 'm') ApplySgr(pen, bright, ansi.substr(i + 2, j - i - 2));
-        // ESC[2J clears the screen the page starts with; other sequences
-        // move nothing the bulletin uses.
-        ++j;
-      }
-      i = run = j;
-    } else if (ch == '\r' || ch == '\n') {
-      flush(i);
-      if (ch == '\n') page.EndLine();
-      i = run = i + 1;
-    } else {
-      ++i;
-    }
-  }
-  flush(ansi.size());
-  page.Close();
+  AppendBulletinLines(out, bulletin);
   out +=
       "</pre>\n"
       "</body>\n"
       "</html>\n";
   return out;
+}
+
+std::string BulletinHtml(std::string_view ansi, std::string_view title) {
+  return BulletinHtml(ParseAnsi(ansi), title);
 }
 
 std::string BulletinHtmlTitle(Context& ctx) {
@@ -200,8 +188,8 @@ std::string BulletinHtmlTitle(Context& ctx) {
   return title;
 }
 
-void WriteHtmlBulletin(Context& ctx, std::string_view file, std::string_view ansi) {
-  const std::string page = BulletinHtml(ansi, BulletinHtmlTitle(ctx));
+void WriteHtmlBulletin(Context& ctx, std::string_view file, const BulletinText& bulletin) {
+  const std::string page = BulletinHtml(bulletin, BulletinHtmlTitle(ctx));
   // Made again at every run, as the rank files are: the rename is enough.
   ReplaceFileContents(ctx, file, std::string(file) + ".$$$", page, Durability::kRenameOnly);
 }

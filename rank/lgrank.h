@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "bulletin_text.h"
+
 namespace zep {
 
 class Console;
 struct Context;
+struct LeagueFacts;
 
 // The program: the nine builders (RankAll), then the bulletin; exit code 0.
 // With the arguments "--html FILE" it also writes the bulletin as an HTML
@@ -20,7 +23,8 @@ int Lgrank(Context& ctx);
 // The nine builders below in one pass over the league: every board's
 // gangster file is read once; screens and rank files are those of the nine
 // builders run one after the other.
-void RankAll(Context& ctx);
+// With league, what the pass saw is kept there too (for the league's site).
+void RankAll(Context& ctx, LeagueFacts* league = nullptr);
 
 // The builders, in the order lgrank runs them. Each reads site.dat and every
 // board's gangster file and replaces its rank file whenever its result
@@ -36,8 +40,8 @@ void RankTopRunner(Context& ctx);         // data/ibrace.dat
 void RankTopBoard(Context& ctx);          // data/topbbs.dat
 
 // The top-players bulletin ansi/ibtops.ans from the rank files; returns
-// the bytes written.
-std::string WriteBulletin(Context& ctx);
+// what was written, piece by piece (its Ansi() is the file's bytes).
+BulletinText WriteBulletin(Context& ctx);
 
 // Blue shade blocks around the title in white on blue; no line end. Leaves
 // the colours blue on black.

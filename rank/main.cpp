@@ -5,7 +5,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: lgrank [--html FILE]\n"
+    "Usage: lgrank [--html FILE] [--site DIR]\n"
     "Ranks the gangsters of every league board listed in site.dat from the\n"
     "boards' data/ghetto<N>.dat files, writes the nine rank files into data/\n"
     "and the top-players bulletin ansi/ibtops.ans.\n"
@@ -13,7 +13,11 @@ constexpr char kUsage[] =
     "ansi/), after the InterBBS import. It asks nothing.\n"
     "  --html FILE  also writes the bulletin as one HTML page to FILE (for the\n"
     "               board's web site), replaced in one step at every run.\n"
-    "Exit codes: 0 done; 1 --html without a file name; the system's error\n"
+    "  --site DIR   also writes the league's web site (pages and JSON) into DIR,\n"
+    "               put in place in one step; DIR must be new, empty or a site\n"
+    "               of lgrank's.\n"
+    "Exit codes: 0 done; 1 --html or --site without a value; 2 a --site DIR\n"
+    "that is no site of lgrank's; the system's error\n"
     "number after a one-line run-time error report on standard error.\n";
 
 }  // namespace
