@@ -599,7 +599,7 @@ TEST_F(OutboundTest, TheArchiversGetEachPathWhole) {
 
 TEST_F(OutboundTest, NothingToPackOrNoPackerSendsNothing) {
   // Empty outgoing directory: no archive, no message.
-  EXPECT_FALSE(SendPacket(ctx, cfg, "661000", "66:100/0", true));
+  EXPECT_EQ(SendPacket(ctx, cfg, "661000", "66:100/0", true), SendResult::kNothing);
   EXPECT_EQ(Names("net"), std::set<std::string>{});
   EXPECT_NE(Flat(con.AllText()).find(Flat(UpperCaseCp437(ctx.cwd) + "/OUTZIP/661000.Z10 doesn't exist!")),
             std::string::npos);
@@ -611,7 +611,7 @@ TEST_F(OutboundTest, NothingToPackOrNoPackerSendsNothing) {
   TestConsole none;
   Context run = Other(none);
   run.env.Set("PATH", P("nothing"));
-  EXPECT_FALSE(SendPacket(run, cfg, "661000", "66:100/0", true));
+  EXPECT_EQ(SendPacket(run, cfg, "661000", "66:100/0", true), SendResult::kFailed);
   EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
   EXPECT_EQ(Names("net"), std::set<std::string>{});
   EXPECT_NE(none.AllText().find("\xfe  ERROR:  Errorcode:= 2\n"), std::string::npos);
@@ -641,7 +641,7 @@ TEST_F(OutboundTest, AMessageThatCannotBeWrittenKeepsTheOutgoingFiles) {
 TEST_F(OutboundTest, TheLastMessageNumberIsNeverWrittenOver) {
   Write("outfiles/users1.dat", "U1");
   Write("net/2147483647.msg", "another board's message");
-  EXPECT_FALSE(SendPacket(ctx, cfg, "661000", "66:100/0", true));
+  EXPECT_EQ(SendPacket(ctx, cfg, "661000", "66:100/0", true), SendResult::kFailed);
   EXPECT_EQ(Read("net/2147483647.msg"), "another board's message");
   EXPECT_EQ(Names("net"), std::set<std::string>{"2147483647.msg"});
   EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
@@ -667,7 +667,7 @@ TEST_F(OutboundTest, RefusedSettings) {
     bad.OwnAddress = c.own;
     bad.OutfilesDir = c.outfiles;
     bad.NetmailPath = c.netmail;
-    EXPECT_FALSE(SendPacket(ctx, bad, c.name, "66:100/0", true)) << c.own << c.outfiles;
+    EXPECT_EQ(SendPacket(ctx, bad, c.name, "66:100/0", true), SendResult::kFailed) << c.own << c.outfiles;
     EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
     EXPECT_EQ(Names("outzip"), std::set<std::string>{});
     EXPECT_EQ(Names("net"), std::set<std::string>{});

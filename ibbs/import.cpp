@@ -119,7 +119,8 @@ class Import {
     }
   }
 
-  void Run();
+  // False when a file that was to be taken could not be put in place.
+  bool Run();
 
  private:
   // " from 66:100/2", or what stands for no sender.
@@ -149,6 +150,11 @@ class Import {
   std::string import_dir_, data_dir_;
   std::vector<Batch> batches_;
   size_t taken_unrecorded_ = 0;
+  bool place_failed_ = false;  // a pack's file could not be put in place
+  // Whether every file that was to be taken is in place.
+  bool AllPlaced() const {
+    return !place_failed_ && std::none_of(batches_.begin(), batches_.end(), [](const Batch& b) { return !b.kept.empty(); });
+  }
 };
 
 void Import::ListBatches() {
@@ -345,6 +351,7 @@ void Import::PlacePack(Batch& b, const std::string& staged, const std::string& t
                              " is one of several files of that name in different letter case.");
     } else if (CopyWithAttributes(ctx_, from, target_dir + name) != 0) {
       WriteColorLn(con_, "`4" + name + " of a pack could not be put in place.");
+      place_failed_ = true;
     }
   }
   DeleteTree(ctx_, staged);
@@ -402,7 +409,7 @@ void Import::RefuseTheRest(Batch& b, size_t site_count) {
   }
 }
 
-void Import::Run() {
+bool Import::Run() {
   con_.ClrScr();
   WriteColorLn(con_, "`2DADIVIZ [`!INTERBBS`2] 1.1 INBOUND UTILITY");
   WriteColorLn(con_, "");
@@ -429,7 +436,7 @@ void Import::Run() {
     SiteRecord rec;
     for (uint32_t i = 0; records.Read(i, rec.span()); ++i) sites.push_back(rec);
   } else {
-    return;  // without site.dat nothing can be judged: everything stays
+    return AllPlaced();  // without site.dat nothing can be judged: everything stays
   }
   for (Batch& b : batches_) {
     if (Taken(b)) ImportBoardFiles(b, sites);
@@ -472,10 +479,11 @@ void Import::Run() {
   WriteColorLn(con_, "`%" + stars);
   WriteColorLn(con_, "`%*   `2" + centre + "   `%*");
   WriteColorLn(con_, "`%" + stars);
+  return AllPlaced();
 }
 
 }  // namespace
 
-void ImportLeagueData(Context& ctx, const IbbsConfig* cfg, ImportRun run) { Import(ctx, cfg, run).Run(); }
+bool ImportLeagueData(Context& ctx, const IbbsConfig* cfg, ImportRun run) { return Import(ctx, cfg, run).Run(); }
 
 }  // namespace zep

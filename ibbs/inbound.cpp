@@ -238,9 +238,10 @@ std::optional<std::string> SenderOfDir(std::string_view name) {
   return address;
 }
 
-void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
+bool ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
   Console& con = ctx.con;
-  if (!WorkDirsUsable(ctx, cfg)) return;
+  if (!WorkDirsUsable(ctx, cfg)) return false;
+  bool all_taken = true;  // false once an archive that came could not be taken in
   const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
   const std::string incoming = PathPrefix(ctx, cfg.IncomingPath);
   const std::set<std::string> league = LeagueAddresses(ctx);
@@ -319,6 +320,7 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
     con.WriteLn();
     if (!stays.empty()) {
       WriteColorLn(con, "`4" + file + " stays (" + stays + "): the next run takes it again.");
+      all_taken = false;
       continue;
     }
     struct stat msg_st;
@@ -332,12 +334,14 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
       con.WriteLn("Killing: " + Upper(netmail + file));
     }
   }
-  UnpackArchives(ctx, cfg, false);
+  const bool unpacked = UnpackArchives(ctx, cfg, false);
+  return all_taken && unpacked;
 }
 
-void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
+bool UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
   Console& con = ctx.con;
-  if (!WorkDirsUsable(ctx, cfg)) return;
+  if (!WorkDirsUsable(ctx, cfg)) return false;
+  bool all_unpacked = true;
   // Each archive with the directory of infiles it unpacks into: its
   // sender's, or infiles itself for one the sysop put into inzip.
   struct Archive {
@@ -363,7 +367,7 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
     WriteColorLn(con, "");
     WriteColorLn(con, "`#\r\n`$" + kBlock + " `%Error `9NO FILES FOUND IN DIR `![`#" + cfg.InzipDir +
                           "`!]");
-    return;
+    return true;
   }
   for (const Archive& archive : archives) {
     const std::string& path = archive.path;
@@ -374,6 +378,7 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
     if (!archive.sender_dir.empty() && !MakeWorkDir(WithoutSlash(HostPath(ctx, archive.into)))) {
       WriteColorLn(con, "`4" + archive.into + " cannot be made: " + Upper(path.substr(path.rfind('/') + 1)) +
                             " stays for a later run.");
+      all_unpacked = false;
       continue;
     }
     const std::string args = "-E -O \"" + path + "\" " + ArchiverArg(ctx, archive.into);
@@ -383,6 +388,7 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
       con.Write("\a\a");
       WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
       PauseMs(ctx.clock, 2500);
+      all_unpacked = false;
     } else if (const uint16_t code = LastChildExitCode(ctx); code == 0) {
       struct stat st;
       if (Fs().Stat(path, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(path) == 0) {
@@ -396,9 +402,11 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
     } else {
       WriteColorLn(con, "`4PKUNZIP could not unpack " + Upper(path.substr(path.rfind('/') + 1)) +
                             " (exit code " + IntToStr(code) + "): it stays for a later run.");
+      all_unpacked = false;
     }
     if (full_screen) WriteColorLn(con, "`$" + kBlock + " `9DONE");
   }
+  return all_unpacked;
 }
 
 }  // namespace zep

@@ -146,7 +146,9 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
   TestConsole failing;
   Context run = Other(failing);
   std::string report;
-  EXPECT_EQ(ExitCode([&] { EXPECT_FALSE(SendPacket(run, cfg, "661001", "66:100/0", true)); }, &report), -1) << report;
+  EXPECT_EQ(ExitCode([&] { EXPECT_EQ(SendPacket(run, cfg, "661001", "66:100/0", true), SendResult::kFailed); }, &report),
+            -1)
+      << report;
   EXPECT_EQ(Read("outzip/661001.Z10"), now);
   EXPECT_EQ(Read("outfiles/ghetto1.dat"), "G1 again");
   EXPECT_EQ(Read("outfiles/site.dat"), "S");
@@ -347,7 +349,7 @@ TEST_F(OutboundRun, HubAddsToEachRoutesWaitingArchiveAndDeletesWhatAllHold) {
   // nothing goes to the new address, nothing leaves outfiles.
   Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/9;B3\r\n");
   Write("outfiles/users3.dat", "U3");
-  ASSERT_EQ(Run("HUB"), 0);
+  ASSERT_EQ(Run("HUB"), 70);  // ECOMM: a route not sent
   EXPECT_NE(Text().find("B3.Z12 waits for 66:100/3 (6.msg): nothing sent to 66:100/9.\n"), std::string::npos)
       << Text();
   EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"}));
@@ -631,7 +633,7 @@ TEST_F(OutboundRun, ThirtySixPacketsADay) {
   EXPECT_EQ(Holds("outzip/661001.Z1Z"), (std::map<std::string, std::string>{{"users1.dat", "U1 35"}}));
 
   Write("outfiles/users1.dat", "U1 36");
-  ASSERT_EQ(Run("OUT"), 0);
+  ASSERT_EQ(Run("OUT"), 54);  // EXFULL
   // The line is longer than the screen is wide: compared without blanks
   // and line ends.
   auto bare = [](std::string t) {

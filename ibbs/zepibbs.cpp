@@ -64,6 +64,22 @@ int Status(Context& ctx) {
   return 0;
 }
 
+int ExitCodeOf(SendResult result) {
+  switch (result) {
+    case SendResult::kNothing:
+    case SendResult::kSent:
+      return 0;
+    case SendResult::kNoName:
+      return kExitNoNameLeft;
+    case SendResult::kFailed:
+      break;
+  }
+  return kExitNotSent;
+}
+
+// Whether what came in was all taken in.
+int InboundCode(bool taken_in) { return taken_in ? 0 : kExitNotTakenIn; }
+
 }  // namespace
 
 int Zepibbs(Context& ctx) {
@@ -73,27 +89,33 @@ int Zepibbs(Context& ctx) {
   const std::string mode = ctx.args.empty() ? std::string() : UpperAscii(ctx.args[0]);
   CheckRunSettings(ctx, cfg, mode);
   if (mode == "IN") {
-    ScanNetmail(ctx, cfg);
-    ImportLeagueData(ctx, &cfg, ImportRun::kMail);
-  } else if (mode == "LIN") {
-    UnpackArchives(ctx, cfg, true);
-    ImportLeagueData(ctx, &cfg, ImportRun::kSysop);
-  } else if (mode == "OUT") {
-    SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true);
-  } else if (mode == "FULL") {
-    ReadDataPath(ctx);
-    ScanNetmail(ctx, cfg);
-    UnpackArchives(ctx, cfg, true);
-    SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true);
-  } else if (mode == "HUB") {
-    SendRoutes(ctx, cfg);
-  } else if (mode == "READ") {
-    ListNetmail(ctx, cfg);
-  } else {
-    Usage(ctx.con, ctx.args.empty());
-    return 1;
+    const bool scanned = ScanNetmail(ctx, cfg);
+    const bool imported = ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+    return InboundCode(scanned && imported);
   }
-  return 0;
+  if (mode == "LIN") {
+    const bool unpacked = UnpackArchives(ctx, cfg, true);
+    const bool imported = ImportLeagueData(ctx, &cfg, ImportRun::kSysop);
+    return InboundCode(unpacked && imported);
+  }
+  if (mode == "OUT") {
+    return ExitCodeOf(SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true));
+  }
+  if (mode == "FULL") {
+    ReadDataPath(ctx);
+    const bool scanned = ScanNetmail(ctx, cfg);
+    const bool unpacked = UnpackArchives(ctx, cfg, true);
+    const int sent = ExitCodeOf(SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true));
+    // A packet not sent is told first: the league waits for it.
+    return sent != 0 ? sent : InboundCode(scanned && unpacked);
+  }
+  if (mode == "HUB") return ExitCodeOf(SendRoutes(ctx, cfg));
+  if (mode == "READ") {
+    ListNetmail(ctx, cfg);
+    return 0;
+  }
+  Usage(ctx.con, ctx.args.empty());
+  return 1;
 }
 
 }  // namespace zep
