@@ -480,6 +480,7 @@ class OutboundTest : public IbbsBoard {
     IbbsBoard::SetUp();
     clock.SetNow(1797854400);  // Monday 21 December 2026, 12:00 UTC: the archives are <base>.Z1<n>
   }
+  ScopedTimeZone utc{"UTC"};
   NetMessage Message(const std::string& file) {
     NetMessage m;
     ReadNetMessage(ctx, P("net/" + file), m);

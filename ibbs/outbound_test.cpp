@@ -26,13 +26,14 @@ namespace zep {
 namespace {
 
 constexpr uint16_t kSentBit = 0x0008;
-// Monday 21 December 2026, 12:00 UTC (a Monday in every time zone): the
-// day's archives are <base>.Z10 to <base>.Z1Z.
+// Monday 21 December 2026, 12:00 UTC, taken in UTC (the tests set it):
+// the day's archives are <base>.Z10 to <base>.Z1Z.
 constexpr std::time_t kMonday = 1797854400;
 constexpr std::time_t kDay = 24 * 60 * 60;
 
 class OutboundRun : public IbbsBoard {
  protected:
+  ScopedTimeZone utc{"UTC"};
   void SetUp() override {
     IbbsBoard::SetUp();
     clock.SetNow(kMonday);
@@ -192,16 +193,18 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
 
 TEST_F(OutboundRun, EachBoardNamesItsArchiveAfterItsOwnAddress) {
   // Two members' archives meet in the hub's inbound: never under one name.
-  for (const char* own : {"66:100/2", "66:100/12.3", "1:2345/678"}) {
+  const struct {
+    const char* own;
+    const char* name;
+  } cases[] = {{"66:100/2", "661002.Z10"}, {"66:100/12.3", "66100123.Z10"}, {"1:2345/678", "12345678.Z10"}};
+  for (const auto& c : cases) {
     std::filesystem::remove_all(P("outzip"));
-    Configure(own, "66:100/0");
+    Configure(c.own, "66:100/0");
     Write("outfiles/site.dat", "S");
     ASSERT_EQ(Run("OUT"), 0);
-    const std::string name = ArchiveNameFor(own) + ".Z10";
-    EXPECT_EQ(Names("outzip"), (std::set<std::string>{name, "sent"})) << own;
-    EXPECT_NE(Text().find("Sending " + name + " to 66:100/0"), std::string::npos) << Text();
+    EXPECT_EQ(Names("outzip"), (std::set<std::string>{c.name, "sent"})) << c.own;
+    EXPECT_NE(Text().find(std::string("Sending ") + c.name + " to 66:100/0"), std::string::npos) << Text();
   }
-  EXPECT_EQ(ArchiveNameFor("66:100/2"), "661002");
 }
 
 TEST_F(OutboundRun, WhatIsNotSentStaysAndWhatCanBeSentIsSent) {

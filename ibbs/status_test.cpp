@@ -22,9 +22,8 @@ constexpr std::time_t kDay = 86400;
 
 class LeagueStatus : public IbbsBoard {
  protected:
+  ScopedTimeZone utc{"UTC"};
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
     IbbsBoard::SetUp();
     clock.SetNow(kNow);
   }
