@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <tuple>
 
 #include "archivers.h"
+#include "console/text.h"
 #include "files/fault_file_system.h"
 #include "files/file_system.h"
 #include "host/fake_processes.h"
@@ -656,6 +658,78 @@ TEST_F(OutboundRun, ThirtySixPacketsADay) {
   ASSERT_EQ(Run("OUT"), 0);
   EXPECT_EQ(Attaches("38.msg"), "661001.Z20");
   EXPECT_FALSE(Exists("outfiles/users1.dat"));
+}
+
+// A packet that could not be built ends the run non-zero (70), sends
+// nothing, keeps the outgoing files and uses up no name: the next run,
+// with room again, sends under the day's first name.
+TEST_F(OutboundRun, APacketThatCannotBeBuiltEndsNonZeroAndUsesNoName) {
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;B3\r\n");
+  const struct {
+    const char* mode;
+    int error;
+    std::vector<std::string> archives;  // what the run after sends, in outzip
+  } cases[] = {
+      {"OUT", ENOSPC, {"661001.Z10"}},
+      {"OUT", EFBIG, {"661001.Z10"}},
+      {"HUB", ENOSPC, {"B2.Z10", "B3.Z10"}},
+      {"HUB", EFBIG, {"B2.Z10", "B3.Z10"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.error));
+    std::filesystem::remove_all(P("outzip"));
+    std::filesystem::remove_all(P("net"));
+    Mkdir("outzip");
+    Mkdir("net");
+    Write("outfiles/users1.dat", "U1");
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.FailAll(FileSystem::Call::kWrite, c.error);
+      EXPECT_EQ(Run(c.mode), 70) << Text();
+    }
+    EXPECT_EQ(Names("net"), std::set<std::string>{});
+    EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+    EXPECT_FALSE(Exists("outzip/sent")) << "a name was recorded for a packet not built";
+    ASSERT_EQ(Run(c.mode), 0) << Text();
+    std::set<std::string> sent(c.archives.begin(), c.archives.end());
+    EXPECT_EQ(Names("outzip/sent"), sent);
+    sent.insert("sent");
+    EXPECT_EQ(Names("outzip"), sent);
+    EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+  }
+}
+
+// Runs with nothing to send end with 0 and use up no name: three empty
+// OUTs, then one with a file, sends 661001.Z10; so for HUB.
+TEST_F(OutboundRun, NothingToSendUsesNoName) {
+  Write("ROUTE.CFG", "66:100/2;B2\r\n");
+  for (const char* mode : {"OUT", "OUT", "OUT", "HUB", "HUB"}) {
+    EXPECT_EQ(Run(mode), 0) << mode;
+    EXPECT_EQ(Names("net"), std::set<std::string>{}) << mode;
+    EXPECT_EQ(Names("outzip"), std::set<std::string>{}) << mode << " " << Text();
+  }
+  EXPECT_NE(Flat(Text()).find(Flat(UpperCaseCp437(ctx.cwd) + "/OUTZIP/B2.Z10 doesn't exist!")), std::string::npos)
+      << Text();
+  Write("outfiles/users1.dat", "U1");
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Attaches("2.msg"), "661001.Z10");
+  EXPECT_EQ(Names("outzip/sent"), std::set<std::string>{"661001.Z10"});
+  Write("outfiles/users1.dat", "U1 again");
+  ASSERT_EQ(Run("HUB"), 0);
+  EXPECT_EQ(Attaches("3.msg"), "B2.Z10");
+}
+
+// What else keeps a packet from going ends non-zero too: no ROUTE.CFG for
+// HUB, a packer that cannot be started, a message that cannot be written.
+TEST_F(OutboundRun, EveryOtherPacketNotSentEndsNonZero) {
+  Write("outfiles/users1.dat", "U1");
+  EXPECT_EQ(Run("HUB"), 70);  // no ROUTE.CFG
+  EXPECT_NE(Text().find("ROUTE.CFG Does NOT exist!"), std::string::npos) << Text();
+  Write("net/2147483647.msg", "another board's message");
+  EXPECT_EQ(Run("OUT"), 70);
+  EXPECT_NE(Text().find("No free message number"), std::string::npos) << Text();
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
 }
 
 }  // namespace
