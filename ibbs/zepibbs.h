@@ -1,6 +1,9 @@
 // zepibbs, the InterBBS utility: one run mode word on the command line.
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace zep {
 
 struct Context;
@@ -15,5 +18,10 @@ inline constexpr int kExitNotTakenIn = 71;   // EPROTO: what came was not all ta
 // mode did its job or had nothing to do, 1 after the usage screen, or one
 // of the codes above.
 int Zepibbs(Context& ctx);
+
+// Whether a run with these arguments only shows (STATUS, READ): it changes
+// no file and takes no run lock, so that it runs beside another run. READ,
+// like STATUS, ends with 2 without IBBS.CFG instead of setting one up.
+bool ZepibbsShowsOnly(const std::vector<std::string>& args);
 
 }  // namespace zep
