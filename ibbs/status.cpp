@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "console/color.h"
@@ -19,8 +20,10 @@
 #include "host/ascii_case.h"
 #include "host/clock.h"
 #include "host/context.h"
+#include "arrival_config.h"
 #include "ibbs_config.h"
 #include "inbound.h"
+#include "net_address.h"
 #include "net_message.h"
 #include "records/gangster_record.h"
 #include "records/player_record.h"
@@ -356,16 +359,30 @@ void Incoming(Context& ctx, const IbbsConfig& cfg, const std::vector<StoredMessa
   } else if (!IsDirectory(ctx, cfg.NetmailPath)) {
     WriteColorLn(con, "`4  the netmail directory " + cfg.NetmailPath + " is not there");
   }
-  UntossedMail(ctx, cfg.IncomingPath, now, &any);
-  const bool received_dir = !IsNoPath(cfg.IncomingPath) && IsDirectory(ctx, cfg.IncomingPath);
-  const std::string incoming = PathPrefix(ctx, cfg.IncomingPath);
+  // The mailer's directory of received files and each link's arrival
+  // directory, each once.
+  const std::vector<ArrivalDir> arrival = LoadArrivalDirs(ctx);
+  std::set<std::string> looked;
+  auto look = [&](const std::string& dir) {
+    if (!IsNoPath(dir) && looked.insert(HostPath(ctx, PathPrefix(ctx, dir))).second) {
+      UntossedMail(ctx, dir, now, &any);
+    }
+  };
+  look(cfg.IncomingPath);
+  for (const ArrivalDir& a : arrival) look(a.dir);
   for (const StoredMessage& m : netmail) {
     if (!IsGameMessageFor(m.msg, cfg)) continue;
     any = true;
     const std::string sender = GetField(*FindMessageLine(m.msg, "IBBS:"), ' ', 3);
     const size_t sep = m.msg.Subject.find_last_of("\\/");
     const std::string file = sep == std::string::npos ? m.msg.Subject : m.msg.Subject.substr(sep + 1);
-    const bool there = received_dir && !file.empty() && FactsOf(ctx, incoming + file).has_value();
+    // Its archive comes into the sender's arrival directory, where there is
+    // one, else into the mailer's directory of received files.
+    const auto from = ParseNetAddress(sender);
+    const ArrivalDir* own = from ? ArrivalDirOf(arrival, *from) : nullptr;
+    const std::string& received = own != nullptr ? own->dir : cfg.IncomingPath;
+    const bool there = !IsNoPath(received) && IsDirectory(ctx, received) && !file.empty() &&
+                       FactsOf(ctx, PathPrefix(ctx, received) + file).has_value();
     WriteColorLn(con, "`9  " + Pad(m.file, 12) + " `2from `9" + Pad(sender, 14) + " `%" + Pad(file, 14) +
                           (there ? "`2 received, to take in" : "`4 its file not received yet"));
   }

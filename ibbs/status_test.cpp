@@ -179,5 +179,39 @@ TEST_F(LeagueStatus, BadDaysAndNoBoardChangeNothing) {
   EXPECT_EQ(QuietDaysFrom("3650"), 3650);
 }
 
+// Where ARRIVAL.CFG gives a link its own arrival directory, its mail not
+// yet tossed is counted there, and its message's archive is looked for
+// there, not in the mailer's directory of received files.
+TEST_F(LeagueStatus, EachArrivalDirectoryIsLookedAt) {
+  Sites({"66:100/0", "66:100/1", "66:100/2"});
+  Mkdir("inbound-from/2");
+  Write("ARRIVAL.CFG", "; links\r\n66:100/2 " + P("inbound-from/2") + "\r\n66:100/0 " + P("in") + "\r\n");
+  Aged("inbound-from/2/00000002.pkt", "p", kDay);
+  Aged("inbound-from/2/00000003.SA4", "p", 600);
+  Aged("in/00000001.pkt", "p", 60);
+  GameMessage("3.msg", "66:100/2", "/x/661002.Z10");
+  Write("inbound-from/2/661002.Z10", "PK");
+  Write("in/661002.Z11", "PK");  // not where 66:100/2's files arrive
+  GameMessage("4.msg", "66:100/2", "/x/661002.Z11");
+  ASSERT_EQ(Run({"STATUS"}), 0);
+  const std::string flat = Flat(con.AllText());
+  for (const std::string& line : std::vector<std::string>{
+           "  1 mail packet not yet tossed (the oldest 1 min) in " + ctx.cwd + "/in/\n",
+           "  2 mail packets not yet tossed (the oldest 1 d) in " + P("inbound-from/2") + "\n",
+           "  3.msg        from 66:100/2       661002.Z10     received, to take in\n",
+           "  4.msg        from 66:100/2       661002.Z11     its file not received yet\n",
+       }) {
+    EXPECT_NE(flat.find(Flat(line)), std::string::npos) << line << "\n--- shown:\n" << con.AllText();
+  }
+  // The mailer's directory once, though ARRIVAL.CFG names it too: as often
+  // as the one line of 3.msg (the record holds the screen more than once).
+  auto times = [&](const std::string& text) {
+    size_t n = 0;
+    for (size_t at = flat.find(Flat(text)); at != std::string::npos; at = flat.find(Flat(text), at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(times("1 mail packet not yet tossed"), times("3.msg from 66:100/2"));
+}
+
 }  // namespace
 }  // namespace zep
