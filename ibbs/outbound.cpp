@@ -704,21 +704,12 @@ std::optional<std::vector<Route>> ReadRoutes(const Context& ctx) {
   return routes;
 }
 
-SendResult SendRoutes(Context& ctx, const IbbsConfig& cfg) {
-  Console& con = ctx.con;
-  const auto routes = ReadRoutes(ctx);
-  if (!routes) {
-    con.Write("\a\a");
-    con.WriteLn(kBlock + "  ERROR:  ROUTE.CFG Does NOT exist!");
-    PauseMs(ctx.clock, 2500);
-    return SendResult::kFailed;
-  }
-  if (routes->empty()) {
-    Refuse(con, "ROUTE.CFG lists no board: nothing sent.");
-    return SendResult::kNothing;
-  }
-  // Every route is checked before the first is packed.
-  for (const Route& route : *routes) {
+namespace {
+
+// Every route is checked before the first is packed: a route that cannot
+// be sent ends the run with one line naming its line.
+void CheckRoutes(const std::vector<Route>& routes) {
+  for (const Route& route : routes) {
     const std::string where = "ROUTE.CFG line " + std::to_string(route.line) + ": ";
     if (!ParseNetAddress(route.address)) {
       FailSetting(kExitBadSetting, where + QuotedValue(route.address) +
@@ -732,16 +723,19 @@ SendResult SendRoutes(Context& ctx, const IbbsConfig& cfg) {
     }
     // One archive, one receiver: a second route would replace or add to
     // the first one's archive before it is sent.
-    for (const Route& earlier : *routes) {
+    for (const Route& earlier : routes) {
       if (&earlier == &route) break;
       if (SameNameIgnoringCase(earlier.name, route.name)) {
         FailSetting(kExitBadSetting, where + "archive name " + QuotedValue(route.name) + " is that of line " +
                                          std::to_string(earlier.line) + " too; nothing sent");
       }
     }
-  }
-  // What a killed run left of the copies and packs of these routes'
-  // archives goes first.
+}
+}
+
+// What a killed HUB run left of the copies and packs of these routes'
+// archives goes before anything is packed.
+void SweepHubWorkFiles(Context& ctx, const IbbsConfig& cfg, const std::vector<Route>& routes) {
   const std::string outzip_host = HostPath(ctx, cfg.OutzipDir);
   const std::string outzip_dir = TrimRightChar(FindEntry(outzip_host).value_or(outzip_host), '/');
   RemoveStaleWorkFiles(outzip_dir, [&](std::string_view n) {
@@ -749,9 +743,47 @@ SendResult SendRoutes(Context& ctx, const IbbsConfig& cfg) {
     const std::string_view archive = n.substr(0, n.size() - 7);
     if (!IsWorkFileName(n, std::string(archive) + ".")) return false;
     return SameNameIgnoringCase(archive, kSharedArchive) ||
-           std::any_of(routes->begin(), routes->end(), [&](const Route& r) { return IsOurArchive(r.name, archive); });
+           std::any_of(routes.begin(), routes.end(), [&](const Route& r) { return IsOurArchive(r.name, archive); });
   });
   ForgetDirectoryListings();
+}
+
+// HUB's work archive goes at the end of the run (also one that a killed
+// run left).
+void RemoveSharedPack(Context& ctx, const IbbsConfig& cfg) {
+  const auto work = FindEntry(HostPath(ctx, cfg.OutzipDir + std::string(kSharedArchive)));
+  struct stat st;
+  if (!work || Fs().Stat(*work, &st, false) != 0 || !S_ISREG(st.st_mode) || Fs().Unlink(*work) != 0) return;
+  const size_t slash = work->rfind('/');
+  ListingRemoved(work->substr(0, slash), work->substr(slash + 1));
+}
+
+// The files two archives both hold as they are.
+std::vector<ArchiveMember> HeldByBoth(const std::vector<ArchiveMember>& a, const std::vector<ArchiveMember>& b) {
+  std::vector<ArchiveMember> both;
+  for (const ArchiveMember& m : a) {
+    if (std::find(b.begin(), b.end(), m) != b.end()) both.push_back(m);
+  }
+  return both;
+}
+
+}  // namespace
+
+SendResult SendRoutes(Context& ctx, const IbbsConfig& cfg) {
+  Console& con = ctx.con;
+  const auto routes = ReadRoutes(ctx);
+  if (!routes) {
+    con.Write("\a\a");
+    con.WriteLn(kBlock + "  ERROR:  ROUTE.CFG Does NOT exist!");
+    PauseMs(ctx.clock, 2500);
+    return SendResult::kFailed;
+  }
+  if (routes->empty()) {
+    Refuse(con, "ROUTE.CFG lists no board: nothing sent.");
+    return SendResult::kNothing;
+  }
+  CheckRoutes(*routes);
+  SweepHubWorkFiles(ctx, cfg, *routes);
   // The outgoing directory is packed once; every route without a waiting
   // archive gets those bytes under its own name. A file leaves the outgoing
   // directory once every route's archive holds it as it is; no route:
@@ -771,19 +803,9 @@ SendResult SendRoutes(Context& ctx, const IbbsConfig& cfg) {
       everywhere = sent.members;
       continue;
     }
-    std::vector<ArchiveMember> both;
-    for (const ArchiveMember& m : *everywhere) {
-      if (std::find(sent.members.begin(), sent.members.end(), m) != sent.members.end()) both.push_back(m);
-    }
-    everywhere = std::move(both);
+    everywhere = HeldByBoth(*everywhere, sent.members);
   }
-  // The work archive goes (also one that a killed run left).
-  if (const auto work = FindEntry(HostPath(ctx, cfg.OutzipDir + std::string(kSharedArchive)))) {
-    struct stat st;
-    if (Fs().Stat(*work, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(*work) == 0) {
-      ListingRemoved(outzip_dir, work->substr(work->rfind('/') + 1));
-    }
-  }
+  RemoveSharedPack(ctx, cfg);
   if (all_sent && everywhere) RemoveSent(ctx, cfg.OutfilesDir, *everywhere);
   return worst;
 }
