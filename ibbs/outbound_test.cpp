@@ -665,6 +665,7 @@ TEST_F(OutboundRun, ThirtySixPacketsADay) {
 // with room again, sends under the day's first name.
 TEST_F(OutboundRun, APacketThatCannotBeBuiltEndsNonZeroAndUsesNoName) {
   Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;B3\r\n");
+  Write("dpath.dat", ctx.cwd + "/data\r\n");
   const struct {
     const char* mode;
     int error;
@@ -672,6 +673,7 @@ TEST_F(OutboundRun, APacketThatCannotBeBuiltEndsNonZeroAndUsesNoName) {
   } cases[] = {
       {"OUT", ENOSPC, {"661001.Z10"}},
       {"OUT", EFBIG, {"661001.Z10"}},
+      {"FULL", ENOSPC, {"661001.Z10"}},
       {"HUB", ENOSPC, {"B2.Z10", "B3.Z10"}},
       {"HUB", EFBIG, {"B2.Z10", "B3.Z10"}},
   };
