@@ -16,6 +16,7 @@ constexpr char kUsage[] =
     "  STATUS [days]  every board of site.dat with when its files last came\n"
     "        (a mark after days, 7 if not given) and what waits to go out and\n"
     "        come in; changes no file (exit 2 without IBBS.CFG, 1 bad days)\n"
+    "STATUS and READ take no run lock: they run beside another run.\n"
     "Run it from the game's main directory (IBBS.CFG is created when missing).\n"
     "Exit codes: 0 when the mode did its job or found nothing to do, 1 after the\n"
     "usage screen; 70 a packet not sent, 54 the day's archive names used up,\n"
