@@ -561,6 +561,9 @@ std::optional<std::string> SettleArchive(Context& ctx, const IbbsConfig& cfg, st
     if (!RecordGivenName(t.outzip_dir, t.file)) {
       Refuse(con, "The name " + UpperCaseCp437(t.file) + " cannot be recorded in " + t.outzip_dir + "/" +
                       std::string(kGivenNames) + ": nothing sent.");
+      // This run's archive, which no message attaches: it goes, and its
+      // name with it.
+      if (Fs().Unlink(*archive) == 0) ListingRemoved(t.outzip_dir, archive->substr(archive->rfind('/') + 1));
       *why = SendResult::kFailed;
       return std::nullopt;
     }

@@ -732,6 +732,18 @@ TEST_F(OutboundRun, EveryOtherPacketNotSentEndsNonZero) {
   EXPECT_EQ(Run("OUT"), 70);
   EXPECT_NE(Text().find("No free message number"), std::string::npos) << Text();
   EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+
+  // The name cannot be recorded (a file holds the record's name): the
+  // archive built under it goes too.
+  std::filesystem::remove(P("net/2147483647.msg"));
+  std::filesystem::remove_all(P("outzip"));
+  Mkdir("outzip");
+  Write("outzip/sent", "not a directory");
+  EXPECT_EQ(Run("OUT"), 70);
+  EXPECT_NE(Flat(Text()).find(Flat("The name 661001.Z10 cannot be recorded in")), std::string::npos) << Text();
+  EXPECT_EQ(Names("outzip"), std::set<std::string>{"sent"});
+  EXPECT_EQ(Names("net"), std::set<std::string>{});
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
 }
 
 }  // namespace
