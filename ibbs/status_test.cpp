@@ -55,7 +55,7 @@ class LeagueStatus : public IbbsBoard {
 // whose archive has arrived and one for another board, archives in inzip
 // and files in infiles, each with why it waits.
 TEST_F(LeagueStatus, ShowsEveryBoardAndWhatWaits) {
-  Sites({"66:100/0 ", "66:100/1", "66:100/2", "66:100/3"});
+  Sites({"66:100/0 ", "66:100/1", "66:100/2", "66:100/3", "66:100/4"});  // nothing ever came from 4
   Aged("data/users0.dat", std::string(3374 * 12, '\0'), kDay);  // a player record is 3374 bytes
   Aged("data/ghetto0.dat", std::string(2656 * 137, '\0'), 2 * kDay);  // a gangster 2656
   Aged("data/ghetto2.dat", std::string(2656 * 5 + 100, '\0'), 8 * kDay);  // quiet for 8 days
@@ -110,7 +110,8 @@ TEST_F(LeagueStatus, ShowsEveryBoardAndWhatWaits) {
            "  1 Board 1            66:100/1      --                --                 us",
            "  2 Board 2            66:100/2      --                12-13 00:00     5 *",
            "  3 Board 3            66:100/3      11-16-2025      1 --                *",
-           "  * nothing came for more than 7 days (2 boards)",
+           "  4 Board 4            66:100/4      --                --                *",
+           "  * nothing came for more than 7 days (3 boards)",
            "Waiting to go out",
            "  661001.ZIP       1,234 bytes  waits for the tosser 2 h: 2.msg to 66:100/0\n",
            "  OLD.ZIP              2 bytes  kept from before, 3 d old (no message)\n",
@@ -135,10 +136,11 @@ TEST_F(LeagueStatus, ShowsEveryBoardAndWhatWaits) {
             std::string::npos)
       << text;
 
-  // A longer quiet limit marks only the board of last year.
+  // A longer quiet limit marks only the board of last year and the one
+  // from which nothing came.
   const size_t shown = text.size();
   ASSERT_EQ(Run({"STATUS", "30"}), 0);
-  EXPECT_NE(con.AllText().find("  * nothing came for more than 30 days (1 board)", shown), std::string::npos);
+  EXPECT_NE(con.AllText().find("  * nothing came for more than 30 days (2 boards)", shown), std::string::npos);
 }
 
 // A hub's many archives kept from before are one line; those that wait
