@@ -83,7 +83,9 @@ TEST_F(InboundTest, OnlyGameMessagesForThisBoardFromTheLeague) {
       {"2.msg", "66:100/7", "66:100/1", "zuzazod & IVIVU", "Zuzazod & Ivivu", "x.zip", true, nullptr},
       {"3.msg", "66:100/7", "66:100/1", "Other Door", "Other Door", "x.zip", false, nullptr},
       {"4.msg", "66:100/7", "66:100/1", "Zuzazod & Ivivu", "Other Door", "x.zip", false, nullptr},
-      {"5.msg", "66:100/7", "66:100/1.0", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", false, nullptr},
+      // Addresses compare as parsed: ".0" is no point, ".5" is another board.
+      {"5.msg", "66:100/7", "66:100/1.0", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", true, nullptr},
+      {"11.msg", "66:100/7", "66:100/1.5", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", false, nullptr},
       {"6.msg", "66:100/9", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", false,
        "6.msg comes from 66:100/9, no board of site.dat and not the hub: it stays where it is."},
       {"7.msg", "66:100/0", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "C:\\OUT\\", false,
@@ -480,6 +482,7 @@ class OutboundTest : public IbbsBoard {
     IbbsBoard::SetUp();
     clock.SetNow(1797854400);  // Monday 21 December 2026, 12:00 UTC: the archives are <base>.Z1<n>
   }
+  ScopedTimeZone utc{"UTC"};
   NetMessage Message(const std::string& file) {
     NetMessage m;
     ReadNetMessage(ctx, P("net/" + file), m);
@@ -599,7 +602,7 @@ TEST_F(OutboundTest, TheArchiversGetEachPathWhole) {
 
 TEST_F(OutboundTest, NothingToPackOrNoPackerSendsNothing) {
   // Empty outgoing directory: no archive, no message.
-  EXPECT_FALSE(SendPacket(ctx, cfg, "661000", "66:100/0", true));
+  EXPECT_EQ(SendPacket(ctx, cfg, "661000", "66:100/0", true), SendResult::kNothing);
   EXPECT_EQ(Names("net"), std::set<std::string>{});
   EXPECT_NE(Flat(con.AllText()).find(Flat(UpperCaseCp437(ctx.cwd) + "/OUTZIP/661000.Z10 doesn't exist!")),
             std::string::npos);
@@ -611,7 +614,7 @@ TEST_F(OutboundTest, NothingToPackOrNoPackerSendsNothing) {
   TestConsole none;
   Context run = Other(none);
   run.env.Set("PATH", P("nothing"));
-  EXPECT_FALSE(SendPacket(run, cfg, "661000", "66:100/0", true));
+  EXPECT_EQ(SendPacket(run, cfg, "661000", "66:100/0", true), SendResult::kFailed);
   EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
   EXPECT_EQ(Names("net"), std::set<std::string>{});
   EXPECT_NE(none.AllText().find("\xfe  ERROR:  Errorcode:= 2\n"), std::string::npos);
@@ -641,7 +644,7 @@ TEST_F(OutboundTest, AMessageThatCannotBeWrittenKeepsTheOutgoingFiles) {
 TEST_F(OutboundTest, TheLastMessageNumberIsNeverWrittenOver) {
   Write("outfiles/users1.dat", "U1");
   Write("net/2147483647.msg", "another board's message");
-  EXPECT_FALSE(SendPacket(ctx, cfg, "661000", "66:100/0", true));
+  EXPECT_EQ(SendPacket(ctx, cfg, "661000", "66:100/0", true), SendResult::kFailed);
   EXPECT_EQ(Read("net/2147483647.msg"), "another board's message");
   EXPECT_EQ(Names("net"), std::set<std::string>{"2147483647.msg"});
   EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
@@ -667,7 +670,7 @@ TEST_F(OutboundTest, RefusedSettings) {
     bad.OwnAddress = c.own;
     bad.OutfilesDir = c.outfiles;
     bad.NetmailPath = c.netmail;
-    EXPECT_FALSE(SendPacket(ctx, bad, c.name, "66:100/0", true)) << c.own << c.outfiles;
+    EXPECT_EQ(SendPacket(ctx, bad, c.name, "66:100/0", true), SendResult::kFailed) << c.own << c.outfiles;
     EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
     EXPECT_EQ(Names("outzip"), std::set<std::string>{});
     EXPECT_EQ(Names("net"), std::set<std::string>{});

@@ -7,10 +7,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "files/test_dir.h"
 #include "ibbs/ibbs_config.h"
+#include "ibbs/net_address.h"
 #include "ibbs/net_message.h"
 #include "records/site_record.h"
 
@@ -31,6 +33,34 @@ inline std::string Flat(const std::string& text) {
   }
   return out;
 }
+
+// The time zone of one test, set while it lives (setenv and tzset) and the
+// one before given back after: the day of an archive's name is the local
+// day, so a test that names it takes its own zone.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    const char* before = std::getenv("TZ");
+    if (before != nullptr) before_ = before;
+    had_ = before != nullptr;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (had_) {
+      setenv("TZ", before_.c_str(), 1);
+    } else {
+      unsetenv("TZ");
+    }
+    tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::string before_;
+  bool had_ = false;
+};
 
 class IbbsBoard : public TestDir {
  protected:
@@ -80,6 +110,15 @@ class IbbsBoard : public TestDir {
     m.FromName = door;
     m.ToName = door;
     m.Subject = subject;
+    // The header's origin and destination as the sending board writes them.
+    if (const auto from = ParseNetAddress(sender)) {
+      m.OrigNet = from->net;
+      m.OrigNode = from->node;
+    }
+    if (const auto dest = ParseNetAddress(to_address)) {
+      m.DestNet = dest->net;
+      m.DestNode = dest->node;
+    }
     m.LineCount = 4;
     m.Line(1) = "\x01IBBS: " + to_address + " " + sender + " \n\r";
     m.Line(2) = "\x01INTL " + to_address + " " + sender + " \n\r";

@@ -33,6 +33,7 @@
 #include "ibbs_config.h"
 #include "inbound.h"
 #include "records/site_record.h"
+#include "sender.h"
 #include "zepup.h"
 
 namespace zep {
@@ -111,15 +112,12 @@ class Import {
  public:
   Import(Context& ctx, const IbbsConfig* cfg, ImportRun run)
       : ctx_(ctx), con_(ctx.con), run_(run) {
-    if (cfg != nullptr) {
-      const std::string own = TrimChar(cfg->OwnAddress, ' ');
-      const std::string to = TrimChar(cfg->ToAddress, ' ');
-      // A hub sends to itself: it takes no board's site.dat, upgrades or packs.
-      if (!to.empty() && to != own) hub_ = to;
-    }
+    // A hub sends to itself: it takes no board's site.dat, upgrades or packs.
+    if (cfg != nullptr) hub_ = HubOf(*cfg);
   }
 
-  void Run();
+  // False when a file that was to be taken could not be put in place.
+  bool Run();
 
  private:
   // " from 66:100/2", or what stands for no sender.
@@ -127,7 +125,7 @@ class Import {
     return b.sender ? " from " + *b.sender : std::string(" (no recorded sender)");
   }
   // Whether the batch may bring what only the hub sends.
-  bool FromHub(const Batch& b) const { return !b.sender || (hub_ && *b.sender == *hub_); }
+  bool FromHub(const Batch& b) const { return MayBringHubFiles(b.sender, hub_); }
   bool Taken(const Batch& b) const { return b.sender || run_ == ImportRun::kSysop; }
 
   void ListBatches();
@@ -149,6 +147,11 @@ class Import {
   std::string import_dir_, data_dir_;
   std::vector<Batch> batches_;
   size_t taken_unrecorded_ = 0;
+  bool place_failed_ = false;  // a pack's file could not be put in place
+  // Whether every file that was to be taken is in place.
+  bool AllPlaced() const {
+    return !place_failed_ && std::none_of(batches_.begin(), batches_.end(), [](const Batch& b) { return !b.kept.empty(); });
+  }
 };
 
 void Import::ListBatches() {
@@ -189,8 +192,8 @@ void Import::ListBatches() {
     collect(b, inner);
     from.push_back(std::move(b));
   }
-  std::stable_partition(from.begin(), from.end(), [&](const Batch& b) { return hub_ && *b.sender == *hub_; });
-  auto first_member = std::find_if(from.begin(), from.end(), [&](const Batch& b) { return !(hub_ && *b.sender == *hub_); });
+  std::stable_partition(from.begin(), from.end(), [&](const Batch& b) { return IsHub(b.sender, hub_); });
+  auto first_member = std::find_if(from.begin(), from.end(), [&](const Batch& b) { return !IsHub(b.sender, hub_); });
   for (auto it = from.begin(); it != first_member; ++it) batches_.push_back(std::move(*it));
   batches_.push_back(std::move(flat));
   for (auto it = first_member; it != from.end(); ++it) batches_.push_back(std::move(*it));
@@ -290,7 +293,7 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
       const std::string name = std::string(prefix) + n + ".dat";
       if (!b.files.count(name)) continue;
       progress.Lift();
-      if (b.sender && !FromHub(b) && TrimChar(rec.NodeNumber(), ' ') != *b.sender) {
+      if (!MayBringBoardFiles(b.sender, hub_, rec.NodeNumber())) {
         Refuse(b, name, name + " comes only from board " + n + " of site.dat or from the hub");
         continue;
       }
@@ -345,6 +348,7 @@ void Import::PlacePack(Batch& b, const std::string& staged, const std::string& t
                              " is one of several files of that name in different letter case.");
     } else if (CopyWithAttributes(ctx_, from, target_dir + name) != 0) {
       WriteColorLn(con_, "`4" + name + " of a pack could not be put in place.");
+      place_failed_ = true;
     }
   }
   DeleteTree(ctx_, staged);
@@ -402,7 +406,7 @@ void Import::RefuseTheRest(Batch& b, size_t site_count) {
   }
 }
 
-void Import::Run() {
+bool Import::Run() {
   con_.ClrScr();
   WriteColorLn(con_, "`2DADIVIZ [`!INTERBBS`2] 1.1 INBOUND UTILITY");
   WriteColorLn(con_, "");
@@ -429,7 +433,7 @@ void Import::Run() {
     SiteRecord rec;
     for (uint32_t i = 0; records.Read(i, rec.span()); ++i) sites.push_back(rec);
   } else {
-    return;  // without site.dat nothing can be judged: everything stays
+    return AllPlaced();  // without site.dat nothing can be judged: everything stays
   }
   for (Batch& b : batches_) {
     if (Taken(b)) ImportBoardFiles(b, sites);
@@ -472,10 +476,11 @@ void Import::Run() {
   WriteColorLn(con_, "`%" + stars);
   WriteColorLn(con_, "`%*   `2" + centre + "   `%*");
   WriteColorLn(con_, "`%" + stars);
+  return AllPlaced();
 }
 
 }  // namespace
 
-void ImportLeagueData(Context& ctx, const IbbsConfig* cfg, ImportRun run) { Import(ctx, cfg, run).Run(); }
+bool ImportLeagueData(Context& ctx, const IbbsConfig* cfg, ImportRun run) { return Import(ctx, cfg, run).Run(); }
 
 }  // namespace zep

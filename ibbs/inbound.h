@@ -17,14 +17,16 @@ inline constexpr std::string_view kShortName = "Dadiviz";
 // Every message for this board's door from a league board: its archive is
 // copied from the mailer's received files into the sender's directory of
 // InzipDir and the message is deleted once the archive is there (or known
-// to be gone); then UnpackArchives (plain form).
-void ScanNetmail(Context& ctx, const IbbsConfig& cfg);
+// to be gone); then UnpackArchives (plain form). False when an archive
+// that came could not be taken in or unpacked (the screen says why).
+bool ScanNetmail(Context& ctx, const IbbsConfig& cfg);
 
 // Every archive of InzipDir unpacked by PKUNZIP and deleted when it
 // unpacked: one in a sender's directory into the same sender's directory of
 // InfilesDir, one that lies in InzipDir itself (put there by the sysop) into
-// InfilesDir. full_screen clears the screen for each archive.
-void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen);
+// InfilesDir. full_screen clears the screen for each archive. False when
+// one could not be unpacked (or the work directories cannot be used).
+bool UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen);
 
 // Who started the import: zepibbs IN, for mail alone (files without a
 // recorded sender stay for the sysop), or the sysop (LIN), who may take
@@ -35,8 +37,9 @@ enum class ImportRun { kMail, kSysop };
 // users<N>.dat and ghetto<N>.dat (into data), program upgrades and packs,
 // each taken only from a sender whose role allows it (cfg's ToAddress is
 // the hub; without cfg no hub is known). What is refused goes into
-// infiles/refused with a line.
-void ImportLeagueData(Context& ctx, const IbbsConfig* cfg = nullptr, ImportRun run = ImportRun::kSysop);
+// infiles/refused with a line. False when a file that was to be taken
+// could not be put in place (it stays for the next run).
+bool ImportLeagueData(Context& ctx, const IbbsConfig* cfg = nullptr, ImportRun run = ImportRun::kSysop);
 
 // The directory of InzipDir and of infiles that holds what one board sent:
 // ".from-" and its address with ':', '/' and '.' as '-' (66:100/1 gives

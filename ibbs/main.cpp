@@ -16,15 +16,19 @@ constexpr char kUsage[] =
     "  STATUS [days]  every board of site.dat with when its files last came\n"
     "        (a mark after days, 7 if not given) and what waits to go out and\n"
     "        come in; changes no file (exit 2 without IBBS.CFG, 1 bad days)\n"
+    "STATUS and READ take no run lock: they run beside another run.\n"
     "Run it from the game's main directory (IBBS.CFG is created when missing).\n"
-    "Exit codes: 0 after every run mode (errors are shown on the screen), 1 after\n"
-    "the usage screen; the system's error number after a one-line error on\n"
-    "standard error: a setting of IBBS.CFG or ROUTE.CFG the mode cannot use\n"
-    "(22 not an address or not a full path, 2 no such directory, 20 not a\n"
-    "directory; nothing is touched) or a run-time error; 2 FULL without dpath.dat.\n";
+    "Exit codes: 0 when the mode did its job or found nothing to do, 1 after the\n"
+    "usage screen; 70 a packet not sent, 54 the day's archive names used up,\n"
+    "71 what came not all taken in (the screen says why); the system's error\n"
+    "number after a one-line error on standard error: a setting of IBBS.CFG or\n"
+    "ROUTE.CFG the mode cannot use (22 not an address or not a full path, 2 no\n"
+    "such directory, 20 not a directory; nothing is touched) or a run-time error;\n"
+    "2 FULL without dpath.dat.\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zep::ToolMain(argc, argv, zep::Zepibbs, {"zepibbs", zep::kToolsVersion, kUsage});
+  return zep::ToolMain(argc, argv, zep::Zepibbs,
+                       {"zepibbs", zep::kToolsVersion, kUsage, zep::RunLock::kGameDirectory, zep::ZepibbsShowsOnly});
 }

@@ -385,6 +385,11 @@ void Refuse(Console& con, const std::string& why) { WriteColorLn(con, "`4" + why
 
 }  // namespace
 
+SendResult Worse(SendResult a, SendResult b) {
+  // The order of the enumerators is the order of what a sysop must see.
+  return static_cast<int>(a) > static_cast<int>(b) ? a : b;
+}
+
 std::string ArchiveNameFor(std::string_view address) {
   std::string out;
   for (char c : address) {
@@ -395,18 +400,15 @@ std::string ArchiveNameFor(std::string_view address) {
 
 namespace {
 
-// One packet: the archive packed (or, for a route of HUB without a waiting
-// archive, the run's one pack copied under the route's name) and the
-// message written; what the archive holds, or nullopt when nothing was sent.
-std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name,
-                                                       std::string_view receiver, SharedPack* shared) {
-  Console& con = ctx.con;
-  con.ClrScr();
-  OutboundBanner(con);
-  WriteColorLn(con, "");
-  WriteColorLn(con, "");
+// The two ends of a packet, as the message header numbers them.
+struct Ends {
+  NetAddress dest, orig;
+};
 
-  // What cannot be sent is not packed: the outgoing files stay.
+// What cannot be sent is not packed: the outgoing files stay.
+std::optional<Ends> CheckSendable(Context& ctx, const IbbsConfig& cfg, std::string_view name,
+                                  std::string_view receiver) {
+  Console& con = ctx.con;
   const auto dest = ParseNetAddress(receiver);
   const auto orig = ParseNetAddress(cfg.OwnAddress);
   if (!dest || !orig) {
@@ -426,166 +428,196 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
     Refuse(con, "No netmail path in IBBS.CFG: nothing sent.");
     return std::nullopt;
   }
+  return Ends{*dest, *orig};
+}
 
-  const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
-  const std::string outzip_host = HostPath(ctx, cfg.OutzipDir);
-  const std::string outzip_dir = TrimRightChar(FindEntry(outzip_host).value_or(outzip_host), '/');
-  // An archive that a message of ours still attaches is never replaced:
-  // this run's files are added to it, and that message sends them. Each
-  // other packet gets a name of its own, so that a packet the receiver has
-  // not taken in yet is never replaced by the next, here or in its inbound.
-  const Attached attached = FindAttached(ctx, cfg, netmail, outzip_dir, name);
+// Where one packet goes: the directories, the archive's file name in the
+// outgoing archive directory, and the message of ours that already
+// attaches it, if one does.
+struct Target {
+  std::string netmail, outzip_dir;
+  std::string file;
   std::optional<Pending> pending;
+  bool fresh() const { return !pending.has_value(); }
+};
+
+// The archive a packet goes into. One that a message of ours still
+// attaches is never replaced: this run's files are added to it, and that
+// message sends them. Each other packet gets a name of its own, so that a
+// packet the receiver has not taken in yet is never replaced by the next,
+// here or in its inbound; that name is recorded only once a packet is
+// built under it.
+std::optional<Target> ChooseArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name,
+                                    std::string_view receiver, SendResult* why) {
+  Target t;
+  t.netmail = PathPrefix(ctx, cfg.NetmailPath);
+  const std::string outzip_host = HostPath(ctx, cfg.OutzipDir);
+  t.outzip_dir = TrimRightChar(FindEntry(outzip_host).value_or(outzip_host), '/');
+  const Attached attached = FindAttached(ctx, cfg, t.netmail, t.outzip_dir, name);
   for (const Pending& p : attached.pending) {
     if (p.receiver == receiver) {
-      pending = p;
+      t.pending = p;
       break;
     }
   }
-  if (!pending && !attached.pending.empty()) {
+  *why = SendResult::kFailed;
+  if (!t.pending && !attached.pending.empty()) {
     const Pending& p = attached.pending.front();
-    Refuse(con, ShortName(p.archive) + " waits for " + p.receiver + " (" + p.message +
-                    "): nothing sent to " + std::string(receiver) + ".");
+    Refuse(ctx.con, ShortName(p.archive) + " waits for " + p.receiver + " (" + p.message +
+                        "): nothing sent to " + std::string(receiver) + ".");
     return std::nullopt;
   }
-  RemoveOldArchives(ctx, outzip_dir, name, attached.unsent);
-  std::string file;
-  if (pending) {
-    file = pending->archive.substr(pending->archive.find_last_of("/\\") + 1);
-  } else if (auto fresh = NewArchiveName(ctx, outzip_dir, name)) {
-    file = *fresh;
-    if (!RecordGivenName(outzip_dir, file)) {
-      Refuse(con, "The name " + UpperCaseCp437(file) + " cannot be recorded in " + outzip_dir + "/" +
-                      std::string(kGivenNames) + ": nothing sent.");
-      return std::nullopt;
-    }
+  RemoveOldArchives(ctx, t.outzip_dir, name, attached.unsent);
+  if (t.pending) {
+    t.file = t.pending->archive.substr(t.pending->archive.find_last_of("/\\") + 1);
+  } else if (auto fresh = NewArchiveName(ctx, t.outzip_dir, name)) {
+    t.file = *fresh;
   } else {
-    Refuse(con, "The 36 archive names of today (" + UpperCaseCp437(TodaysName(ctx, name, kSlots.front())) +
-                    " to " + UpperCaseCp437(TodaysName(ctx, name, kSlots.back())) +
-                    ") are all taken: nothing sent.");
+    Refuse(ctx.con, "The 36 archive names of today (" + UpperCaseCp437(TodaysName(ctx, name, kSlots.front())) +
+                        " to " + UpperCaseCp437(TodaysName(ctx, name, kSlots.back())) +
+                        ") are all taken: nothing sent.");
+    *why = SendResult::kNoName;
     return std::nullopt;
   }
-  WriteColorLn(con, "`9Sending`% " + UpperCaseCp437(file) + " `9to`$ " + std::string(receiver));
-  WriteColorLn(con, "");
-  WriteColorLn(con, "");
-  const std::string base = cfg.OutzipDir + file;
-  const std::string archive_host = HostPath(ctx, base);
+  return t;
+}
 
-  // Each path reaches PKZIP whole, blanks and all; the pattern goes inside
-  // the quotes of the directory.
+// What one run of the packer (or the copy of HUB's one pack) came to.
+struct PackOutcome {
+  bool packed = false;  // it wrote files into the archive
+  bool failed = true;   // it could not do its job: the outgoing files stay
+};
+
+// PKZIP on the outgoing directory, into the archive base path into (-U:
+// added to the archive there). Each path reaches PKZIP whole, blanks and
+// all; the pattern goes inside the quotes of the directory.
+PackOutcome RunPacker(Context& ctx, const IbbsConfig& cfg, const std::string& into, bool update) {
+  Console& con = ctx.con;
   std::string outfiles_arg = ArchiverArg(ctx, cfg.OutfilesDir);
   outfiles_arg.insert(outfiles_arg.size() - 1, "*.*");
-  bool packed = false, failed = true;
-  auto pack = [&](const std::string& into, bool update) {
-    const std::string program = ArchiverName(ctx, "PKZIP.EXE");
-    const uint16_t result = RunDirect(ctx, program.empty() ? "PKZIP.EXE" : program,
-                                      std::string(update ? "-U -EX " : "-EX ") + ArchiverArg(ctx, into) + " " +
-                                          outfiles_arg);
-    packed = false;
-    failed = true;
-    if (result != 0) {
-      con.Write("\a\a");
-      WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
-      PauseMs(ctx.clock, 2500);
-    } else if (const uint16_t code = LastChildExitCode(ctx); code == 0 || code == kZipWarning) {
-      packed = true;  // with 1, some files were left out: they stay
-      failed = false;
-    } else if (code == kZipNothingToDo) {
-      failed = false;
+  const std::string program = ArchiverName(ctx, "PKZIP.EXE");
+  const uint16_t result = RunDirect(ctx, program.empty() ? "PKZIP.EXE" : program,
+                                    std::string(update ? "-U -EX " : "-EX ") + ArchiverArg(ctx, into) + " " +
+                                        outfiles_arg);
+  if (result != 0) {
+    con.Write("\a\a");
+    WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
+    PauseMs(ctx.clock, 2500);
+    return {};
+  }
+  const uint16_t code = LastChildExitCode(ctx);
+  if (code == 0 || code == kZipWarning) return {true, false};  // with 1, some files were left out: they stay
+  if (code == kZipNothingToDo) return {false, false};
+  Refuse(con, "PKZIP ended with error code " + IntToStr(code) + ": the outgoing files stay.");
+  return {};
+}
+
+// A route of HUB without a waiting archive: the run's one pack (made by
+// the first such route) copied under the route's name; a route whose copy
+// cannot be made is packed for itself. *copy is the copy's file as written.
+PackOutcome PackFromShared(Context& ctx, const IbbsConfig& cfg, const Target& t, SharedPack& shared,
+                           std::optional<FileId>* copy) {
+  if (shared.state == SharedPack::State::kNone) {
+    const std::string work = cfg.OutzipDir + std::string(kSharedArchive);
+    const PackOutcome made = RunPacker(ctx, cfg, work, false);
+    if (made.failed) return made;
+    if (!made.packed) {
+      shared.state = SharedPack::State::kNothing;
     } else {
-      Refuse(con, "PKZIP ended with error code " + IntToStr(code) + ": the outgoing files stay.");
-    }
-  };
-  // The copy of the run's one pack that this route's archive is, while its
-  // name still shows that file.
-  std::optional<FileId> copy;
-  if (shared == nullptr || pending) {
-    pack(base, pending.has_value());
-  } else {
-    if (shared->state == SharedPack::State::kNone) {
-      const std::string work = cfg.OutzipDir + std::string(kSharedArchive);
-      pack(work, false);
-      if (!failed && !packed) {
-        shared->state = SharedPack::State::kNothing;
-      } else if (packed) {
-        const auto found = FindEntry(HostPath(ctx, work));
-        if (!found || !TakeSharedPack(*shared, *found)) packed = false;
-      }
-    }
-    if (shared->state == SharedPack::State::kPacked) {
-      int error = 0;
-      copy = CopySharedPack(*shared, outzip_dir, file, &error);
-      if (copy) {
-        packed = true;
-        failed = false;
-      } else {
-        pack(base, false);  // no copy: the route is packed for itself
-      }
-    } else if (shared->state == SharedPack::State::kNothing) {
-      packed = false;  // nothing to pack: as pkzip would find for this route
-      failed = false;
+      const auto found = FindEntry(HostPath(ctx, work));
+      if (!found || !TakeSharedPack(shared, *found)) return {};
     }
   }
+  if (shared.state == SharedPack::State::kNothing) return {false, false};  // as pkzip would find for this route
+  int error = 0;
+  *copy = CopySharedPack(shared, t.outzip_dir, t.file, &error);
+  if (*copy) return {true, false};
+  return RunPacker(ctx, cfg, cfg.OutzipDir + t.file, false);
+}
 
+// The archive once packed: a waiting one that the tosser took meanwhile
+// gets a name of its own (a second link to it: the mailer may send it under
+// the name it took), and a fresh name is recorded now that a packet holds
+// it. The archive's host path, or nullopt (after a line) when no message
+// is to be written; *why then says whether that is a failure.
+std::optional<std::string> SettleArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name,
+                                         std::string_view receiver, Target& t, const PackOutcome& pack,
+                                         SendResult* why) {
+  Console& con = ctx.con;
+  const std::string archive_host = HostPath(ctx, cfg.OutzipDir + t.file);
   auto archive = FindEntry(archive_host);
   struct stat st;
+  *why = pack.failed ? SendResult::kFailed : SendResult::kNothing;
   if (!archive || Fs().Stat(*archive, &st, false) != 0 || !S_ISREG(st.st_mode)) {
     con.WriteLn(UpperCaseCp437(archive_host) + " doesn't exist!");
     return std::nullopt;
   }
-  if (pending) {
-    // The tosser may have taken the message meanwhile: then the archive
-    // gets a message and a name of its own (a second link to it: the
-    // mailer may send it under the name it took).
-    std::optional<Pending> still;
-    for (const Pending& p : FindAttached(ctx, cfg, netmail, outzip_dir, name).pending) {
-      if (p.receiver == receiver && SameNameIgnoringCase(p.message, pending->message)) still = p;
-    }
-    if (still) {
-      WriteColorLn(con, "`9" + ShortName(*archive) + (packed ? " has this run's files added" : " is left as it is") +
-                            ": " + still->message + " sends it.");
-      if (failed) return std::nullopt;  // the packer failed: nothing leaves outfiles
-      return MembersOf(ctx, *archive);
-    }
-    if (!packed) {
-      Refuse(con, ShortName(*archive) + " was sent meanwhile: no message written.");
+  if (t.fresh()) {
+    if (!pack.packed) {
+      // An archive left from an earlier run is not sent a second time.
+      Refuse(con, UpperCaseCp437(*archive) + " is not this run's: no message written.");
       return std::nullopt;
     }
-    const auto fresh = NewArchiveName(ctx, outzip_dir, name);
-    if (!fresh || !RecordGivenName(outzip_dir, *fresh) || Fs().Link(*archive, outzip_dir + "/" + *fresh) != 0) {
-      Refuse(con, ShortName(*archive) + " was sent meanwhile and cannot be given a new name: no message written.");
+    if (!RecordGivenName(t.outzip_dir, t.file)) {
+      Refuse(con, "The name " + UpperCaseCp437(t.file) + " cannot be recorded in " + t.outzip_dir + "/" +
+                      std::string(kGivenNames) + ": nothing sent.");
+      // This run's archive, which no message attaches: it goes, and its
+      // name with it.
+      if (Fs().Unlink(*archive) == 0) ListingRemoved(t.outzip_dir, archive->substr(archive->rfind('/') + 1));
+      *why = SendResult::kFailed;
       return std::nullopt;
     }
-    ListingAdded(outzip_dir, *fresh);
-    archive = outzip_dir + "/" + *fresh;
-  } else if (!packed) {
-    // An archive left from an earlier run is not sent a second time.
-    Refuse(con, UpperCaseCp437(*archive) + " is not this run's: no message written.");
+    *why = SendResult::kSent;
+    return archive;
+  }
+  // The tosser may have taken the message meanwhile.
+  std::optional<Pending> still;
+  for (const Pending& p : FindAttached(ctx, cfg, t.netmail, t.outzip_dir, name).pending) {
+    if (p.receiver == receiver && SameNameIgnoringCase(p.message, t.pending->message)) still = p;
+  }
+  if (still) {
+    WriteColorLn(con, "`9" + ShortName(*archive) + (pack.packed ? " has this run's files added" : " is left as it is") +
+                          ": " + still->message + " sends it.");
+    *why = pack.failed ? SendResult::kFailed : SendResult::kSent;
+    t.pending = still;
+    return archive;
+  }
+  if (!pack.packed) {
+    Refuse(con, ShortName(*archive) + " was sent meanwhile: no message written.");
     return std::nullopt;
   }
-  if (archive->size() > kSubjectMax) {
-    Refuse(con, UpperCaseCp437(*archive) + " is longer than a message subject holds (71): " +
-                    "no message written.");
+  const auto fresh = NewArchiveName(ctx, t.outzip_dir, name);
+  *why = fresh ? SendResult::kFailed : SendResult::kNoName;
+  if (!fresh || !RecordGivenName(t.outzip_dir, *fresh) || Fs().Link(*archive, t.outzip_dir + "/" + *fresh) != 0) {
+    Refuse(con, ShortName(*archive) + " was sent meanwhile and cannot be given a new name: no message written.");
     return std::nullopt;
   }
-  // What the message sends is read before it is written: a message never
-  // stands for more than the files that are then deleted.
-  // A copy of the run's one pack that is still the file written holds
-  // what the pack holds, read once.
-  struct stat now;
-  const bool as_copied = copy && shared->members && Fs().Stat(*archive, &now, false) == 0 && copy->Is(now);
-  auto members = as_copied ? shared->members : MembersOf(ctx, *archive);
-  if (!members) return std::nullopt;
+  ListingAdded(t.outzip_dir, *fresh);
+  *why = SendResult::kSent;
+  t.pending.reset();
+  t.file = *fresh;
+  return t.outzip_dir + "/" + *fresh;
+}
 
+// The file-attach message for the archive at its host path; false (after
+// a line) when it cannot be written.
+bool WriteAttachMessage(Context& ctx, const IbbsConfig& cfg, std::string_view receiver, const Ends& ends,
+                        const std::string& netmail, const std::string& archive) {
+  Console& con = ctx.con;
+  if (archive.size() > kSubjectMax) {
+    Refuse(con, UpperCaseCp437(archive) + " is longer than a message subject holds (71): " +
+                    "no message written.");
+    return false;
+  }
   NetMessage msg;
   msg.FromName = cfg.DoorName.substr(0, 35);
   msg.ToName = msg.FromName;
-  msg.Subject = *archive;  // as on disk: the mailer opens it by this name
+  msg.Subject = archive;  // as on disk: the mailer opens it by this name
   msg.DateTime = MessageDateTime(ctx.clock);
-  msg.DestNode = dest->node;
-  msg.DestNet = dest->net;
-  msg.OrigNode = orig->node;
-  msg.OrigNet = orig->net;
+  msg.DestNode = ends.dest.node;
+  msg.DestNet = ends.dest.net;
+  msg.OrigNode = ends.orig.node;
+  msg.OrigNet = ends.orig.net;
   msg.Cost = 11;
   msg.Attribute = kMsgPrivate | kMsgCrash | kMsgFileAttached | kMsgKillSent | kMsgLocal;
   msg.LineCount = 4;
@@ -599,19 +631,68 @@ std::optional<std::vector<ArchiveMember>> SendArchive(Context& ctx, const IbbsCo
   // never written over a message that is there.
   if (EntryExists(ctx, netmail + msg_file)) {
     Refuse(con, "No free message number (" + msg_file + " is there): no message written.");
-    return std::nullopt;
+    return false;
   }
   WriteNetMessage(ctx, netmail + msg_file, msg);
-  return members;
+  return true;
+}
+
+// One packet sent, or why not; with what its archive holds once sent.
+struct Sent {
+  SendResult result = SendResult::kFailed;
+  std::vector<ArchiveMember> members;
+};
+
+// One packet: the archive packed (or, for a route of HUB without a waiting
+// archive, the run's one pack copied under the route's name) and the
+// message written.
+Sent SendArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name, std::string_view receiver,
+                 SharedPack* shared) {
+  Console& con = ctx.con;
+  con.ClrScr();
+  OutboundBanner(con);
+  WriteColorLn(con, "");
+  WriteColorLn(con, "");
+  Sent out;
+  const auto ends = CheckSendable(ctx, cfg, name, receiver);
+  if (!ends) return out;
+  auto target = ChooseArchive(ctx, cfg, name, receiver, &out.result);
+  if (!target) return out;
+  WriteColorLn(con, "`9Sending`% " + UpperCaseCp437(target->file) + " `9to`$ " + std::string(receiver));
+  WriteColorLn(con, "");
+  WriteColorLn(con, "");
+
+  // The copy of the run's one pack that this route's archive is, while its
+  // name still shows that file.
+  std::optional<FileId> copy;
+  const PackOutcome pack = shared == nullptr || !target->fresh()
+                               ? RunPacker(ctx, cfg, cfg.OutzipDir + target->file, !target->fresh())
+                               : PackFromShared(ctx, cfg, *target, *shared, &copy);
+  const auto archive = SettleArchive(ctx, cfg, name, receiver, *target, pack, &out.result);
+  if (!archive || out.result == SendResult::kFailed) return out;
+  // What the message sends is read before it is written: a message never
+  // stands for more than the files that are then deleted. A copy of the
+  // run's one pack that is still the file written holds what the pack
+  // holds, read once.
+  struct stat now;
+  const bool as_copied = copy && shared->members && Fs().Stat(*archive, &now, false) == 0 && copy->Is(now);
+  auto members = as_copied ? shared->members : MembersOf(ctx, *archive);
+  out.result = SendResult::kFailed;
+  if (!members) return out;
+  // A waiting archive is sent by the message that waits.
+  if (target->fresh() && !WriteAttachMessage(ctx, cfg, receiver, *ends, target->netmail, *archive)) return out;
+  out.result = SendResult::kSent;
+  out.members = std::move(*members);
+  return out;
 }
 
 }  // namespace
 
-bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
-                std::string_view receiver, bool empty_after) {
-  const auto sent = SendArchive(ctx, cfg, name, receiver, nullptr);
-  if (sent && empty_after) RemoveSent(ctx, cfg.OutfilesDir, *sent);
-  return sent.has_value();
+SendResult SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
+                      std::string_view receiver, bool empty_after) {
+  const Sent sent = SendArchive(ctx, cfg, name, receiver, nullptr);
+  if (sent.result == SendResult::kSent && empty_after) RemoveSent(ctx, cfg.OutfilesDir, sent.members);
+  return sent.result;
 }
 
 std::optional<std::vector<Route>> ReadRoutes(const Context& ctx) {
@@ -626,17 +707,12 @@ std::optional<std::vector<Route>> ReadRoutes(const Context& ctx) {
   return routes;
 }
 
-void SendRoutes(Context& ctx, const IbbsConfig& cfg) {
-  Console& con = ctx.con;
-  const auto routes = ReadRoutes(ctx);
-  if (!routes) {
-    con.Write("\a\a");
-    con.WriteLn(kBlock + "  ERROR:  ROUTE.CFG Does NOT exist!");
-    PauseMs(ctx.clock, 2500);
-    return;
-  }
-  // Every route is checked before the first is packed.
-  for (const Route& route : *routes) {
+namespace {
+
+// Every route is checked before the first is packed: a route that cannot
+// be sent ends the run with one line naming its line.
+void CheckRoutes(const std::vector<Route>& routes) {
+  for (const Route& route : routes) {
     const std::string where = "ROUTE.CFG line " + std::to_string(route.line) + ": ";
     if (!ParseNetAddress(route.address)) {
       FailSetting(kExitBadSetting, where + QuotedValue(route.address) +
@@ -650,16 +726,19 @@ void SendRoutes(Context& ctx, const IbbsConfig& cfg) {
     }
     // One archive, one receiver: a second route would replace or add to
     // the first one's archive before it is sent.
-    for (const Route& earlier : *routes) {
+    for (const Route& earlier : routes) {
       if (&earlier == &route) break;
       if (SameNameIgnoringCase(earlier.name, route.name)) {
         FailSetting(kExitBadSetting, where + "archive name " + QuotedValue(route.name) + " is that of line " +
                                          std::to_string(earlier.line) + " too; nothing sent");
       }
     }
-  }
-  // What a killed run left of the copies and packs of these routes'
-  // archives goes first.
+}
+}
+
+// What a killed HUB run left of the copies and packs of these routes'
+// archives goes before anything is packed.
+void SweepHubWorkFiles(Context& ctx, const IbbsConfig& cfg, const std::vector<Route>& routes) {
   const std::string outzip_host = HostPath(ctx, cfg.OutzipDir);
   const std::string outzip_dir = TrimRightChar(FindEntry(outzip_host).value_or(outzip_host), '/');
   RemoveStaleWorkFiles(outzip_dir, [&](std::string_view n) {
@@ -667,40 +746,71 @@ void SendRoutes(Context& ctx, const IbbsConfig& cfg) {
     const std::string_view archive = n.substr(0, n.size() - 7);
     if (!IsWorkFileName(n, std::string(archive) + ".")) return false;
     return SameNameIgnoringCase(archive, kSharedArchive) ||
-           std::any_of(routes->begin(), routes->end(), [&](const Route& r) { return IsOurArchive(r.name, archive); });
+           std::any_of(routes.begin(), routes.end(), [&](const Route& r) { return IsOurArchive(r.name, archive); });
   });
   ForgetDirectoryListings();
+}
+
+// HUB's work archive goes at the end of the run (also one that a killed
+// run left).
+void RemoveSharedPack(Context& ctx, const IbbsConfig& cfg) {
+  const auto work = FindEntry(HostPath(ctx, cfg.OutzipDir + std::string(kSharedArchive)));
+  struct stat st;
+  if (!work || Fs().Stat(*work, &st, false) != 0 || !S_ISREG(st.st_mode) || Fs().Unlink(*work) != 0) return;
+  const size_t slash = work->rfind('/');
+  ListingRemoved(work->substr(0, slash), work->substr(slash + 1));
+}
+
+// The files two archives both hold as they are.
+std::vector<ArchiveMember> HeldByBoth(const std::vector<ArchiveMember>& a, const std::vector<ArchiveMember>& b) {
+  std::vector<ArchiveMember> both;
+  for (const ArchiveMember& m : a) {
+    if (std::find(b.begin(), b.end(), m) != b.end()) both.push_back(m);
+  }
+  return both;
+}
+
+}  // namespace
+
+SendResult SendRoutes(Context& ctx, const IbbsConfig& cfg) {
+  Console& con = ctx.con;
+  const auto routes = ReadRoutes(ctx);
+  if (!routes) {
+    con.Write("\a\a");
+    con.WriteLn(kBlock + "  ERROR:  ROUTE.CFG Does NOT exist!");
+    PauseMs(ctx.clock, 2500);
+    return SendResult::kFailed;
+  }
+  if (routes->empty()) {
+    Refuse(con, "ROUTE.CFG lists no board: nothing sent.");
+    return SendResult::kNothing;
+  }
+  CheckRoutes(*routes);
+  SweepHubWorkFiles(ctx, cfg, *routes);
   // The outgoing directory is packed once; every route without a waiting
   // archive gets those bytes under its own name. A file leaves the outgoing
   // directory once every route's archive holds it as it is; no route:
   // nothing was sent, nothing is deleted.
   SharedPack shared;
   std::optional<std::vector<ArchiveMember>> everywhere;
-  bool all_sent = !routes->empty();
+  bool all_sent = true;
+  SendResult worst = SendResult::kNothing;
   for (const Route& route : *routes) {
-    const auto sent = SendArchive(ctx, cfg, route.name, route.address, &shared);
-    if (!sent) {
+    const Sent sent = SendArchive(ctx, cfg, route.name, route.address, &shared);
+    worst = Worse(worst, sent.result);
+    if (sent.result != SendResult::kSent) {
       all_sent = false;
       continue;
     }
     if (!everywhere) {
-      everywhere = *sent;
+      everywhere = sent.members;
       continue;
     }
-    std::vector<ArchiveMember> both;
-    for (const ArchiveMember& m : *everywhere) {
-      if (std::find(sent->begin(), sent->end(), m) != sent->end()) both.push_back(m);
-    }
-    everywhere = std::move(both);
+    everywhere = HeldByBoth(*everywhere, sent.members);
   }
-  // The work archive goes (also one that a killed run left).
-  if (const auto work = FindEntry(HostPath(ctx, cfg.OutzipDir + std::string(kSharedArchive)))) {
-    struct stat st;
-    if (Fs().Stat(*work, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(*work) == 0) {
-      ListingRemoved(outzip_dir, work->substr(work->rfind('/') + 1));
-    }
-  }
+  RemoveSharedPack(ctx, cfg);
   if (all_sent && everywhere) RemoveSent(ctx, cfg.OutfilesDir, *everywhere);
+  return worst;
 }
 
 }  // namespace zep

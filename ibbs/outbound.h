@@ -19,6 +19,13 @@ struct IbbsConfig;
 // boards never meet under one name in the hub's inbound.
 std::string ArchiveNameFor(std::string_view address);
 
+// What became of a packet, in the order of what a sysop must see: nothing
+// to send (an empty outgoing directory), sent, not sent for want of a name
+// today, not sent for any other reason (the screen says why).
+enum class SendResult { kNothing, kSent, kNoName, kFailed };
+// The one of the two a sysop must see first.
+SendResult Worse(SendResult a, SendResult b);
+
 // Packs OutfilesDir into an archive of OutzipDir and writes the file-attach
 // message to receiver. An archive that a message of ours still attaches
 // and the tosser has not taken (the message is there, not marked Sent) is
@@ -26,20 +33,24 @@ std::string ArchiveNameFor(std::string_view address);
 // written. Any other packet gets a name of its own, <name>.Z<day><slot>
 // (the day of the week 0 to 6, the slot the first of 0-9, A-Z that no file
 // of OutzipDir has and that was not given this week, recorded in
-// OutzipDir/sent); with all 36 of the day taken nothing is sent. Archives
-// of <name> that no waiting message attaches go once six days old. When asked, the files the archive then holds as they are leave
-// OutfilesDir (the rest stay, each named with a line); a run cut short
-// before the message is written keeps them all. True when the packing
-// succeeded (or found nothing new) and a message attaches the archive.
-bool SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
-                std::string_view receiver, bool empty_after);
+// OutzipDir/sent once a packet is built under it: a run that sends nothing
+// uses up no name); with all 36 of the day taken nothing is sent. Archives
+// of <name> that no waiting message attaches go once six days old. When
+// asked, the files the archive then holds as they are leave OutfilesDir
+// (the rest stay, each named with a line); a run cut short before the
+// message is written keeps them all. kSent when the packing
+// succeeded (or found nothing new for a waiting archive) and a message
+// attaches the archive.
+SendResult SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
+                      std::string_view receiver, bool empty_after);
 
 // Run mode HUB: one packet to every route of ROUTE.CFG, then, when every
 // route was sent, the files that every route's archive holds as they are
 // leave OutfilesDir. A route without a net address or a usable archive
 // name, or with the archive name of an earlier route, ends the run with a
-// one-line error naming its line before anything is packed.
-void SendRoutes(Context& ctx, const IbbsConfig& cfg);
+// one-line error naming its line before anything is packed. The worst of
+// the routes' results; kFailed without ROUTE.CFG, kNothing without routes.
+SendResult SendRoutes(Context& ctx, const IbbsConfig& cfg);
 
 struct Route {
   std::string address;  // field 1

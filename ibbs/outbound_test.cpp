@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <tuple>
 
 #include "archivers.h"
+#include "console/text.h"
 #include "files/fault_file_system.h"
 #include "files/file_system.h"
 #include "host/fake_processes.h"
@@ -26,13 +28,14 @@ namespace zep {
 namespace {
 
 constexpr uint16_t kSentBit = 0x0008;
-// Monday 21 December 2026, 12:00 UTC (a Monday in every time zone): the
-// day's archives are <base>.Z10 to <base>.Z1Z.
+// Monday 21 December 2026, 12:00 UTC, taken in UTC (the tests set it):
+// the day's archives are <base>.Z10 to <base>.Z1Z.
 constexpr std::time_t kMonday = 1797854400;
 constexpr std::time_t kDay = 24 * 60 * 60;
 
 class OutboundRun : public IbbsBoard {
  protected:
+  ScopedTimeZone utc{"UTC"};
   void SetUp() override {
     IbbsBoard::SetUp();
     clock.SetNow(kMonday);
@@ -146,7 +149,9 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
   TestConsole failing;
   Context run = Other(failing);
   std::string report;
-  EXPECT_EQ(ExitCode([&] { EXPECT_FALSE(SendPacket(run, cfg, "661001", "66:100/0", true)); }, &report), -1) << report;
+  EXPECT_EQ(ExitCode([&] { EXPECT_EQ(SendPacket(run, cfg, "661001", "66:100/0", true), SendResult::kFailed); }, &report),
+            -1)
+      << report;
   EXPECT_EQ(Read("outzip/661001.Z10"), now);
   EXPECT_EQ(Read("outfiles/ghetto1.dat"), "G1 again");
   EXPECT_EQ(Read("outfiles/site.dat"), "S");
@@ -190,16 +195,18 @@ TEST_F(OutboundRun, AnArchiveNotYetTakenIsAddedToNeverReplaced) {
 
 TEST_F(OutboundRun, EachBoardNamesItsArchiveAfterItsOwnAddress) {
   // Two members' archives meet in the hub's inbound: never under one name.
-  for (const char* own : {"66:100/2", "66:100/12.3", "1:2345/678"}) {
+  const struct {
+    const char* own;
+    const char* name;
+  } cases[] = {{"66:100/2", "661002.Z10"}, {"66:100/12.3", "66100123.Z10"}, {"1:2345/678", "12345678.Z10"}};
+  for (const auto& c : cases) {
     std::filesystem::remove_all(P("outzip"));
-    Configure(own, "66:100/0");
+    Configure(c.own, "66:100/0");
     Write("outfiles/site.dat", "S");
     ASSERT_EQ(Run("OUT"), 0);
-    const std::string name = ArchiveNameFor(own) + ".Z10";
-    EXPECT_EQ(Names("outzip"), (std::set<std::string>{name, "sent"})) << own;
-    EXPECT_NE(Text().find("Sending " + name + " to 66:100/0"), std::string::npos) << Text();
+    EXPECT_EQ(Names("outzip"), (std::set<std::string>{c.name, "sent"})) << c.own;
+    EXPECT_NE(Text().find(std::string("Sending ") + c.name + " to 66:100/0"), std::string::npos) << Text();
   }
-  EXPECT_EQ(ArchiveNameFor("66:100/2"), "661002");
 }
 
 TEST_F(OutboundRun, WhatIsNotSentStaysAndWhatCanBeSentIsSent) {
@@ -347,7 +354,7 @@ TEST_F(OutboundRun, HubAddsToEachRoutesWaitingArchiveAndDeletesWhatAllHold) {
   // nothing goes to the new address, nothing leaves outfiles.
   Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/9;B3\r\n");
   Write("outfiles/users3.dat", "U3");
-  ASSERT_EQ(Run("HUB"), 0);
+  ASSERT_EQ(Run("HUB"), 70);  // ECOMM: a route not sent
   EXPECT_NE(Text().find("B3.Z12 waits for 66:100/3 (6.msg): nothing sent to 66:100/9.\n"), std::string::npos)
       << Text();
   EXPECT_EQ(Names("net"), (std::set<std::string>{"2.msg", "3.msg", "4.msg", "5.msg", "6.msg"}));
@@ -631,7 +638,7 @@ TEST_F(OutboundRun, ThirtySixPacketsADay) {
   EXPECT_EQ(Holds("outzip/661001.Z1Z"), (std::map<std::string, std::string>{{"users1.dat", "U1 35"}}));
 
   Write("outfiles/users1.dat", "U1 36");
-  ASSERT_EQ(Run("OUT"), 0);
+  ASSERT_EQ(Run("OUT"), 54);  // EXFULL
   // The line is longer than the screen is wide: compared without blanks
   // and line ends.
   auto bare = [](std::string t) {
@@ -651,6 +658,92 @@ TEST_F(OutboundRun, ThirtySixPacketsADay) {
   ASSERT_EQ(Run("OUT"), 0);
   EXPECT_EQ(Attaches("38.msg"), "661001.Z20");
   EXPECT_FALSE(Exists("outfiles/users1.dat"));
+}
+
+// A packet that could not be built ends the run non-zero (70), sends
+// nothing, keeps the outgoing files and uses up no name: the next run,
+// with room again, sends under the day's first name.
+TEST_F(OutboundRun, APacketThatCannotBeBuiltEndsNonZeroAndUsesNoName) {
+  Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;B3\r\n");
+  Write("dpath.dat", ctx.cwd + "/data\r\n");
+  const struct {
+    const char* mode;
+    int error;
+    std::vector<std::string> archives;  // what the run after sends, in outzip
+  } cases[] = {
+      {"OUT", ENOSPC, {"661001.Z10"}},
+      {"OUT", EFBIG, {"661001.Z10"}},
+      {"FULL", ENOSPC, {"661001.Z10"}},
+      {"HUB", ENOSPC, {"B2.Z10", "B3.Z10"}},
+      {"HUB", EFBIG, {"B2.Z10", "B3.Z10"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.error));
+    std::filesystem::remove_all(P("outzip"));
+    std::filesystem::remove_all(P("net"));
+    Mkdir("outzip");
+    Mkdir("net");
+    Write("outfiles/users1.dat", "U1");
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.FailAll(FileSystem::Call::kWrite, c.error);
+      EXPECT_EQ(Run(c.mode), 70) << Text();
+    }
+    EXPECT_EQ(Names("net"), std::set<std::string>{});
+    EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+    EXPECT_FALSE(Exists("outzip/sent")) << "a name was recorded for a packet not built";
+    ASSERT_EQ(Run(c.mode), 0) << Text();
+    std::set<std::string> sent(c.archives.begin(), c.archives.end());
+    EXPECT_EQ(Names("outzip/sent"), sent);
+    sent.insert("sent");
+    EXPECT_EQ(Names("outzip"), sent);
+    EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+  }
+}
+
+// Runs with nothing to send end with 0 and use up no name: three empty
+// OUTs, then one with a file, sends 661001.Z10; so for HUB.
+TEST_F(OutboundRun, NothingToSendUsesNoName) {
+  Write("ROUTE.CFG", "66:100/2;B2\r\n");
+  for (const char* mode : {"OUT", "OUT", "OUT", "HUB", "HUB"}) {
+    EXPECT_EQ(Run(mode), 0) << mode;
+    EXPECT_EQ(Names("net"), std::set<std::string>{}) << mode;
+    EXPECT_EQ(Names("outzip"), std::set<std::string>{}) << mode << " " << Text();
+  }
+  EXPECT_NE(Flat(Text()).find(Flat(UpperCaseCp437(ctx.cwd) + "/OUTZIP/B2.Z10 doesn't exist!")), std::string::npos)
+      << Text();
+  Write("outfiles/users1.dat", "U1");
+  ASSERT_EQ(Run("OUT"), 0);
+  EXPECT_EQ(Attaches("2.msg"), "661001.Z10");
+  EXPECT_EQ(Names("outzip/sent"), std::set<std::string>{"661001.Z10"});
+  Write("outfiles/users1.dat", "U1 again");
+  ASSERT_EQ(Run("HUB"), 0);
+  EXPECT_EQ(Attaches("3.msg"), "B2.Z10");
+}
+
+// What else keeps a packet from going ends non-zero too: no ROUTE.CFG for
+// HUB, a packer that cannot be started, a message that cannot be written.
+TEST_F(OutboundRun, EveryOtherPacketNotSentEndsNonZero) {
+  Write("outfiles/users1.dat", "U1");
+  EXPECT_EQ(Run("HUB"), 70);  // no ROUTE.CFG
+  EXPECT_NE(Text().find("ROUTE.CFG Does NOT exist!"), std::string::npos) << Text();
+  Write("net/2147483647.msg", "another board's message");
+  EXPECT_EQ(Run("OUT"), 70);
+  EXPECT_NE(Text().find("No free message number"), std::string::npos) << Text();
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
+
+  // The name cannot be recorded (a file holds the record's name): the
+  // archive built under it goes too.
+  std::filesystem::remove(P("net/2147483647.msg"));
+  std::filesystem::remove_all(P("outzip"));
+  Mkdir("outzip");
+  Write("outzip/sent", "not a directory");
+  EXPECT_EQ(Run("OUT"), 70);
+  EXPECT_NE(Flat(Text()).find(Flat("The name 661001.Z10 cannot be recorded in")), std::string::npos) << Text();
+  EXPECT_EQ(Names("outzip"), std::set<std::string>{"sent"});
+  EXPECT_EQ(Names("net"), std::set<std::string>{});
+  EXPECT_EQ(Read("outfiles/users1.dat"), "U1");
 }
 
 }  // namespace

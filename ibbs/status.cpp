@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "console/color.h"
@@ -18,11 +20,15 @@
 #include "host/ascii_case.h"
 #include "host/clock.h"
 #include "host/context.h"
+#include "arrival_config.h"
 #include "ibbs_config.h"
+#include "inbound.h"
+#include "net_address.h"
 #include "net_message.h"
 #include "records/gangster_record.h"
 #include "records/player_record.h"
 #include "records/site_record.h"
+#include "sender.h"
 
 namespace zep {
 namespace {
@@ -74,6 +80,7 @@ std::string Trim(std::string_view s) { return TrimChar(s, ' '); }
 // The messages of the netmail directory, each read once.
 struct StoredMessage {
   std::string file;  // its name in the netmail directory
+  std::time_t changed = 0;  // when it was last written (a tosser marking it Sent writes it)
   NetMessage msg;
 };
 
@@ -86,6 +93,7 @@ std::vector<StoredMessage> ReadNetmail(const Context& ctx, const IbbsConfig& cfg
     if (Fs().Stat(path, &st, false) != 0 || !S_ISREG(st.st_mode)) continue;
     StoredMessage& m = out.emplace_back();
     m.file = path.substr(path.rfind('/') + 1);
+    m.changed = st.st_mtime;
     ReadNetMessage(ctx, path, m.msg);
   }
   return out;
@@ -95,7 +103,7 @@ std::vector<StoredMessage> ReadNetmail(const Context& ctx, const IbbsConfig& cfg
 // this board as the sender.
 bool FromThisBoard(const NetMessage& msg, const IbbsConfig& cfg) {
   const std::string* ident = FindMessageLine(msg, "IBBS:");
-  return ident != nullptr && ToNameIsDoor(msg.FromName, cfg.DoorName) && GetField(*ident, ' ', 3) == cfg.OwnAddress;
+  return ident != nullptr && ToNameIsDoor(msg.FromName, cfg.DoorName) && SameAddress(GetField(*ident, ' ', 3), cfg.OwnAddress);
 }
 
 std::string Bytes(uint64_t n) { return FormatThousands(static_cast<int64_t>(n)) + " bytes"; }
@@ -136,7 +144,7 @@ void Boards(Context& ctx, const IbbsConfig& cfg, int quiet_days, std::time_t now
     const auto users = FactsOf(ctx, DataFileName("users" + index + ".dat"));
     const auto ghetto = FactsOf(ctx, DataFileName("ghetto" + index + ".dat"));
     std::string mark;
-    if (address == cfg.OwnAddress) {
+    if (SameAddress(address, cfg.OwnAddress)) {
       mark = "`2 us";
     } else {
       std::time_t last = 0;
@@ -156,23 +164,63 @@ void Boards(Context& ctx, const IbbsConfig& cfg, int quiet_days, std::time_t now
                         std::to_string(quiet) + (quiet == 1 ? " board)" : " boards)"));
 }
 
-void Outgoing(Context& ctx, const IbbsConfig& cfg, const std::vector<StoredMessage>& netmail) {
+// "5 min", "3 h", "2 d": how long ago t was.
+std::string Age(std::time_t t, std::time_t now) {
+  const int64_t secs = std::max<int64_t>(0, static_cast<int64_t>(now) - static_cast<int64_t>(t));
+  if (secs < 3600) return std::to_string(secs / 60) + " min";
+  if (secs < kSecondsPerDay) return std::to_string(secs / 3600) + " h";
+  return std::to_string(secs / kSecondsPerDay) + " d";
+}
+
+// Kept archives are listed one a line up to this many; more are one line.
+constexpr size_t kKeptListed = 3;
+
+// What became of one outgoing archive: the message of ours that attaches
+// it, if any.
+const StoredMessage* AttachedBy(const std::vector<StoredMessage>& netmail, const IbbsConfig& cfg,
+                                const std::string& host) {
+  for (const StoredMessage& m : netmail) {
+    if (FromThisBoard(m.msg, cfg) && (m.msg.Attribute & kMsgFileAttached) && m.msg.Subject == host) return &m;
+  }
+  return nullptr;
+}
+
+void Outgoing(Context& ctx, const IbbsConfig& cfg, const std::vector<StoredMessage>& netmail, std::time_t now) {
   Console& con = ctx.con;
   Heading(con, "Waiting to go out");
   bool any = false;
+  std::vector<std::pair<std::string, FileFacts>> kept;
   for (const auto& [name, facts] : FilesIn(ctx, cfg.OutzipDir)) {
     any = true;
     const std::string host = FindEntry(HostPath(ctx, cfg.OutzipDir + name)).value_or(std::string());
-    std::string state = "`4no message of ours attaches it";
-    for (const StoredMessage& m : netmail) {
-      if (!FromThisBoard(m.msg, cfg) || !(m.msg.Attribute & kMsgFileAttached)) continue;
-      if (m.msg.Subject != host) continue;
-      const std::string to = GetField(*FindMessageLine(m.msg, "IBBS:"), ' ', 2);
-      state = (m.msg.Attribute & kMsgSent) ? "`2" + m.file + " to " + to + ", sent"
-                                              : "`%" + m.file + " to " + to + ", not yet sent";
-      break;
+    const StoredMessage* m = AttachedBy(netmail, cfg, host);
+    if (m == nullptr) {
+      kept.emplace_back(name, facts);
+      continue;
     }
+    const std::string to = GetField(*FindMessageLine(m->msg, "IBBS:"), ' ', 2);
+    const std::string state =
+        (m->msg.Attribute & kMsgSent)
+            ? "`2Sent by the tosser " + Age(m->changed, now) + " ago: " + m->file + " to " + to
+            : "`%waits for the tosser " + Age(facts.arrived, now) + ": " + m->file + " to " + to;
     WriteColorLn(con, "`9  " + Pad(name, 12) + " `3" + PadLeft(Bytes(facts.size), 15) + "  " + state);
+  }
+  if (kept.size() <= kKeptListed) {
+    for (const auto& [name, facts] : kept) {
+      WriteColorLn(con, "`9  " + Pad(name, 12) + " `3" + PadLeft(Bytes(facts.size), 15) + "  `2kept from before, " +
+                            Age(facts.arrived, now) + " old (no message)");
+    }
+  } else {
+    std::time_t newest = 0, oldest = now;
+    uint64_t total = 0;
+    for (const auto& k : kept) {
+      newest = std::max(newest, k.second.arrived);
+      oldest = std::min(oldest, k.second.arrived);
+      total += k.second.size;
+    }
+    WriteColorLn(con, "`9  " + std::to_string(kept.size()) + " archives `3" + Bytes(total) +
+                          "  `2kept from before, " + Age(newest, now) + " to " + Age(oldest, now) +
+                          " old (no message)");
   }
   const auto outfiles = FilesIn(ctx, cfg.OutfilesDir);
   uint64_t total = 0;
@@ -185,7 +233,124 @@ void Outgoing(Context& ctx, const IbbsConfig& cfg, const std::vector<StoredMessa
   if (!any) WriteColorLn(con, "`2  nothing");
 }
 
-void Incoming(Context& ctx, const IbbsConfig& cfg, const std::vector<StoredMessage>& netmail) {
+// A name a tosser takes from the mailer's inbound: a packet (*.pkt) or a
+// day's bundle of packets (*.su0 to *.sa9, the last character any letter or
+// digit), in any letter case.
+bool IsMailBundle(std::string_view name) {
+  const size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string ext = UpperAscii(name.substr(dot + 1));
+  if (ext == "PKT") return true;
+  if (ext.size() != 3 || !std::isalnum(static_cast<unsigned char>(ext[2]))) return false;
+  for (const char* day : {"SU", "MO", "TU", "WE", "TH", "FR", "SA"}) {
+    if (ext.compare(0, 2, day) == 0) return true;
+  }
+  return false;
+}
+
+// The mail of one of the mailer's inbound directories that the tosser has
+// not taken yet, as one line.
+void UntossedMail(Context& ctx, const std::string& dir, std::time_t now, bool* any) {
+  if (IsNoPath(dir) || !IsDirectory(ctx, dir)) return;
+  size_t count = 0;
+  std::time_t oldest = now;
+  for (const auto& [name, facts] : FilesIn(ctx, PathPrefix(ctx, dir))) {
+    if (!IsMailBundle(name)) continue;
+    ++count;
+    oldest = std::min(oldest, facts.arrived);
+  }
+  if (count == 0) return;
+  *any = true;
+  WriteColorLn(ctx.con, "`4  " + std::to_string(count) + (count == 1 ? " mail packet" : " mail packets") +
+                            " not yet tossed (the oldest " + Age(oldest, now) + ") in " + dir);
+}
+
+// How many boards site.dat lists; nullopt without one.
+std::optional<uint64_t> SiteCount(const Context& ctx) {
+  int error = 0;
+  std::optional<DosFile> f = DosFile::TryOpen(ctx, "site.dat", DosFile::Mode::kRead, &error);
+  if (!f) return std::nullopt;
+  return RecordFile(std::move(*f), SiteRecord::kSize).Count();
+}
+
+// Why a file a board sent still waits in infiles: users<N>.dat and
+// ghetto<N>.dat wait for a site.dat that lists board N; the rest for IN.
+std::string WhyWaiting(const std::string& name, const std::optional<uint64_t>& sites) {
+  const std::string lower = FoldCase(name);
+  for (const std::string prefix : {"users", "ghetto"}) {
+    if (lower.size() <= prefix.size() + 4 || lower.compare(0, prefix.size(), prefix) != 0 ||
+        lower.compare(lower.size() - 4, 4, ".dat") != 0) {
+      continue;
+    }
+    const std::string digits = lower.substr(prefix.size(), lower.size() - prefix.size() - 4);
+    if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    if (!sites) return "`4waits for a site.dat";
+    if (std::stoull(digits) >= *sites) return "`4waits for a site.dat listing board " + digits;
+  }
+  return sites ? "`%to import by the next IN" : "`4waits for a site.dat";
+}
+
+// The sender directories (.from-<address>) of a work directory: the host
+// path's prefix for each, with the address.
+std::vector<std::pair<std::string, std::string>> SenderDirs(const Context& ctx, const std::string& dir) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (dir.empty() || HostPath(ctx, dir) == "/" || !IsDirectory(ctx, dir)) return out;
+  for (const std::string& path : ListPattern(ctx, dir + "*.*")) {
+    struct stat st;
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const auto sender = SenderOfDir(name);
+    if (sender && Fs().Stat(path, &st, false) == 0 && S_ISDIR(st.st_mode)) out.emplace_back(path + "/", *sender);
+  }
+  return out;
+}
+
+// What was unpacked and not yet imported, and why it waits.
+void WaitingInfiles(Context& ctx, const IbbsConfig& cfg, bool* any) {
+  Console& con = ctx.con;
+  const std::optional<uint64_t> sites = SiteCount(ctx);
+  bool headed = false;
+  auto head = [&] {
+    if (!headed) WriteColorLn(con, "`2  In infiles:");
+    headed = *any = true;
+  };
+  for (const auto& [name, facts] : FilesIn(ctx, cfg.InfilesDir)) {
+    head();
+    WriteColorLn(con, "`9    " + Pad(name, 14) + " `2no recorded sender: `%for zepibbs LIN");
+  }
+  for (const auto& [dir, sender] : SenderDirs(ctx, cfg.InfilesDir)) {
+    for (const auto& [name, facts] : FilesIn(ctx, dir)) {
+      head();
+      WriteColorLn(con, "`9    " + Pad(name, 14) + " `2from `9" + Pad(sender, 14) + " " + WhyWaiting(name, sites));
+    }
+  }
+  const size_t refused = FilesIn(ctx, cfg.InfilesDir + std::string(kRefusedDir) + "/").size();
+  if (refused > 0) {
+    WriteColorLn(con, "`2  " + std::to_string(refused) + (refused == 1 ? " file" : " files") +
+                          " refused by the import, kept in infiles/" + std::string(kRefusedDir));
+  }
+}
+
+// The archives of inzip: one a sender's, not unpacked yet; one put there by
+// hand.
+void WaitingInzip(Context& ctx, const IbbsConfig& cfg, bool* any) {
+  Console& con = ctx.con;
+  for (const auto& [name, facts] : FilesIn(ctx, cfg.InzipDir)) {
+    *any = true;
+    WriteColorLn(con, "`9  " + Pad(name, 12) + " `3" + PadLeft(Bytes(facts.size), 15) +
+                          "  `%in inzip by hand: for the next IN or LIN");
+  }
+  for (const auto& [dir, sender] : SenderDirs(ctx, cfg.InzipDir)) {
+    for (const auto& [name, facts] : FilesIn(ctx, dir)) {
+      *any = true;
+      WriteColorLn(con, "`9  " + Pad(name, 12) + " `3" + PadLeft(Bytes(facts.size), 15) + "  `%in inzip from " +
+                            sender + ", not unpacked yet");
+    }
+  }
+}
+
+void Incoming(Context& ctx, const IbbsConfig& cfg, const std::vector<StoredMessage>& netmail, std::time_t now) {
   Console& con = ctx.con;
   Heading(con, "Waiting to come in");
   bool any = false;
@@ -194,23 +359,35 @@ void Incoming(Context& ctx, const IbbsConfig& cfg, const std::vector<StoredMessa
   } else if (!IsDirectory(ctx, cfg.NetmailPath)) {
     WriteColorLn(con, "`4  the netmail directory " + cfg.NetmailPath + " is not there");
   }
-  const bool received_dir = !IsNoPath(cfg.IncomingPath) && IsDirectory(ctx, cfg.IncomingPath);
-  const std::string incoming = PathPrefix(ctx, cfg.IncomingPath);
+  // The mailer's directory of received files and each link's arrival
+  // directory, each once.
+  const std::vector<ArrivalDir> arrival = LoadArrivalDirs(ctx);
+  std::set<std::string> looked;
+  auto look = [&](const std::string& dir) {
+    if (!IsNoPath(dir) && looked.insert(HostPath(ctx, PathPrefix(ctx, dir))).second) {
+      UntossedMail(ctx, dir, now, &any);
+    }
+  };
+  look(cfg.IncomingPath);
+  for (const ArrivalDir& a : arrival) look(a.dir);
   for (const StoredMessage& m : netmail) {
     if (!IsGameMessageFor(m.msg, cfg)) continue;
     any = true;
     const std::string sender = GetField(*FindMessageLine(m.msg, "IBBS:"), ' ', 3);
     const size_t sep = m.msg.Subject.find_last_of("\\/");
     const std::string file = sep == std::string::npos ? m.msg.Subject : m.msg.Subject.substr(sep + 1);
-    const bool there = received_dir && !file.empty() && FactsOf(ctx, incoming + file).has_value();
+    // Its archive comes into the sender's arrival directory, where there is
+    // one, else into the mailer's directory of received files.
+    const auto from = ParseNetAddress(sender);
+    const ArrivalDir* own = from ? ArrivalDirOf(arrival, *from) : nullptr;
+    const std::string& received = own != nullptr ? own->dir : cfg.IncomingPath;
+    const bool there = !IsNoPath(received) && IsDirectory(ctx, received) && !file.empty() &&
+                       FactsOf(ctx, PathPrefix(ctx, received) + file).has_value();
     WriteColorLn(con, "`9  " + Pad(m.file, 12) + " `2from `9" + Pad(sender, 14) + " `%" + Pad(file, 14) +
                           (there ? "`2 received, to take in" : "`4 its file not received yet"));
   }
-  for (const auto& [name, facts] : FilesIn(ctx, cfg.InzipDir)) {
-    any = true;
-    WriteColorLn(con, "`9  " + Pad(name, 12) + " `3" + PadLeft(Bytes(facts.size), 15) +
-                          "  `%in inzip, to unpack");
-  }
+  WaitingInzip(ctx, cfg, &any);
+  WaitingInfiles(ctx, cfg, &any);
   if (!any) WriteColorLn(con, "`2  nothing");
 }
 
@@ -238,8 +415,8 @@ void ShowLeagueStatus(Context& ctx, const IbbsConfig& cfg, int quiet_days) {
   WriteColorLn(con, "");
   Boards(ctx, cfg, quiet_days, now);
   const std::vector<StoredMessage> netmail = ReadNetmail(ctx, cfg);
-  Outgoing(ctx, cfg, netmail);
-  Incoming(ctx, cfg, netmail);
+  Outgoing(ctx, cfg, netmail, now);
+  Incoming(ctx, cfg, netmail, now);
 }
 
 }  // namespace zep

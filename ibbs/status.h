@@ -21,10 +21,13 @@ std::optional<int> QuietDaysFrom(std::string_view word);
 
 // Every board of site.dat (its index, name and address, when its
 // users<N>.dat and ghetto<N>.dat last arrived and how many records they
-// hold, a mark on a quiet board), then what waits to go out (archives in
-// OutzipDir with the message that attaches them, files in OutfilesDir) and
-// what waits to come in (messages for this board's door in the netmail
-// directory, archives in InzipDir).
+// hold, a mark on a quiet board), then what waits to go out (each archive
+// of OutzipDir as waiting for the tosser, Sent by it or kept from before,
+// with its age, the kept ones one line when there are many; files in
+// OutfilesDir) and what waits to come in (mail packets the tosser has not
+// taken from the mailer's received files, messages for this board's door
+// in the netmail directory, archives in InzipDir, files in infiles and why
+// they wait).
 void ShowLeagueStatus(Context& ctx, const IbbsConfig& cfg, int quiet_days);
 
 }  // namespace zep

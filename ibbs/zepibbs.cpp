@@ -47,53 +47,93 @@ void Usage(Console& con, bool no_argument) {
   WriteColorLn(con, "");
 }
 
-// Run mode STATUS: shows, changes nothing; without IBBS.CFG there is no
-// board to show (and none is set up from here).
+// The settings of a run mode that only shows: without IBBS.CFG there is no
+// board to show (and none is set up from here, nor a directory made).
+IbbsConfig ShownBoard(Context& ctx, const std::string& mode) {
+  if (!FileExists(ctx, kIbbsCfg)) {
+    throw ProgramExit{.code = 2, .report = "zepibbs " + mode + ": no IBBS.CFG in " + ctx.cwd +
+                                           ": run zepibbs from the game directory of a board that is set up"};
+  }
+  return ParseIbbsConfig(ctx);
+}
+
+// Run mode STATUS: shows, changes nothing.
 int Status(Context& ctx) {
   const std::optional<int> days = QuietDaysFrom(ctx.args.size() > 1 ? ctx.args[1] : std::string());
   if (!days) {
     throw ProgramExit{.code = 1, .report = "zepibbs STATUS: the days are a number from 1 to " +
                                            std::to_string(kMaxQuietDays) + ", not \"" + ctx.args[1] + "\""};
   }
-  if (!FileExists(ctx, kIbbsCfg)) {
-    throw ProgramExit{.code = 2, .report = "zepibbs STATUS: no IBBS.CFG in " + ctx.cwd +
-                                           ": run zepibbs from the game directory of a board that is set up"};
-  }
+  const IbbsConfig cfg = ShownBoard(ctx, "STATUS");
   ctx.con.ClrScr();
-  ShowLeagueStatus(ctx, ParseIbbsConfig(ctx), *days);
+  ShowLeagueStatus(ctx, cfg, *days);
   return 0;
 }
 
+// Run mode READ: shows the stored messages, changes nothing.
+int Read(Context& ctx) {
+  const IbbsConfig cfg = ShownBoard(ctx, "READ");
+  ctx.con.ClrScr();
+  CheckRunSettings(ctx, cfg, "READ");
+  ListNetmail(ctx, cfg);
+  return 0;
+}
+
+int ExitCodeOf(SendResult result) {
+  switch (result) {
+    case SendResult::kNothing:
+    case SendResult::kSent:
+      return 0;
+    case SendResult::kNoName:
+      return kExitNoNameLeft;
+    case SendResult::kFailed:
+      break;
+  }
+  return kExitNotSent;
+}
+
+// Whether what came in was all taken in.
+int InboundCode(bool taken_in) { return taken_in ? 0 : kExitNotTakenIn; }
+
 }  // namespace
+
+bool ZepibbsShowsOnly(const std::vector<std::string>& args) {
+  if (args.empty()) return false;
+  const std::string mode = UpperAscii(args[0]);
+  return mode == "STATUS" || mode == "READ";
+}
 
 int Zepibbs(Context& ctx) {
   if (!ctx.args.empty() && UpperAscii(ctx.args[0]) == "STATUS") return Status(ctx);
+  if (!ctx.args.empty() && UpperAscii(ctx.args[0]) == "READ") return Read(ctx);
   const IbbsConfig cfg = LoadIbbsConfig(ctx);
   ctx.con.ClrScr();
   const std::string mode = ctx.args.empty() ? std::string() : UpperAscii(ctx.args[0]);
   CheckRunSettings(ctx, cfg, mode);
   if (mode == "IN") {
-    ScanNetmail(ctx, cfg);
-    ImportLeagueData(ctx, &cfg, ImportRun::kMail);
-  } else if (mode == "LIN") {
-    UnpackArchives(ctx, cfg, true);
-    ImportLeagueData(ctx, &cfg, ImportRun::kSysop);
-  } else if (mode == "OUT") {
-    SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true);
-  } else if (mode == "FULL") {
-    ReadDataPath(ctx);
-    ScanNetmail(ctx, cfg);
-    UnpackArchives(ctx, cfg, true);
-    SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true);
-  } else if (mode == "HUB") {
-    SendRoutes(ctx, cfg);
-  } else if (mode == "READ") {
-    ListNetmail(ctx, cfg);
-  } else {
-    Usage(ctx.con, ctx.args.empty());
-    return 1;
+    const bool scanned = ScanNetmail(ctx, cfg);
+    const bool imported = ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+    return InboundCode(scanned && imported);
   }
-  return 0;
+  if (mode == "LIN") {
+    const bool unpacked = UnpackArchives(ctx, cfg, true);
+    const bool imported = ImportLeagueData(ctx, &cfg, ImportRun::kSysop);
+    return InboundCode(unpacked && imported);
+  }
+  if (mode == "OUT") {
+    return ExitCodeOf(SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true));
+  }
+  if (mode == "FULL") {
+    ReadDataPath(ctx);
+    const bool scanned = ScanNetmail(ctx, cfg);
+    const bool unpacked = UnpackArchives(ctx, cfg, true);
+    const int sent = ExitCodeOf(SendPacket(ctx, cfg, ArchiveNameFor(cfg.OwnAddress), cfg.ToAddress, true));
+    // A packet not sent is told first: the league waits for it.
+    return sent != 0 ? sent : InboundCode(scanned && unpacked);
+  }
+  if (mode == "HUB") return ExitCodeOf(SendRoutes(ctx, cfg));
+  Usage(ctx.con, ctx.args.empty());
+  return 1;
 }
 
 }  // namespace zep

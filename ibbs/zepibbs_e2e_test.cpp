@@ -1,7 +1,13 @@
 // zepibbs as built, in a real terminal: the set-up questions of a first run
 // with their white-on-blue entry fields, and a stored message read with
 // READ, its text scrolling in the window below the head.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
 
 #include "support/run_piped.h"
 #include "support/tmux_session.h"
@@ -88,6 +94,54 @@ TEST(ZepibbsEndToEnd, ReadScrollsTheTextBelowTheHead) {
   run.SendKeys({"Enter"});
   ASSERT_TRUE(run.WaitForExit()) << run.Text();
   EXPECT_EQ(run.ExitStatus(), 0);
+}
+
+// STATUS and READ only show: while another run holds the game directory's
+// run lock they run at once (no wait, no line about the lock) and leave
+// every file as it was; OUT, which changes files, waits and gives up (11).
+TEST(ZepibbsEndToEnd, StatusAndReadRunWhileAnotherRunHoldsTheLock) {
+  e2e::TempDir game;
+  const std::string d = game.Path();
+  for (const char* dir : {"net", "in", "infiles", "outfiles", "outzip", "inzip"}) {
+    game.Write(std::string(dir) + "/.keep", "");
+  }
+  game.Write("IBBS.CFG", "66:100/1\r\n66:100/0\r\nDoor\r\n" + d + "/net\r\n" + d + "/in\r\n" + d +
+                             "/infiles\r\n" + d + "/outfiles\r\n" + d + "/outzip\r\n" + d + "/inzip\r\n");
+  game.Write("net/2.msg", std::string(190, '\0') + "a line\r" + std::string(1, '\0'));
+  game.Write("outfiles/users1.dat", "U1");
+  auto snapshot = [&] {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(d)) {
+      files[e.path().string()] = e.is_regular_file() ? game.Read(std::filesystem::relative(e.path(), d).string())
+                                                     : std::string("<dir>");
+    }
+    return files;
+  };
+  const auto before = snapshot();
+  const int fd = open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  e2e::RunOptions options;
+  options.cwd = d;
+  options.env = {"ZEP_LOCK_WAIT=1"};
+  options.input = "\r";  // READ's key after the message
+  for (const char* mode : {"STATUS", "read"}) {
+    const auto r = e2e::RunPiped({e2e::BinaryPath("zepibbs"), mode}, options);
+    EXPECT_EQ(r.exit_code, 0) << mode << r.err;
+    EXPECT_EQ(r.err.find("Another run"), std::string::npos) << mode << r.err;
+  }
+  EXPECT_EQ(snapshot(), before);
+  const auto out = e2e::RunPiped({e2e::BinaryPath("zepibbs"), "OUT"}, options);
+  EXPECT_EQ(out.exit_code, 11) << out.err;
+  close(fd);
+
+  // Without IBBS.CFG READ sets nothing up: one line, exit code 2.
+  std::filesystem::remove(game.File("IBBS.CFG"));
+  const auto bare = snapshot();
+  const auto r = e2e::RunPiped({e2e::BinaryPath("zepibbs"), "READ"}, options);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("zepibbs READ: no IBBS.CFG in"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(), bare);
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ struct ProgramInfo {
   // A few lines: what the program does, where it must run, its exit codes.
   const char* usage;
   RunLock lock = RunLock::kGameDirectory;
+  // When given: true for the arguments of a run that only shows and changes
+  // no file (zepibbs STATUS and READ), which then takes no lock, so that it
+  // runs while another run holds it.
+  bool (*shows_only)(const std::vector<std::string>& args) = nullptr;
 };
 
 // main() of a real program: host console (terminal or plain text), real clock,

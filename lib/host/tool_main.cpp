@@ -62,7 +62,7 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
   }
   const std::string cwd = CurrentDirectory();
   Environment env = Environment::FromProcess();
-  if (info.lock == RunLock::kGameDirectory) {
+  if (info.lock == RunLock::kGameDirectory && (info.shows_only == nullptr || !info.shows_only(args))) {
     // Before the screen or any file: a run that waits has shown nothing yet.
     RunLockResult lock = TakeRunLock(cwd, RunLockWait(env), stderr);
     if (lock.code != 0) {
