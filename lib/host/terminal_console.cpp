@@ -428,8 +428,9 @@ void TerminalConsole::Finish() {
   RestoreTerminal();
   finished_ = true;
   if (was_active && small_rows_ > 0) {
-    const std::string line = "The screen needs a terminal of 80 x 25; this one was " + std::to_string(small_cols_) +
-                             " x " + std::to_string(small_rows_) + ": the part around the cursor was shown.\n";
+    // One line that fits an 80-column terminal without wrapping.
+    const std::string line = "Terminal " + std::to_string(small_cols_) + " x " + std::to_string(small_rows_) +
+                             ", smaller than 80 x 25: the part around the cursor was shown.\n";
     std::fflush(stdout);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

@@ -97,12 +97,17 @@ TEST(TerminalSizes, TheHackerSitePrizePromptIsInViewAndCtrlSMovesLeftInItsField)
     // After the end the terminal has flow control again, and a small one
     // was told what the screen needs.
     EXPECT_TRUE(FlagOn(s.LineModes(), "ixon"));
-    const std::string notice = "The screen needs a terminal of 80 x 25; this one was " + std::to_string(c.cols) +
-                               " x " + std::to_string(c.rows) + ": the part around the cursor was shown.";
-    if (c.rows < 25) {
+    const std::string notice = "Terminal " + std::to_string(c.cols) + " x " + std::to_string(c.rows) +
+                               ", smaller than 80 x 25: the part around the cursor was shown.";
+    if (c.cols == 80 && c.rows < 25) {
+      // At 80 columns the line stands on one row of its own: it does not wrap.
+      bool whole_row = false;
+      for (int r = 1; r <= c.rows; ++r) whole_row = whole_row || s.Row(r) == notice;
+      EXPECT_TRUE(whole_row) << s.Text();
+    } else if (c.rows < 25) {
       EXPECT_THAT(NoBlanks(s.Text()), HasSubstr(NoBlanks(notice)));
     } else {
-      EXPECT_THAT(s.Text(), Not(HasSubstr("The screen needs")));
+      EXPECT_THAT(s.Text(), Not(HasSubstr("smaller than 80 x 25")));
     }
   }
 }
