@@ -233,6 +233,8 @@ void TerminalConsole::NoteSize() {
   }
 }
 
+int TerminalConsole::ViewRows() const { return active_ ? std::max(1, std::min(LINES, kScreenRows)) : kScreenRows; }
+
 bool TerminalConsole::FollowCursor() {
   const int rows = std::max(1, std::min(LINES, kScreenRows));
   const int cols = std::max(1, std::min(COLS, kScreenCols));

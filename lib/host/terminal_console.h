@@ -54,6 +54,7 @@ class TerminalConsole final : public Console {
   void Report(std::string_view line) override;
   bool Watched() const override { return true; }
   bool KeysTyped() const override { return key_tty_; }
+  int ViewRows() const override;
 
   // Whether the program has the terminal now (not before the first output,
   // nor while a child program runs, nor after the end).

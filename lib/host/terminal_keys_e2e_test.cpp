@@ -114,6 +114,30 @@ TEST(TerminalSizes, TheHackerSitePrizePromptIsInViewAndCtrlSMovesLeftInItsField)
 
 // A terminal made smaller and larger again while zepcfg waits in its menu:
 // the menu follows the new size at once.
+// The viewer in a terminal of 24 rows: line 1 stays in view under the
+// status line of the rows shown, and PgDn brings line 24 to the top.
+TEST(TerminalSizes, TheViewerShowsEveryLineAt80By24) {
+  TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\r\n";
+  dir.Write("sysop.doc", text);
+  TmuxOptions options;
+  options.cwd = dir.Path();
+  options.cols = 80;
+  options.rows = 24;
+  TmuxSession s({BinaryPath("viewer"), dir.File("sysop.doc")}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("lines 1-23 of 60")) << s.Text();
+  EXPECT_EQ(s.Row(1), "line 1");
+  EXPECT_EQ(s.Row(23), "line 23");
+  s.SendKeys({"PageDown"});
+  ASSERT_TRUE(s.WaitForText("lines 24-46 of 60")) << s.Text();
+  EXPECT_EQ(s.Row(1), "line 24");
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  EXPECT_EQ(s.ExitStatus(), 0);
+}
+
 TEST(TerminalSizes, AResizeWhileRunningIsFollowed) {
   TempDir game;
   SetUpGame(game);
