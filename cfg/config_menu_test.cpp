@@ -92,7 +92,7 @@ TEST_F(ConfigMenuTest, DirectoryPromptsOfferTheStandardDirectory) {
     EXPECT_EQ(Read(c.file), G() + "/" + c.sub + "\r\n");
     EXPECT_TRUE(IsDir(c.sub));  // created: any key but N
   }
-  EXPECT_EQ(Read("pdata.bat"), "pkunzip data.zip " + G() + "/data\nrm -f -- data.zip\n");
+  EXPECT_EQ(Read("pdata.bat"), "pkunzip data.zip " + G() + "/data || { s=$?; echo 'data.zip could not be unpacked; it is kept.' >&2; exit $s; }\nrm -f -- data.zip\n");
   EXPECT_EQ(con.RowText(13), "  Your choice (Q for main) :");  // back in the menu
 }
 
@@ -126,7 +126,7 @@ TEST_F(ConfigMenuTest, AnsiPromptAddsOneSeparatorEvenBehindOneTyped) {
   con.Type(G() + "/art/\r\r");  // typed with its separator; Enter makes it
   EXPECT_FALSE(Run());
   EXPECT_EQ(Read("apath.dat"), G() + "/art//\r\n");
-  EXPECT_EQ(Read("pansi.bat"), "pkunzip screens.zip " + G() + "/art/\nrm -f -- screens.zip\n");
+  EXPECT_EQ(Read("pansi.bat"), "pkunzip screens.zip " + G() + "/art/ || { s=$?; echo 'screens.zip could not be unpacked; it is kept.' >&2; exit $s; }\nrm -f -- screens.zip\n");
   EXPECT_TRUE(IsDir("art"));
   EXPECT_NE(con.AllText().find("Path to the ANSI files dir eg c:\\door\\zep\\ansi :" + G() + "/art/"),
             std::string::npos);
