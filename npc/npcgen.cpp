@@ -5,6 +5,7 @@
 #include "console/color.h"
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "files/game_dir.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "files/file_ops.h"
@@ -52,6 +53,7 @@ std::vector<std::string> LoadList(Context& ctx, const std::string& file, size_t 
 }  // namespace
 
 int NpcgenWith(Context& ctx, const NpcDraw& draw) {
+  RequireGameDirectory(ctx, "npcgen");
   Console& con = ctx.con;
   const std::string ghetto_name = DataFileName("ghetto.dat");
   // A work file a killed run left (a run still going keeps its own).

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "files/game_dir.h"
 #include "host/context.h"
 #include "host/exit.h"
 #include "html_bulletin.h"
@@ -18,6 +19,7 @@ int Lgrank(Context& ctx) {
     }
     html = ctx.args[++i];
   }
+  RequireGameDirectory(ctx, "lgrank");
   RemoveStaleRankWorkFiles(ctx);
   RankAll(ctx);
   const std::string bulletin = WriteBulletin(ctx);
