@@ -138,6 +138,30 @@ TEST(TerminalSizes, TheViewerShowsEveryLineAt80By24) {
   EXPECT_EQ(s.ExitStatus(), 0);
 }
 
+// A terminal whose locale is not UTF-8 gets the screen in its own character
+// set: in LANG=C (ASCII) a double box is + and -, an e acute is e; in a
+// UTF-8 locale the glyphs themselves.
+TEST(TerminalLocale, WithoutUtf8TheScreenHasPlainStandIns) {
+  struct Case {
+    const char* locale;
+    const char* shown;
+  } cases[] = {{"C", "+-+ Caf e #"}, {"C.UTF-8", "\u2554\u2550\u2557 Caf \u00E9 \u2588"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    TempDir dir;
+    dir.Write("sysop.doc", "\xC9\xCD\xBB Caf \x82 \xDB\r\n");
+    TmuxOptions options;
+    options.cwd = dir.Path();
+    options.env = {std::string("LANG=") + c.locale};
+    TmuxSession s({BinaryPath("viewer"), dir.File("sysop.doc")}, options);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitForText("lines 1-1 of 1")) << s.Text();
+    EXPECT_EQ(s.Row(1), c.shown);
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  }
+}
+
 TEST(TerminalSizes, AResizeWhileRunningIsFollowed) {
   TempDir game;
   SetUpGame(game);
