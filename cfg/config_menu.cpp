@@ -7,10 +7,12 @@
 #include "console/keyboard.h"
 #include "files/dos_file.h"
 #include "files/file_ops.h"
+#include "files/shared_file.h"
 #include "game_files.h"
 #include "helpers.h"
 #include "ibbs_editor.h"
 #include "line_input.h"
+#include "shared_steps.h"
 
 namespace zep::cfg {
 namespace {
@@ -120,6 +122,27 @@ void ToggleVaultTransfers(CfgSession& s) {
   else DosFile::Open(s.ctx, "tfer.dat", DosFile::Mode::kCreate).Close();
 }
 
+// The board's own docs/sysop.doc, else the one the package installed; when
+// there is neither, where it was looked for.
+void ShowSysopDoc(CfgSession& s) {
+  const std::optional<std::string> doc = FindSharedFile(s.ctx, "docs/sysop.doc");
+  if (doc) {
+    const std::string path = doc->front() == '/' ? *doc : s.GameDir() + "/" + *doc;
+    RunHelper(s, "viewer.exe", "viewer", QuotedParameter(path));
+    return;
+  }
+  Console& con = s.con();
+  con.GotoXY(1, 15);
+  WriteColorLn(con, "`4There is no sysop.doc; it is looked for as");
+  for (const std::string& place : SharedFilePlaces(s.ctx, "docs/sysop.doc")) {
+    WriteColor(con, "`%");
+    con.WriteLn(place);
+  }
+  WriteColor(con, "`2Press a key. ");
+  MessagePause(s);
+  con.ClrScr();
+}
+
 }  // namespace
 
 void ConfigMenu(CfgSession& s) {
@@ -136,9 +159,7 @@ void ConfigMenu(CfgSession& s) {
       case 'E': ExplainAndPrompt(s, DirKind::kOutbound); break;
       case 'F': ExplainAndPrompt(s, DirKind::kInbound); break;
       case 'I': ToggleVaultTransfers(s); break;
-      case 'J':
-        RunHelper(s, "viewer.exe", "viewer", QuotedParameter(s.GameDir() + "/docs/sysop.doc"));
-        break;
+      case 'J': ShowSysopDoc(s); break;
       case 'Q': return;
       default: break;  // G: nothing
     }

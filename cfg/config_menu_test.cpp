@@ -92,7 +92,7 @@ TEST_F(ConfigMenuTest, DirectoryPromptsOfferTheStandardDirectory) {
     EXPECT_EQ(Read(c.file), G() + "/" + c.sub + "\r\n");
     EXPECT_TRUE(IsDir(c.sub));  // created: any key but N
   }
-  EXPECT_EQ(Read("pdata.bat"), "pkunzip data.zip " + G() + "/data\nrm -f -- data.zip\n");
+  EXPECT_EQ(Read("pdata.bat"), "pkunzip data.zip " + G() + "/data || { s=$?; echo 'data.zip could not be unpacked; it is kept.' >&2; exit $s; }\nrm -f -- data.zip\n");
   EXPECT_EQ(con.RowText(13), "  Your choice (Q for main) :");  // back in the menu
 }
 
@@ -126,7 +126,7 @@ TEST_F(ConfigMenuTest, AnsiPromptAddsOneSeparatorEvenBehindOneTyped) {
   con.Type(G() + "/art/\r\r");  // typed with its separator; Enter makes it
   EXPECT_FALSE(Run());
   EXPECT_EQ(Read("apath.dat"), G() + "/art//\r\n");
-  EXPECT_EQ(Read("pansi.bat"), "pkunzip screens.zip " + G() + "/art/\nrm -f -- screens.zip\n");
+  EXPECT_EQ(Read("pansi.bat"), "pkunzip screens.zip " + G() + "/art/ || { s=$?; echo 'screens.zip could not be unpacked; it is kept.' >&2; exit $s; }\nrm -f -- screens.zip\n");
   EXPECT_TRUE(IsDir("art"));
   EXPECT_NE(con.AllText().find("Path to the ANSI files dir eg c:\\door\\zep\\ansi :" + G() + "/art/"),
             std::string::npos);
@@ -145,6 +145,7 @@ TEST_F(ConfigMenuTest, DdsetupAndTheViewerStartFromTheGameDirectoryOrBesideZepcf
     chmod(Prog(helper).c_str(), 0755);
   }
   Mkdir("game dir");
+  Write("game dir/docs/sysop.doc", "the board's own");
   FakeProcesses fake;
   Environment env;
   env.Set("PATH", P("nowhere"));
@@ -169,6 +170,46 @@ TEST_F(ConfigMenuTest, DdsetupAndTheViewerStartFromTheGameDirectoryOrBesideZepcf
   EXPECT_FALSE(RunUntilKeysEnd([&] { ConfigMenu(cs); }));
   ASSERT_EQ(fake.started.size(), 3u);
   EXPECT_EQ(fake.started[2].program, P("game dir/ddsetup.exe"));
+}
+
+// J shows the board's own docs/sysop.doc, else the one in the shared
+// directory; with neither, it says where it looked and starts nothing.
+TEST_F(ConfigMenuTest, TheSysopDocComesFromTheGameDirectoryThenFromTheSharedDirectory) {
+  WriteProgramFile("viewer", "#!/bin/sh\n");
+  chmod(Prog("viewer").c_str(), 0755);
+  Mkdir("game");
+  Write("share/sysop.doc", "installed");
+  FakeProcesses fake;
+  Environment env;
+  env.Set("PATH", P("nowhere"));
+  Context c{.con = con, .clock = clock, .cwd = P("game"), .program_dir = ctx.program_dir, .env = env,
+            .processes = fake, .share_dir = P("share")};
+  CfgSession cs{.ctx = c, .overlay = session.overlay};
+  struct Case {
+    const char* own;     // the game directory's docs/sysop.doc, nullptr: none
+    bool shared;         // the shared directory holds one
+    const char* viewed;  // what the viewer is given, nullptr: not started
+  } cases[] = {{"own", true, "game/docs/sysop.doc"}, {nullptr, true, "share/sysop.doc"}, {nullptr, false, nullptr}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.viewed ? k.viewed : "neither");
+    std::filesystem::remove(P("game/docs/sysop.doc"));
+    if (k.own) Write("game/docs/sysop.doc", k.own);
+    if (!k.shared) std::filesystem::remove(P("share/sysop.doc"));
+    fake.started.clear();
+    con.Type(k.viewed ? "J" : "J ");
+    EXPECT_FALSE(RunUntilKeysEnd([&] { ConfigMenu(cs); }));
+    if (k.viewed) {
+      ASSERT_EQ(fake.started.size(), 1u);
+      EXPECT_EQ(fake.started[0].argv.at(1), P(k.viewed));
+    } else {
+      EXPECT_TRUE(fake.started.empty());
+      const std::string text = con.AllText();
+      EXPECT_NE(text.find("There is no sysop.doc; it is looked for as\n" + P("game/docs/sysop.doc") + "\n" +
+                          P("share/sysop.doc") + "\nPress a key."),
+                std::string::npos)
+          << text;
+    }
+  }
 }
 
 TEST_F(ConfigMenuTest, AMissingHelperProgramOnlyRedrawsTheMenu) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -35,8 +37,8 @@ TEST_F(FirstRun, AnEmptyDirectoryGetsEverySubdirectoryPathFileAndScript) {
   EXPECT_EQ(Read("mpath.dat"), g + "/infiles\r\n");
   EXPECT_EQ(Read("opath.dat"), g + "/outfiles\r\n");
   EXPECT_EQ(Read("bapath.dat"), g + "/backup/\r\n");
-  EXPECT_EQ(Read("idata.bat"), "pkunzip data.zip " + g + "/data\nrm -f -- data.zip\n");
-  EXPECT_EQ(Read("iansi.bat"), "pkunzip zepansi.zip " + g + "/ansi/\nrm -f -- zepansi.zip\n");
+  EXPECT_EQ(Read("idata.bat"), "pkunzip data.zip " + g + "/data || { s=$?; echo 'data.zip could not be unpacked; it is kept.' >&2; exit $s; }\nrm -f -- data.zip\n");
+  EXPECT_EQ(Read("iansi.bat"), "pkunzip zepansi.zip " + g + "/ansi/ || { s=$?; echo 'zepansi.zip could not be unpacked; it is kept.' >&2; exit $s; }\nrm -f -- zepansi.zip\n");
   // Nothing on the screen; one line for the sysop on what comes next.
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(con.RowText(r), "");
   EXPECT_NE(report.find("ddsetup"), std::string::npos) << report;
@@ -99,8 +101,35 @@ TEST_F(FirstRun, ScriptsQuoteAPathWithBlanksForTheShell) {
   Mkdir("my game's dir");
   ctx.cwd = root + "/my game's dir";
   EXPECT_EQ(Check(), 0);
-  EXPECT_EQ(Read("idata.bat"), "pkunzip data.zip '" + root + "/my game'\\''s dir/data'\nrm -f -- data.zip\n");
+  EXPECT_EQ(Read("idata.bat"), "pkunzip data.zip '" + root + "/my game'\\''s dir/data'"
+            " || { s=$?; echo 'data.zip could not be unpacked; it is kept.' >&2; exit $s; }\nrm -f -- data.zip\n");
   ctx.cwd = root;
+}
+
+// The script as the sysop runs it, with a pkunzip that ends with a given
+// code: the archive goes only when it was unpacked.
+TEST_F(FirstRun, AnUnpackScriptKeepsAnArchiveThatPkunzipCouldNotUnpack) {
+  ASSERT_EQ(Check(), 0);
+  Mkdir("bin");
+  Write("bin/pkunzip", "#!/bin/sh\nexit $UNZIP_CODE\n");
+  ASSERT_EQ(chmod(P("bin/pkunzip").c_str(), 0755), 0);
+  struct Case {
+    int pkunzip_code;
+    bool kept;
+    const char* said;
+  } cases[] = {{0, false, ""}, {3, true, "data.zip could not be unpacked; it is kept.\n"},
+               {1, true, "data.zip could not be unpacked; it is kept.\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pkunzip_code);
+    Write("data.zip", "PK");
+    const std::string command = "cd '" + ctx.cwd + "' && UNZIP_CODE=" + std::to_string(c.pkunzip_code) +
+                                " PATH='" + P("bin") + "':/usr/bin:/bin sh idata.bat 2>err.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.pkunzip_code);
+    EXPECT_EQ(Exists("data.zip"), c.kept);
+    EXPECT_EQ(Read("err.txt"), c.said);
+  }
 }
 
 TEST_F(FirstRun, ADirectoryThatCannotBeMadeEndsWithTheRunTimeErrorReport) {

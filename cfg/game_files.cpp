@@ -37,8 +37,12 @@ std::string ShellQuote(std::string_view word) {
 
 void WriteUnpackScript(Context& ctx, std::string_view name, std::string_view archive,
                        std::string_view directory) {
-  // LF line ends: the shell reads a CR as part of the last word.
-  std::string text = "pkunzip " + ShellQuote(archive) + " " + ShellQuote(directory) + "\n";
+  // LF line ends: the shell reads a CR as part of the last word. An archive
+  // that pkunzip could not unpack is kept for another try, and the script
+  // ends with pkunzip's exit code.
+  const std::string kept = std::string(archive) + " could not be unpacked; it is kept.";
+  std::string text = "pkunzip " + ShellQuote(archive) + " " + ShellQuote(directory) + " || { s=$?; echo " +
+                     ShellQuote(kept) + " >&2; exit $s; }\n";
   text += "rm -f -- " + ShellQuote(archive) + "\n";
   ReplaceFileContents(ctx, name, WorkName(name), text);
 }

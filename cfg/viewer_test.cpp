@@ -54,6 +54,35 @@ TEST_F(ViewerRun, ScrollsByLineAndScreenAndEnds) {
   EXPECT_EQ(con.RowText(1), "");
 }
 
+// A terminal of 24 rows shows rows 1 to 24: 23 lines and the status line
+// below them, which counts the lines in view; a page is 23 lines, so PgDn
+// shows line 24 and then line 47 at the top, and skips none.
+TEST_F(ViewerRun, OnATerminalOf24RowsEveryLineComesIntoView) {
+  con.SetViewRows(24);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(con.RowText(1), "line 1");
+  EXPECT_EQ(con.RowText(23), "line 23");
+  EXPECT_NE(con.RowText(24).find("docs.txt  lines 1-23 of 60"), std::string::npos) << con.RowText(24);
+  EXPECT_EQ(con.At(1, 24).attr, 0x1F);
+  EXPECT_EQ(con.RowText(25), "");
+  EXPECT_EQ(con.CursorRow(), 24);
+  struct Step {
+    int scan;
+    const char* top;
+    const char* bar;
+  };
+  const Step steps[] = {{scan::kPgDn, "line 24", "lines 24-46 of 60"},
+                        {scan::kPgDn, "line 38", "lines 38-60 of 60"},
+                        {scan::kPgUp, "line 15", "lines 15-37 of 60"},
+                        {scan::kEnd, "line 38", "lines 38-60 of 60"}};
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    for (size_t j = 0; j <= i; ++j) con.TypeExtended(steps[j].scan);
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(con.RowText(1), steps[i].top) << i;
+    EXPECT_NE(con.RowText(24).find(steps[i].bar), std::string::npos) << con.RowText(24);
+  }
+}
+
 TEST_F(ViewerRun, AFileThatCannotBeOpenedIsSaidAndEndsWithOne) {
   ctx.args = {P("nothing.doc")};
   con.Type(" ");

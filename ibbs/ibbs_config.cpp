@@ -67,11 +67,11 @@ std::string HintNone(std::string_view answer) {
   return answer.size() > 4 && IsNone(answer.substr(0, 4)) ? ": erase the None first" : "";
 }
 
-// One question's field: white on blue, finishing when full unless told
-// otherwise. A cursor key gives kNoAnswer and its scan code is dropped.
-std::string Ask(Context& ctx, uint8_t max, std::string_view initial, bool finish_when_full = true) {
+// One question's field: white on blue; a full field waits for Enter. A
+// cursor key gives kNoAnswer and its scan code is dropped.
+std::string Ask(Context& ctx, uint8_t max, std::string_view initial) {
   std::string answer(kNoAnswer);
-  EditLine(ctx, answer, max, 15, 1, 0, 0, false, true, false, false, finish_when_full, initial);
+  EditLine(ctx, answer, max, 15, 1, 0, 0, false, true, false, false, false, initial);
   if (answer == kNoAnswer) {
     ctx.con.ReadKey();
     ctx.con.WriteLn();
@@ -80,9 +80,11 @@ std::string Ask(Context& ctx, uint8_t max, std::string_view initial, bool finish
 }
 
 // Questions 1 and 2: asked again until the answer is a net address (or
-// empty or None, which give the fallback).
+// empty or None, which give the fallback). A refused answer is the next
+// field's text, to be put right rather than typed again.
 std::string AskAddress(Context& ctx, std::string_view number, std::string_view question,
                        std::string_view field, std::string_view fallback) {
+  std::string initial = "None";
   for (;;) {
     WriteColor(ctx.con, "`5[`$" + std::string(number) + "`5]");
     WriteColorLn(ctx.con, question);
@@ -90,29 +92,36 @@ std::string AskAddress(Context& ctx, std::string_view number, std::string_view q
     WriteColorLn(ctx.con, "`2If you do not have one or you're not part of a league hit enter");
     WriteColorLn(ctx.con, "");
     WriteColor(ctx.con, field);
-    std::string answer = Ask(ctx, 12, "None");
+    std::string answer = Ask(ctx, 12, initial);
     if (answer == kNoAnswer) continue;
     if (answer.empty() || IsNone(answer)) return std::string(fallback);
     if (ParseNetAddress(answer)) return answer;
     Wrong(ctx, answer + " is no net address (zone:net/node)" + HintNone(answer));
+    initial = answer;
   }
 }
 
 // Questions 4 and 5: a path, asked again while it is empty or not
 // absolute; a directory that is not there may be created.
 std::string AskPath(Context& ctx, std::string_view head, std::string_view hint, bool blank_after) {
+  std::string initial = "None";
   for (;;) {
     WriteColorLn(ctx.con, head);
     WriteColorLn(ctx.con, hint);
     if (blank_after) WriteColorLn(ctx.con, "");
     WriteColor(ctx.con, "`2Path ");
-    std::string answer = Ask(ctx, 70, "None");
-    if (answer == kNoAnswer || answer.empty()) continue;
+    std::string answer = Ask(ctx, 70, initial);
+    if (answer == kNoAnswer) continue;
+    if (answer.empty()) {
+      initial = "None";
+      continue;
+    }
     if (IsNone(answer)) return answer;
     // The mailer's directories lie outside the game's: a relative answer is
     // a slip (and would make a directory under the game's).
     if (!IsAbsolutePath(answer)) {
       Wrong(ctx, answer + " is not a full path (/...) or None" + HintNone(answer));
+      initial = answer;
       continue;
     }
     if (!IsDirectory(ctx, answer)) AskCreateDir(ctx, answer);
@@ -169,8 +178,7 @@ void RunIbbsDialogue(Context& ctx) {
   for (;;) {
     WriteColor(con, "`5[`$3`5] ");
     WriteColor(con, "`2Enter the door's name : ");
-    // The door name is the one field that does not end when it is full.
-    std::string answer = Ask(ctx, kDoorNameField, kDefaultDoor, false);
+    std::string answer = Ask(ctx, kDoorNameField, kDefaultDoor);
     if (answer == kNoAnswer) continue;
     lines[2] = answer.empty() ? std::string(kDefaultDoor) : answer.substr(0, kDoorNameField);
     break;

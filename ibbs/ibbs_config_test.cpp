@@ -134,16 +134,20 @@ TEST_F(IbbsConfigTest, DialogueKeepsTheDoorNameToItsField) {
   EXPECT_EQ(Read("IBBS.CFG").substr(0, 39), "66:100/100\r\n66:100/0\r\nABCDEFGHIJKLMNP\r\n");
 }
 
+// A refused answer comes back as the field's text: an Enter on it is
+// refused again, never taken for the None the field started with. A full
+// field waits for Enter.
 TEST_F(IbbsConfigTest, DialogueAsksAgainForAnAddressOrPathItCannotUse) {
   Mkdir("mail");
   con.Type("y");
-  con.Type("66:100/1");  // typed behind the "None" it starts with: full at 12
+  con.Type("66:100/1\r");  // typed behind the "None" it starts with: None66:100/1 fills the field
+  con.Type("\r");          // asked again with None66:100/1: refused again
   con.Type("\b\b\b\b\b\b\b\b\b\b\b\b66:100/1\r");
   con.Type("\b\b\b\b1:2/3@x\r");
-  con.Type("\b\b\b\b1:2/3\r");
+  con.Type("\b\b\r");  // "1:2/3@x" comes back: two Backspaces leave 1:2/3
   con.Type("\r");
   con.Type("66:100/0\r");                  // a path typed behind "None"...
-  con.Type("\b\b\b\bmail\r");            // ...a relative one...
+  con.Type(std::string(12, '\b') + "mail\r");  // ...a relative one...
   con.Type("\b\b\b\b" + ctx.cwd + "/mail\r");
   con.Type("\r");
   IbbsConfig cfg = LoadIbbsConfig(ctx);
@@ -156,8 +160,12 @@ TEST_F(IbbsConfigTest, DialogueAsksAgainForAnAddressOrPathItCannotUse) {
   EXPECT_EQ(Names(), (std::set<std::string>{"IBBS.CFG", "mpath.dat", "opath.dat", "mail", "infiles",
                                             "outfiles", "outzip", "inzip"}));
   const std::string text = con.AllText();
+  const std::string twice = "Net Address None66:100/1\nNone66:100/1 is no net address (zone:net/node): erase the None first\n";
+  const size_t first = text.find(twice);
+  ASSERT_NE(first, std::string::npos) << text;
+  EXPECT_NE(text.find(twice, first + twice.size()), std::string::npos) << text;
+  EXPECT_NE(text.find("Path mail\nmail is not a full path"), std::string::npos) << text;
   for (const char* line : {
-           "None66:100/1 is no net address (zone:net/node): erase the None first\n",
            "1:2/3@x is no net address (zone:net/node)\n",
            "None66:100/0 is not a full path (/...) or None: erase the None first\n",
            "mail is not a full path (/...) or None\n",

@@ -402,17 +402,39 @@ TEST_F(ImportTest, UpgradesAndPacks) {
   EXPECT_EQ(Names("infiles"), std::set<std::string>{});
   const std::string script = Read("zepup.bat");
   // The packs unpack aside first; what they hold then goes into data and ansi.
-  EXPECT_NE(script.find("'" + BuiltBinDir() + "/pkunzip' -o '" + ctx.cwd + "/infiles/data.frn' '" +
-                        ctx.cwd + "/infiles/.pack-data'\n"),
+  // A pack that does not unpack sets bit 1 (ansi) or 2 (data) of the exit code.
+  EXPECT_NE(script.find("[ ! -f '" + ctx.cwd + "/infiles/data.frn' ] || '" + BuiltBinDir() + "/pkunzip' -o '" +
+                        ctx.cwd + "/infiles/data.frn' '" + ctx.cwd + "/infiles/.pack-data' || s=$((s | 2))\n"),
             std::string::npos)
       << script;
-  EXPECT_NE(script.find("zepansi.frn' '" + ctx.cwd + "/infiles/.pack-ansi'\n"), std::string::npos);
+  EXPECT_NE(script.find("zepansi.frn' '" + ctx.cwd + "/infiles/.pack-ansi' || s=$((s | 1))\n"), std::string::npos);
+  EXPECT_EQ(script.substr(script.size() - 8), "exit $s\n");
   const std::string t = con.AllText();
   EXPECT_NE(t.find("Upgrading ZEP.EXE\n"), std::string::npos);
   EXPECT_NE(t.find("Upgrading ZEPCFG.EXE\n"), std::string::npos);
   EXPECT_NE(t.find("Upgraded One or more [data] files.\n"), std::string::npos);
   EXPECT_EQ(con.RowText(1), "****************************");
   EXPECT_EQ(con.RowText(2), "*   League data imported   *");
+}
+
+// A pack that pkunzip cannot unpack stays in infiles for the next run and
+// nothing of it is put in place; the other pack still comes in.
+TEST_F(ImportTest, APackThatDoesNotUnpackIsKept) {
+  Sites({"66:100/0"});
+  Mkdir("pack");
+  Write("pack/words.dat", "W");
+  ASSERT_EQ(std::system(("cd '" + P("pack") + "' && '" + BuiltBinDir() + "/pkzip' -EX ../infiles/zepansi *.* >/dev/null").c_str()), 0);
+  std::filesystem::rename(P("infiles/zepansi.ZIP"), P("infiles/zepansi.frn"));
+  Write("infiles/data.frn", "PK\x03\x04 torn");
+  ImportLeagueData(ctx);
+
+  EXPECT_EQ(Read("ansi/words.dat"), "W");
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{"data.frn"});
+  EXPECT_EQ(Read("infiles/data.frn"), "PK\x03\x04 torn");
+  const std::string t = con.AllText();
+  EXPECT_NE(t.find("data.frn could not be unpacked; it is kept for the next run.\n"), std::string::npos) << t;
+  EXPECT_NE(t.find("Upgraded your [Ansi] files.\n"), std::string::npos) << t;
+  EXPECT_EQ(t.find("Upgraded One or more [data] files."), std::string::npos) << t;
 }
 
 TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {

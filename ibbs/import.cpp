@@ -373,14 +373,29 @@ void Import::ImportPacks(Batch& b) {
   }
   WriteUpgradeScript(ctx_, b.dir, ansi_stage, data_stage);
   RunShellCommand(ctx_, UpgradeScriptCommand(ctx_));
-  PlacePack(b, ansi_stage, GameSubdir(ctx_, "ansi"));
-  PlacePack(b, data_stage, data_dir_);
-  if (ansi_pack) {
+  // A code outside the script's bits (a signal, a shell that did not run)
+  // says nothing of which pack unpacked: both are kept.
+  const uint16_t code = LastChildExitCode(ctx_);
+  const bool unknown = code > (kAnsiPackFailed | kDataPackFailed);
+  const bool ansi_ok = !unknown && (code & kAnsiPackFailed) == 0;
+  const bool data_ok = !unknown && (code & kDataPackFailed) == 0;
+  // What a pack that did not unpack left aside is not put in place, and the
+  // pack stays for the next run.
+  auto kept = [&](const char* pack, const std::string& stage) {
+    DeleteTree(ctx_, stage);
+    WriteColorLn(con_, std::string("`4") + pack + " could not be unpacked; it is kept for the next run.");
+    b.kept.insert(pack);
+  };
+  if (ansi_pack && !ansi_ok) kept("zepansi.frn", ansi_stage);
+  else PlacePack(b, ansi_stage, GameSubdir(ctx_, "ansi"));
+  if (data_pack && !data_ok) kept("data.frn", data_stage);
+  else PlacePack(b, data_stage, data_dir_);
+  if (ansi_pack && ansi_ok) {
     WriteColorLn(con_, "`2Upgraded your [`%Ansi`2] files.");
     DeleteIfExists(ctx_, b.dir + "zepansi.frn");
     b.files.erase("zepansi.frn");
   }
-  if (data_pack) {
+  if (data_pack && data_ok) {
     WriteColorLn(con_, "`2Upgraded `%One `2or more [`%data`2] files.");
     DeleteIfExists(ctx_, b.dir + "data.frn");
     b.files.erase("data.frn");

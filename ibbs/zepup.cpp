@@ -43,11 +43,18 @@ void WriteUpgradeScript(Context& ctx, const std::string& import_dir, const std::
   std::string pkunzip = ArchiverName(ctx, "PKUNZIP.EXE");
   if (pkunzip.empty()) pkunzip = "pkunzip";
   const std::string q = ShellQuote(pkunzip);
-  std::string script = "#!/bin/sh\n";
-  script += q + " -o " + ShellQuote(import_dir + "zepansi.frn") + " " + ShellQuote(ansi_dir) + "\n";
-  script += q + " -o " + ShellQuote(import_dir + "data.frn") + " " + ShellQuote(data_dir) + "\n";
+  // A pack that is there and does not unpack sets its bit of the exit code.
+  auto unpack = [&](const std::string& pack, const std::string& dir, int bit) {
+    const std::string from = ShellQuote(import_dir + pack);
+    return "[ ! -f " + from + " ] || " + q + " -o " + from + " " + ShellQuote(dir) + " || s=$((s | " +
+           std::to_string(bit) + "))\n";
+  };
+  std::string script = "#!/bin/sh\ns=0\n";
+  script += unpack("zepansi.frn", ansi_dir, kAnsiPackFailed);
+  script += unpack("data.frn", data_dir, kDataPackFailed);
   script += MoveLine(ctx.cwd, "doc") + "\n";
   script += MoveLine(ctx.cwd, "txt") + "\n";
+  script += "exit $s\n";
   ReplaceFileContents(ctx, "zepup.bat", "zepup.$$$", script);
 }
 

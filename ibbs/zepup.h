@@ -12,7 +12,10 @@ struct Context;
 // is found) unpacks import_dir's zepansi.frn into ansi_dir and data.frn into
 // data_dir (the import looks at what they hold before it puts it into ansi
 // and data), then any *.doc and *.txt of the game directory (any letter
-// case) move into docs. Every path is quoted.
+// case) move into docs. Every path is quoted. The script's exit code has
+// kAnsiPackFailed set when zepansi.frn is there and did not unpack, and
+// kDataPackFailed likewise for data.frn.
+inline constexpr int kAnsiPackFailed = 1, kDataPackFailed = 2;
 void WriteUpgradeScript(Context& ctx, const std::string& import_dir, const std::string& ansi_dir,
                         const std::string& data_dir);
 

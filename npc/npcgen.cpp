@@ -5,11 +5,13 @@
 #include "console/color.h"
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "files/game_dir.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "files/file_ops.h"
 #include "files/open_file.h"
 #include "files/record_file.h"
+#include "files/shared_file.h"
 #include "files/text_file.h"
 #include "host/context.h"
 #include "host/exit.h"
@@ -25,19 +27,28 @@ struct Lists {
   std::vector<std::string> names, weapons, phrases;
 };
 
-// A missing list: its message and the end of the program.
+// A missing list: its message, naming where it was looked for, and the end
+// of the program.
 [[noreturn]] void MissingList(Context& ctx, const std::string& file) {
   ctx.con.ClrScr();
   WriteColorLn(ctx.con, "`2The [`%" + file + "`2] file is missing, check the \\docs");
-  WriteColorLn(ctx.con, "`2directory of the game for a copy and put it in the game's main directory;");
-  WriteColorLn(ctx.con, "`2if there is none, ask the game's author for a new copy.");
+  WriteColorLn(ctx.con, "`2directory of the game for a copy. npcgen looks for it as");
+  // Paths as they stand: a backtick in them is no colour code.
+  for (const std::string& place : SharedFilePlaces(ctx, file)) {
+    WriteColor(ctx.con, "`%");
+    ctx.con.WriteLn(place);
+  }
+  WriteColorLn(ctx.con, "`2put a copy in one of them, or ask the game's author for a new copy.");
   EndProgram(kFileNotFound);
 }
 
+// The board's own list in the game directory, else the one the package
+// installed.
 std::vector<std::string> LoadList(Context& ctx, const std::string& file, size_t lines,
                                   size_t max_len, size_t needed) {
-  if (!FileExists(ctx, file)) MissingList(ctx, file);
-  std::vector<std::string> list = ReadTextLines(ctx, file, lines, max_len);
+  const std::optional<std::string> found = FindSharedFile(ctx, file);
+  if (!found) MissingList(ctx, file);
+  std::vector<std::string> list = ReadTextLines(ctx, *found, lines, max_len);
   if (list.size() < needed) {
     // Too few lines would give gangsters without a name, weapon or phrase.
     ctx.con.ClrScr();
@@ -52,6 +63,7 @@ std::vector<std::string> LoadList(Context& ctx, const std::string& file, size_t 
 }  // namespace
 
 int NpcgenWith(Context& ctx, const NpcDraw& draw) {
+  RequireGameDirectory(ctx, "npcgen");
   Console& con = ctx.con;
   const std::string ghetto_name = DataFileName("ghetto.dat");
   // A work file a killed run left (a run still going keeps its own).

@@ -57,5 +57,34 @@ TEST(NpcgenEndToEnd, FillsTheGhettoFromTheShippedLists) {
   }
 }
 
+// A board without lists of its own takes the ones installed with the
+// package (ZEP_SHARE_DIR stands for the installed directory here).
+TEST(NpcgenEndToEnd, TakesTheInstalledListsWhenTheGameDirectoryHasNone) {
+  e2e::TempDir game;
+  game.Mkdir("data");
+  e2e::RunOptions options;
+  options.cwd = game.Path();
+  options.env = {std::string("ZEP_SHARE_DIR=") + ZEP_NPC_DATA_DIR};
+  auto run = e2e::RunPiped({e2e::BinaryPath("npcgen")}, options);
+  EXPECT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::string bytes = game.Read("data/ghetto.dat");
+  ASSERT_EQ(bytes.size(), 137 * GangsterRecord::kSize);
+  GangsterRecord first;
+  std::memcpy(first.data(), bytes.data(), GangsterRecord::kSize);
+  std::istringstream names(ReadFile(std::string(ZEP_NPC_DATA_DIR) + "/names.txt"));
+  std::string name;
+  std::getline(names, name);
+  name.pop_back();  // CR
+  EXPECT_EQ(first.Name(), name);
+
+  // Without them the message names both places.
+  options.env = {"ZEP_SHARE_DIR=" + game.File("nothing here")};
+  run = e2e::RunPiped({e2e::BinaryPath("npcgen")}, options);
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_NE(run.out.find(game.File("names.txt") + "\n" + game.File("nothing here/names.txt") + "\n"),
+            std::string::npos)
+      << run.out;
+}
+
 }  // namespace
 }  // namespace zep

@@ -49,7 +49,8 @@ class NpcgenTest : public ::testing::Test {
     return out;
   }
   int Run(const NpcDraw& draw) {
-    Context ctx{.con = con_, .clock = clock_, .cwd = dir_.string(), .program_dir = dir_.string()};
+    Context ctx{.con = con_, .clock = clock_, .cwd = dir_.string(), .program_dir = dir_.string(),
+                .share_dir = share_dir_};
     try {
       return NpcgenWith(ctx, draw);
     } catch (const ProgramExit& e) {
@@ -59,6 +60,7 @@ class NpcgenTest : public ::testing::Test {
 
   TempDir temp_{"npc-test"};
   fs::path dir_ = temp_.Path();
+  std::string share_dir_;  // none unless a test sets one
   std::vector<std::string> names_, weapons_, phrases_;
   TestConsole con_;
   VirtualClock clock_;
@@ -254,6 +256,29 @@ TEST_F(NpcgenTest, MissingListEndsWithCodeTwoAndWritesNoGangster) {
     EXPECT_EQ(Ghetto(), keep_old ? "old gangsters" : "");
     TearDown();
   }
+}
+
+// The lists the package installed serve a board without its own; a board's
+// own list comes first. A list in neither place is named with both.
+TEST_F(NpcgenTest, ListsComeFromTheGameDirectoryThenFromTheSharedDirectory) {
+  temp_.Mkdir("share");
+  share_dir_ = temp_.File("share");
+  for (const char* list : {"names.txt", "weapons.txt", "phrases.txt"}) fs::rename(dir_ / list, dir_ / "share" / list);
+  std::vector<std::string> own_names(137, "Own Name");
+  WriteList("names.txt", own_names);
+  ASSERT_EQ(Run([](int32_t lo, int32_t) { return lo; }), 0);
+  const std::vector<GangsterRecord> recs = Records();
+  ASSERT_EQ(recs.size(), 137u);
+  EXPECT_EQ(recs[0].Name(), "Own Name");
+  EXPECT_EQ(recs[0].Weapon().substr(0, 3), "W01");  // weapons.txt of the shared directory
+
+  fs::remove(dir_ / "share" / "phrases.txt");
+  EXPECT_EQ(Run([](int32_t lo, int32_t) { return lo; }), 2);
+  EXPECT_EQ(con_.RowText(1), "The [phrases.txt] file is missing, check the \\docs");
+  EXPECT_EQ(con_.RowText(2), "directory of the game for a copy. npcgen looks for it as");
+  EXPECT_EQ(con_.RowText(3), dir_.string() + "/phrases.txt");
+  EXPECT_EQ(con_.RowText(4), share_dir_ + "/phrases.txt");
+  EXPECT_EQ(con_.RowText(5), "put a copy in one of them, or ask the game's author for a new copy.");
 }
 
 TEST_F(NpcgenTest, ShortListIsRefusedBeforeAnythingIsReplaced) {

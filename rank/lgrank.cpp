@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "files/game_dir.h"
 #include "host/context.h"
 #include "host/exit.h"
 #include "html_bulletin.h"
@@ -29,6 +30,7 @@ int Lgrank(Context& ctx) {
     if (ctx.args[i] == "--html") html = OptionValue(ctx, i, "the name of the page to write");
     if (ctx.args[i] == "--site") site = OptionValue(ctx, i, "the directory of the site to write");
   }
+  RequireGameDirectory(ctx, "lgrank");
   const std::optional<std::string> site_dir =
       site ? std::optional<std::string>(CheckSiteDir(ctx, *site)) : std::nullopt;
   RemoveStaleRankWorkFiles(ctx);

@@ -6,6 +6,7 @@
 
 #include "console/color.h"
 #include "console/keyboard.h"
+#include "files/game_dir.h"
 #include "files/dos_file.h"
 #include "files/file_ops.h"
 #include "files/record_file.h"
@@ -17,12 +18,13 @@
 namespace zep {
 
 int Dremmick(Context& ctx) {
+  RequireGameDirectory(ctx, "dremmick");
   const std::string users = DataFileName("users.dat");
   Console& con = ctx.con;
   FileSize old_size = FileSizeOf(ctx, users);
   // 32-bit counters: a board with more than 32,767 accounts is counted right.
   uint32_t bums = 0, kept = 0;
-  if (!HasPlayerFile(ctx, users)) return 0;
+  if (!HasPlayerFile(ctx, users)) NoPlayersYet("dremmick");
 
   HideCursor(con);
   con.ClrScr();

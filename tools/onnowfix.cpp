@@ -10,6 +10,7 @@
 
 #include "console/color.h"
 #include "console/keyboard.h"
+#include "files/game_dir.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "files/file_ops.h"
@@ -128,6 +129,7 @@ void Repair(Context& ctx) {
 }  // namespace
 
 int Onnowfix(Context& ctx) {
+  RequireGameDirectory(ctx, "onnowfix");
   ctx.con.SetBackground(0);
   std::string pack = FindPackTool(ctx);
   if (!pack.empty()) {

@@ -115,6 +115,10 @@ bool RenameWithBackup(Context& ctx, FileReplacement& backup, std::string_view us
 
 }  // namespace
 
+void NoPlayersYet(std::string_view program) {
+  throw ProgramExit{0, std::string(program) + ": no data/users.dat yet (no players): nothing to do."};
+}
+
 bool HasPlayerFile(Context& ctx, std::string_view users) {
   if (FileExists(ctx, users)) return true;
   if (!EntryExists(ctx, users)) return false;

@@ -29,6 +29,10 @@ void MoveOver(Context& ctx, std::string_view work, std::string_view target, std:
 // one-line report and its error number, as an unreadable file does.
 bool HasPlayerFile(Context& ctx, std::string_view users);
 
+// The end of a pass without a player file (a new board has no players yet):
+// exit code 0, the screen left as it was, and one line saying so.
+[[noreturn]] void NoPlayersYet(std::string_view program);
+
 // The files of a pass of the pack or the upgrade: the work file user.dat
 // and, while the pass runs, the backup that becomes users.old at its end.
 struct PassFiles {

@@ -7,6 +7,7 @@
 
 #include "console/color.h"
 #include "console/keyboard.h"
+#include "files/game_dir.h"
 #include "files/dos_file.h"
 #include "files/file_ops.h"
 #include "files/record_file.h"
@@ -18,11 +19,12 @@
 namespace zep {
 
 int Plyrupg(Context& ctx) {
+  RequireGameDirectory(ctx, "plyrupg");
   const std::string users = DataFileName("users.dat");
   Console& con = ctx.con;
   FileSize old_size = FileSizeOf(ctx, users);
   uint32_t upgraded = 0;  // 32-bit: large boards are counted right
-  if (!HasPlayerFile(ctx, users)) return 0;
+  if (!HasPlayerFile(ctx, users)) NoPlayersYet("plyrupg");
   {
     // A file of whole current records that is no whole number of legacy ones
     // was upgraded already: cutting it into legacy records would tear every

@@ -111,12 +111,15 @@ void ByteKeys::Decode() {
     b = ReadKeyByte(fd_);
   }
   const bool after_cr = after_cr_;
-  after_cr_ = b == '\r';
   if (scan_next_) {
+    // The second half of a DOS key code pair is a scan code, whatever its
+    // value: a 13 here ends no line, and an LF after it is an Enter.
     scan_next_ = false;
+    after_cr_ = false;
     keys_.push_back(b);
     return;
   }
+  after_cr_ = b == '\r';
   switch (b) {
     case '\n':
       if (!after_cr) keys_.push_back(13);  // CR LF is one Enter

@@ -55,6 +55,8 @@ TEST(ByteKeys, TerminalSequencesAndLineEndsReadAsOnTheTerminal) {
       {"an empty line is an Enter of its own", "\r\n\n", {13, 13}},
       {"DEL is Backspace", "a\x7f", {'a', 8}},
       {"a DOS key code pair passes", std::string("\0P\0\x0D", 4), {0, 'P', 0, 13}},
+      {"an LF after a pair whose scan code is 13 is an Enter", std::string("\0\r\n", 3), {0, 13, 13}},
+      {"a CR LF after such a pair is one Enter", std::string("\0\r\r\n", 4), {0, 13, 13}},
       {"Ctrl+S and Ctrl+Q", "\x13\x11", {19, 17}},
       {"Esc at the end of the input", "\x1b", {27}},
       {"Esc followed by a plain key", "\x1bY\x1b\r", {27, 'Y', 27, 13}},

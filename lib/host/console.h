@@ -106,6 +106,9 @@ class Console {
   // they answer.
   virtual bool Watched() const { return false; }
   virtual bool KeysTyped() const { return false; }
+  // How many rows of the screen are in view at once (1 to 25): a smaller
+  // terminal shows the rows around the cursor.
+  virtual int ViewRows() const { return kScreenRows; }
 
   // --- Life cycle.
   virtual void Suspend() {}  // a child program is about to use the terminal

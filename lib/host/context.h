@@ -25,6 +25,10 @@ struct Context {
   Environment env{};
   ChildState children{};  // the child-program runner's state (lib/files/runner.h)
   ProcessRunner& processes = RealProcesses();  // starts and waits for child programs
+  // Where the package installs the files every board shares (the NPC lists,
+  // the sysop documentation), looked in after the game directory; empty:
+  // nowhere (lib/files/shared_file.h).
+  std::string share_dir{};
 };
 
 using ProgramFn = int (*)(Context&);

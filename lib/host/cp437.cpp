@@ -41,6 +41,27 @@ constexpr std::array<char32_t, 256> kToUnicode = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Plain ASCII for each byte, for a terminal whose character set lacks the
+// glyph: box drawing as + - |, shades and blocks as #, accented letters as
+// their base letter, arrows and signs as the nearest ASCII sign.
+constexpr char kStandIn[257] =
+    " oov***.*oo**dd*"  // 00
+    "><|!PS-|^v><L-^v"  // 10
+    " !\"#$%&'()*+,-./"  // 20
+    "0123456789:;<=>?"  // 30
+    "@ABCDEFGHIJKLMNO"  // 40
+    "PQRSTUVWXYZ[\\]^_"  // 50
+    "`abcdefghijklmno"  // 60
+    "pqrstuvwxyz{|}~^"  // 70
+    "CueaaaaceeeiiiAA"  // 80
+    "EaAooouuyOUcLYPf"  // 90
+    "aiounNao?--//!<>"  // A0
+    "###|++++++|+++++"  // B0
+    "++++-++++++++-++"  // C0
+    "+++++++++++#####"  // D0
+    "aBGpSsutFOOd8fen"  // E0
+    "=+><||/~o..vn2# ";  // F0
+
 const std::unordered_map<char32_t, uint8_t>& FromUnicode() {
   static const auto* map = [] {
     auto* m = new std::unordered_map<char32_t, uint8_t>;
@@ -53,6 +74,18 @@ const std::unordered_map<char32_t, uint8_t>& FromUnicode() {
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t ch) { return ch == 0 ? U' ' : kToUnicode[ch]; }
+
+char PlainStandIn(uint8_t ch) { return kStandIn[ch]; }
+
+std::array<char32_t, 256> ScreenGlyphs(const std::function<bool(char32_t)>& can_show) {
+  std::array<char32_t, 256> glyphs{};
+  for (int b = 0; b < 256; ++b) {
+    const auto ch = static_cast<uint8_t>(b);
+    const char32_t cp = Cp437ToUnicode(ch);
+    glyphs[ch] = can_show(cp) ? cp : static_cast<char32_t>(PlainStandIn(ch));
+  }
+  return glyphs;
+}
 
 std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
   if (cp < 0x20 || cp == 0x7F) return static_cast<uint8_t>(cp);

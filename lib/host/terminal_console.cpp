@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <clocale>
+#include <cwchar>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -105,12 +107,19 @@ void LeaveAlternateScreen() {
   WriteCap(tiparm(tigetstr("cup"), y, x));
 }
 
-// Wide output needs a UTF-8 character type; without one in the environment
-// (cron, a bare service account) C.UTF-8 serves, as every terminal here
-// speaks UTF-8.
-void UseUtf8Locale() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+// The terminal speaks the character set of the locale the environment names
+// (LANG=C: ASCII); one that names no locale installed here gives C.
+void UseTerminalLocale() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) std::setlocale(LC_CTYPE, "C");
+}
+
+// Whether the locale's character set has the code point (as one character
+// the terminal can be sent).
+bool LocaleHas(char32_t cp) {
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
+  char buf[MB_LEN_MAX];
+  std::mbstate_t state{};
+  return std::wcrtomb(buf, static_cast<wchar_t>(cp), &state) != static_cast<size_t>(-1);
 }
 
 bool CanDrawScreen() {
@@ -136,12 +145,14 @@ constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  CO
 
 std::unique_ptr<TerminalConsole> TerminalConsole::Open() {
   if (!isatty(STDOUT_FILENO)) return nullptr;
-  UseUtf8Locale();
+  UseTerminalLocale();
   if (!CanDrawScreen()) return nullptr;
   // The terminal is taken over only when the program first shows something
   // or waits for a key (Present, NextKey): a program that ends quietly leaves
   // the sysop's screen as it was.
-  return std::unique_ptr<TerminalConsole>(new TerminalConsole);
+  std::unique_ptr<TerminalConsole> con(new TerminalConsole);
+  con->glyphs_ = ScreenGlyphs(LocaleHas);
+  return con;
 }
 
 TerminalConsole::TerminalConsole() {
@@ -233,6 +244,8 @@ void TerminalConsole::NoteSize() {
   }
 }
 
+int TerminalConsole::ViewRows() const { return active_ ? std::max(1, std::min(LINES, kScreenRows)) : kScreenRows; }
+
 bool TerminalConsole::FollowCursor() {
   const int rows = std::max(1, std::min(LINES, kScreenRows));
   const int cols = std::max(1, std::min(COLS, kScreenCols));
@@ -265,7 +278,7 @@ void TerminalConsole::DrawRow(int row) {
       if ((fg & 8) != 0) attrs |= A_BOLD;
       if (bg != 0) attrs |= A_REVERSE;
     }
-    wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
+    wchar_t glyph[2] = {static_cast<wchar_t>(glyphs_[cell.ch]), L'\0'};
     setcchar(&cells[c], glyph, attrs, pair, nullptr);
   }
   mvadd_wchnstr(at, 0, cells, cols);
@@ -428,8 +441,9 @@ void TerminalConsole::Finish() {
   RestoreTerminal();
   finished_ = true;
   if (was_active && small_rows_ > 0) {
-    const std::string line = "The screen needs a terminal of 80 x 25; this one was " + std::to_string(small_cols_) +
-                             " x " + std::to_string(small_rows_) + ": the part around the cursor was shown.\n";
+    // One line that fits an 80-column terminal without wrapping.
+    const std::string line = "Terminal " + std::to_string(small_cols_) + " x " + std::to_string(small_rows_) +
+                             ", smaller than 80 x 25: the part around the cursor was shown.\n";
     std::fflush(stdout);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
@@ -471,9 +485,20 @@ void TerminalConsole::Resume() {
   owed_ = false;
 }
 
+std::string TerminalConsole::InTerminalCharset(std::string_view cp437) const {
+  std::string out;
+  char buf[MB_LEN_MAX];
+  std::mbstate_t state{};
+  for (char c : cp437) {
+    const size_t n = std::wcrtomb(buf, static_cast<wchar_t>(glyphs_[static_cast<uint8_t>(c)]), &state);
+    if (n != static_cast<size_t>(-1)) out.append(buf, n);
+  }
+  return out;
+}
+
 void TerminalConsole::LineLeft(std::string_view line) {
   if (!broken_) return;
-  std::string text = Cp437ToUtf8(line);
+  std::string text = InTerminalCharset(line);
   text += '\n';
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);

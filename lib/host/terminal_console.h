@@ -1,7 +1,10 @@
 // The console on a real terminal (standard output is a terminal), drawn with
 // ncursesw so that terminfo knows the escape sequences and decodes the keys.
 //
-// The 80 x 25 model is drawn at the top left of the terminal: code page 437 as the matching Unicode glyphs, the 16
+// The 80 x 25 model is drawn at the top left of the terminal: code page 437
+// as the matching Unicode glyphs in the locale's character set (LC_CTYPE;
+// where it lacks a glyph, as in LANG=C, a plain ASCII stand-in: + - | for
+// box drawing, # for blocks, the base letter of an accented one), the 16
 // foreground and 8 background colours, blink, the hardware cursor. Changes
 // are gathered and go to the terminal together, in one write, when the
 // program waits for a key or pauses (Console::Flush), before a child program
@@ -31,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <deque>
 #include <memory>
 
@@ -54,6 +58,7 @@ class TerminalConsole final : public Console {
   void Report(std::string_view line) override;
   bool Watched() const override { return true; }
   bool KeysTyped() const override { return key_tty_; }
+  int ViewRows() const override;
 
   // Whether the program has the terminal now (not before the first output,
   // nor while a child program runs, nor after the end).
@@ -89,7 +94,13 @@ class TerminalConsole final : public Console {
   bool FollowCursor();
   void NoteSize();  // remembers a terminal too small for the screen
 
+  // The text of code page 437 in the terminal's character set (plain lines).
+  std::string InTerminalCharset(std::string_view cp437) const;
+
   std::unique_ptr<ByteKeys> byte_keys_;  // when standard input is no terminal
+  // What each byte is drawn as: its glyph where the locale's character set
+  // has it, else its plain stand-in (host/cp437.h).
+  std::array<char32_t, 256> glyphs_{};
   int top_ = 0, left_ = 0;  // the first row and column of the model shown (from 0)
   int small_rows_ = 0, small_cols_ = 0;  // the terminal's size when it was too small
 

@@ -23,11 +23,12 @@ int RowOf(TmuxSession& s, const std::string& text) {
   return 0;
 }
 
-// dremmick without a player file ends without a word: the terminal is never
-// taken over, so what the shell showed before stays and the shell goes on
-// right below it.
+// dremmick in a game directory without a player file ends with one line:
+// the terminal is never taken over, so what the shell showed before stays
+// and the shell goes on right below the line.
 TEST(TerminalHandBack, AQuietEndLeavesTheScreenAsItWas) {
   TempDir dir;
+  dir.Mkdir("data");
   TmuxOptions options;
   options.cwd = dir.Path();
   TmuxSession s(Around(BinaryPath("dremmick")), options);
@@ -35,8 +36,9 @@ TEST(TerminalHandBack, AQuietEndLeavesTheScreenAsItWas) {
   ASSERT_TRUE(s.WaitForExit()) << s.Text();
   EXPECT_EQ(s.ExitStatus(), 0);
   EXPECT_EQ(s.Row(1), "BEFORE");
-  EXPECT_EQ(s.Row(2), "AFTER");
-  EXPECT_EQ(s.Row(3), "");
+  EXPECT_EQ(s.Row(2), "dremmick: no data/users.dat yet (no players): nothing to do.");
+  EXPECT_EQ(s.Row(3), "AFTER");
+  EXPECT_EQ(s.Row(4), "");
 }
 
 // A program that drew its screen leaves it standing, and the shell's next

@@ -97,18 +97,71 @@ TEST(TerminalSizes, TheHackerSitePrizePromptIsInViewAndCtrlSMovesLeftInItsField)
     // After the end the terminal has flow control again, and a small one
     // was told what the screen needs.
     EXPECT_TRUE(FlagOn(s.LineModes(), "ixon"));
-    const std::string notice = "The screen needs a terminal of 80 x 25; this one was " + std::to_string(c.cols) +
-                               " x " + std::to_string(c.rows) + ": the part around the cursor was shown.";
-    if (c.rows < 25) {
+    const std::string notice = "Terminal " + std::to_string(c.cols) + " x " + std::to_string(c.rows) +
+                               ", smaller than 80 x 25: the part around the cursor was shown.";
+    if (c.cols == 80 && c.rows < 25) {
+      // At 80 columns the line stands on one row of its own: it does not wrap.
+      bool whole_row = false;
+      for (int r = 1; r <= c.rows; ++r) whole_row = whole_row || s.Row(r) == notice;
+      EXPECT_TRUE(whole_row) << s.Text();
+    } else if (c.rows < 25) {
       EXPECT_THAT(NoBlanks(s.Text()), HasSubstr(NoBlanks(notice)));
     } else {
-      EXPECT_THAT(s.Text(), Not(HasSubstr("The screen needs")));
+      EXPECT_THAT(s.Text(), Not(HasSubstr("smaller than 80 x 25")));
     }
   }
 }
 
 // A terminal made smaller and larger again while zepcfg waits in its menu:
 // the menu follows the new size at once.
+// The viewer in a terminal of 24 rows: line 1 stays in view under the
+// status line of the rows shown, and PgDn brings line 24 to the top.
+TEST(TerminalSizes, TheViewerShowsEveryLineAt80By24) {
+  TempDir dir;
+  std::string text;
+  for (int i = 1; i <= 60; ++i) text += "line " + std::to_string(i) + "\r\n";
+  dir.Write("sysop.doc", text);
+  TmuxOptions options;
+  options.cwd = dir.Path();
+  options.cols = 80;
+  options.rows = 24;
+  TmuxSession s({BinaryPath("viewer"), dir.File("sysop.doc")}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("lines 1-23 of 60")) << s.Text();
+  EXPECT_EQ(s.Row(1), "line 1");
+  EXPECT_EQ(s.Row(23), "line 23");
+  s.SendKeys({"PageDown"});
+  ASSERT_TRUE(s.WaitForText("lines 24-46 of 60")) << s.Text();
+  EXPECT_EQ(s.Row(1), "line 24");
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  EXPECT_EQ(s.ExitStatus(), 0);
+}
+
+// A terminal whose locale is not UTF-8 gets the screen in its own character
+// set: in LANG=C (ASCII) a double box is + and -, an e acute is e; in a
+// UTF-8 locale the glyphs themselves.
+TEST(TerminalLocale, WithoutUtf8TheScreenHasPlainStandIns) {
+  struct Case {
+    const char* locale;
+    const char* shown;
+  } cases[] = {{"C", "+-+ Caf e #"}, {"C.UTF-8", "\u2554\u2550\u2557 Caf \u00E9 \u2588"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    TempDir dir;
+    dir.Write("sysop.doc", "\xC9\xCD\xBB Caf \x82 \xDB\r\n");
+    TmuxOptions options;
+    options.cwd = dir.Path();
+    options.env = {std::string("LANG=") + c.locale};
+    TmuxSession s({BinaryPath("viewer"), dir.File("sysop.doc")}, options);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitForText("lines 1-1 of 1")) << s.Text();
+    EXPECT_EQ(s.Row(1), c.shown);
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  }
+}
+
 TEST(TerminalSizes, AResizeWhileRunningIsFollowed) {
   TempDir game;
   SetUpGame(game);

@@ -45,6 +45,8 @@ class TestConsole final : public Console {
     if (!on) keys_typed_ = false;
   }
   void SetKeysTyped(bool on) { keys_typed_ = on; }
+  int ViewRows() const override { return view_rows_; }
+  void SetViewRows(int rows) { view_rows_ = rows; }
 
  protected:
   int NextKey() override;
@@ -71,6 +73,7 @@ class TestConsole final : public Console {
   int presents_ = 0;
   bool watched_ = true;
   bool keys_typed_ = true;
+  int view_rows_ = kScreenRows;
 };
 
 }  // namespace zep

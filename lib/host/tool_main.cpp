@@ -33,6 +33,13 @@ std::string ProgramDirectory(const char* argv0) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// Where the shared files are (the NPC lists, sysop.doc): ZEP_SHARE_DIR when
+// it is set and not empty, else where the package installs them.
+std::string ShareDir(const Environment& env) {
+  std::string dir = env.Get("ZEP_SHARE_DIR").value_or("");
+  return dir.empty() ? std::string(ZEP_SHARE_DIR) : dir;
+}
+
 }  // namespace
 
 int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) {
@@ -82,6 +89,7 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
               .program_dir = ProgramDirectory(argc > 0 ? argv[0] : nullptr),
               .args = std::move(args),
               .env = std::move(env)};
+  ctx.share_dir = ShareDir(ctx.env);
   int end_signal = 0;
   int code = 0;
   try {

@@ -71,12 +71,42 @@ TEST(ToolMain, HelpAndVersionTouchNothingAndEndWithZero) {
   }
 }
 
+// Started where the game is not, every program that works on its files
+// ends with one line and exit code 2, and makes nothing there; in a game
+// directory without players the player-file tools end with 0 and a line.
+TEST(ToolMain, OutsideAGameDirectoryNothingIsMadeAndOneLineSaysSo) {
+  for (const char* tool : {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen"}) {
+    SCOPED_TRACE(tool);
+    TempDir dir;
+    dir.Write("notes.txt", "mine");
+    e2e::RunOptions options;
+    options.cwd = dir.Path();
+    const auto before = Snapshot(dir);
+    auto run = RunPiped({BinaryPath(tool)}, options);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(run.err, std::string(tool) + ": not a game directory (no data, dpath.dat, zep.ctl...): " +
+                           dir.Path() + "\n");
+    EXPECT_EQ(Snapshot(dir), before);
+  }
+  for (const char* tool : {"dremmick", "plyrupg"}) {
+    SCOPED_TRACE(tool);
+    TempDir dir;
+    dir.Mkdir("data");
+    e2e::RunOptions options;
+    options.cwd = dir.Path();
+    auto run = RunPiped({BinaryPath(tool)}, options);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.err, std::string(tool) + ": no data/users.dat yet (no players): nothing to do.\n");
+  }
+}
+
 // onnowfix without a player file shows its message and pauses 1.5 seconds
 // where a terminal shows it; on the benchmarks' free clock the pause costs
 // nothing. The switch is only ever a first argument, never read from the
 // environment.
 TEST(ToolMain, TheBenchmarkClockSwitchMakesPausesFree) {
   TempDir dir;
+  dir.Mkdir("data");
   auto timed = [&](std::vector<std::string> argv) {
     e2e::TmuxOptions options;
     options.cwd = dir.Path();
@@ -96,6 +126,7 @@ TEST(ToolMain, TheBenchmarkClockSwitchMakesPausesFree) {
 // Without a terminal nobody reads the screen: the same run takes no pause.
 TEST(ToolMain, WithoutATerminalNoPauseIsTaken) {
   TempDir dir;
+  dir.Mkdir("data");
   e2e::RunOptions options;
   options.cwd = dir.Path();
   const auto t0 = std::chrono::steady_clock::now();

@@ -114,8 +114,10 @@ TmuxSession::TmuxSession(const std::vector<std::string>& argv, TmuxOptions optio
     args.push_back(options.cwd);
   }
   // env(1) gives the command exactly this TERM and these variables, whatever
-  // the server's own environment holds.
-  args.insert(args.end(), {"/usr/bin/env", "-u", "TMUX", "TERM=" + options.term});
+  // the server's own environment holds; a UTF-8 locale (as the terminal
+  // speaks) unless the test names another.
+  args.insert(args.end(), {"/usr/bin/env", "-u", "TMUX", "-u", "LC_ALL", "-u", "LC_CTYPE", "LANG=C.UTF-8",
+                           "TERM=" + options.term});
   args.insert(args.end(), options.env.begin(), options.env.end());
   args.insert(args.end(), {"/bin/sh", "-c", kWrapper, "sh", status_file_});
   args.insert(args.end(), argv.begin(), argv.end());
