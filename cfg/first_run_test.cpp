@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cfg_test_util.h"
@@ -101,6 +103,32 @@ TEST_F(FirstRun, ScriptsQuoteAPathWithBlanksForTheShell) {
   EXPECT_EQ(Check(), 0);
   EXPECT_EQ(Read("idata.bat"), "pkunzip data.zip '" + root + "/my game'\\''s dir/data'\nrm -f -- data.zip\n");
   ctx.cwd = root;
+}
+
+// Installed as the package installs it, pkunzip lies in /usr/lib/zep-tools,
+// off PATH: the scripts add that directory to PATH, and sh then finds it.
+TEST_F(FirstRun, ScriptsFindPkunzipInThePackagesHelperDirectory) {
+  const std::string root = ctx.cwd;
+  const std::string usr = root + "/usr";
+  std::filesystem::create_directories(usr + "/bin");
+  std::filesystem::create_directories(usr + "/lib/zep-tools");
+  const std::string pkunzip = usr + "/lib/zep-tools/pkunzip";
+  std::ofstream(pkunzip) << "#!/bin/sh\necho \"$@\" > unpacked\n";
+  std::filesystem::permissions(pkunzip, std::filesystem::perms::owner_all);
+  const std::string program_dir = ctx.program_dir;
+  ctx.program_dir = usr + "/bin";
+  Mkdir("game");
+  ctx.cwd = root + "/game";
+  EXPECT_EQ(Check(), 0);
+  const std::string g = ctx.cwd;
+  EXPECT_EQ(Read("idata.bat"), "PATH=\"$PATH\":" + usr + "/lib/zep-tools\npkunzip data.zip " + g +
+                                   "/data\nrm -f -- data.zip\n");
+  Write("data.zip", "");
+  const std::string run = "cd '" + g + "' && env PATH=/usr/bin:/bin sh idata.bat";
+  EXPECT_EQ(std::system(run.c_str()), 0);
+  EXPECT_EQ(Read("unpacked"), "data.zip " + g + "/data\n");
+  ctx.cwd = root;
+  ctx.program_dir = program_dir;
 }
 
 TEST_F(FirstRun, ADirectoryThatCannotBeMadeEndsWithTheRunTimeErrorReport) {
