@@ -124,9 +124,15 @@ TEST_F(FirstRun, ScriptsFindPkunzipInThePackagesHelperDirectory) {
   EXPECT_EQ(Read("idata.bat"), "PATH=\"$PATH\":" + usr + "/lib/zep-tools\npkunzip data.zip " + g +
                                    "/data\nrm -f -- data.zip\n");
   Write("data.zip", "");
-  const std::string run = "cd '" + g + "' && env PATH=/usr/bin:/bin sh idata.bat";
+  // A PATH that holds rm and nothing else, so no pkunzip of the machine's
+  // is taken instead.
+  const std::string tools = root + "/tools";
+  std::filesystem::create_directories(tools);
+  std::filesystem::create_symlink(std::filesystem::exists("/bin/rm") ? "/bin/rm" : "/usr/bin/rm", tools + "/rm");
+  const std::string run = "cd '" + g + "' && env PATH='" + tools + "' /bin/sh idata.bat";
   EXPECT_EQ(std::system(run.c_str()), 0);
   EXPECT_EQ(Read("unpacked"), "data.zip " + g + "/data\n");
+  EXPECT_FALSE(std::filesystem::exists(P("data.zip")));
   ctx.cwd = root;
   ctx.program_dir = program_dir;
 }

@@ -80,7 +80,9 @@ game=$(mktemp -d)
 [ -f "$game/idata.bat" ] || { echo "zepcfg's first run wrote no idata.bat"; exit 1; }
 mkdir "$game/pack" && echo "league data" >"$game/pack/site.dat"
 "$root/usr/lib/zep-tools/pkzip" -ex "$game/data.zip" "$game/pack/*.*" >/dev/null
-(cd "$game" && env PATH=/usr/bin:/bin sh idata.bat >/dev/null)
+# A PATH that holds rm and nothing else: no pkunzip of this machine's.
+mkdir "$game/tools" && ln -s "$(command -v rm)" "$game/tools/rm"
+(cd "$game" && env PATH="$game/tools" /bin/sh idata.bat >/dev/null)
 [ -f "$game/data/site.dat" ] || { echo "idata.bat did not unpack data.zip:"; cat "$game/idata.bat"; exit 1; }
 rm -rf "$game"
 pages=("$root"/usr/share/man/man*/*)
