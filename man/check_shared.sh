@@ -50,8 +50,9 @@ done
 has lgrank.1 1 "ZEP_LOCK_WAIT"
 has pkzip.1 0 "ZEP_LOCK_WAIT"
 has viewer.1 1 "LC_ALL"
-has zepibbs.1 1 "pkzip and pkunzip in the current directory and along it"
-has zepcfg.1 0 "pkzip and pkunzip in the current directory and along it"
+has zepibbs.1 1 "looked along for pkzip and pkunzip after the current directory"
+has zepcfg.1 0 "looked along for pkzip and pkunzip"
+has zepcfg.1 1 "looked along for ddsetup and viewer after the current directory"
 has zepcfg.1 1 "its overlay, when none lies beside the program"
 has npcgen.1 0 "its overlay, when none lies beside the program"
 # No page shows another program's example.
