@@ -19,6 +19,12 @@ bin=$(cd "${ZEP_BIN_DIR:?ZEP_BIN_DIR names the built programs}" && pwd) || exit 
 ibbs_page=$1
 shift
 programs="zepcfg|zepibbs|lgrank|npcgen|dremmick|plyrupg|onnowfix|ddsetup|viewer|pkzip|pkunzip"
+# A line that starts one of them: first, or after a pipe, ; or &.
+starts_ours="(^|[|;&][[:space:]]*)($programs)([[:space:]]|\$)"
+mark_line='^[[:space:]]*<!-- (example: .*|synopsis) -->[[:space:]]*$'
+comment_line='^[[:space:]]*#'
+fence_line='^[[:space:]]*```'
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
@@ -69,7 +75,7 @@ run_block() {
   local line
   : >"$work/all"
   for line in "$@"; do
-    [[ "$line" =~ ^[[:space:]]*(#|$) ]] && continue
+    [[ "$line" =~ $comment_line || -z "${line// /}" ]] && continue
     (cd "$dir" && PATH="$bin:$PATH" bash -c "$line" </dev/null >"$work/out" 2>"$work/err")
     local code=$?
     if [ "$code" -ne 0 ]; then
@@ -95,8 +101,8 @@ for doc in "$@"; do
     if [ ${#block[@]} -gt 0 ]; then
       local ours=0 l
       for l in "${block[@]}"; do
-        [[ "$l" =~ ^[[:space:]]*# ]] && continue
-        [[ "$l" =~ (^|[|\;\&][[:space:]]*)($programs)([[:space:]]|$) ]] && ours=1
+        [[ "$l" =~ $comment_line ]] && continue
+        [[ "$l" =~ $starts_ours ]] && ours=1
       done
       if [[ "$mark" == example:* ]]; then
         run_block "$doc:$start" "$mark" "${block[@]}"
@@ -109,7 +115,7 @@ for doc in "$@"; do
   }
   while IFS= read -r text || [ -n "$text" ]; do
     number=$((number + 1))
-    if [[ "$text" =~ ^[[:space:]]*\`\`\` ]]; then
+    if [[ "$text" =~ $fence_line ]]; then
       if [ "$fenced" -eq 1 ]; then fenced=0; finish; else finish; fenced=1; start=$((number + 1)); fi
       continue
     fi
@@ -125,7 +131,7 @@ for doc in "$@"; do
       continue
     fi
     finish
-    if [[ "$text" =~ ^[[:space:]]*\<!--\ (example:\ .*|synopsis)\ --\>[[:space:]]*$ ]]; then
+    if [[ "$text" =~ $mark_line ]]; then
       mark=${BASH_REMATCH[1]}
     elif [ -n "$(tr -d '[:space:]' <<<"$text")" ]; then
       mark=""
