@@ -55,6 +55,8 @@ has zepcfg.1 0 "looked along for pkzip and pkunzip"
 has zepcfg.1 1 "looked along for ddsetup and viewer after the current directory"
 has zepcfg.1 1 "its overlay, when none lies beside the program"
 has npcgen.1 0 "its overlay, when none lies beside the program"
+has pkunzip.1 1 "where the package installs it, off PATH (run it by its full path)"
+has zepcfg.1 0 "where the package installs it, off PATH"
 # No page shows another program's example.
 has dremmick.1 0 "| zepcfg"
 has lgrank.1 0 "| zepcfg"
