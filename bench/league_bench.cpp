@@ -14,8 +14,8 @@
 //
 //   league_bench [--bin DIR] [--work DIR] [--rounds N] [--boards N] [--gangsters N] [--keep]
 //
-// --bin: where zepibbs, pkzip and pkunzip are installed (default: the
-// directory of this program). --work: where the boards go (default $TMPDIR
+// --bin: where zepibbs is installed, with pkzip and pkunzip beside it or in
+// ../lib/zep-tools (default: the directory of this program). --work: where the boards go (default $TMPDIR
 // or /tmp; removed at the end unless --keep). A round of 100 boards moves
 // about 26 GB each way and needs about that much free space; one round is
 // the default.
@@ -28,6 +28,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fixtures.h"
@@ -231,8 +232,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (o.bin.empty()) o.bin = zep::bench::OwnDirectory();
+  // An install keeps the archivers in lib/zep-tools beside bin, where
+  // zepibbs finds them.
   for (const char* p : {"zepibbs", "pkzip", "pkunzip"}) {
-    if (access((o.bin + "/" + p).c_str(), X_OK) != 0) {
+    const bool archiver = std::string_view(p) != "zepibbs";
+    if (access((o.bin + "/" + p).c_str(), X_OK) != 0 &&
+        (!archiver || access((o.bin + "/../lib/zep-tools/" + p).c_str(), X_OK) != 0)) {
       std::fprintf(stderr, "league_bench: no program %s/%s (see --bin)\n", o.bin.c_str(), p);
       return 2;
     }

@@ -212,6 +212,26 @@ TEST_F(ConfigMenuTest, TheSysopDocComesFromTheGameDirectoryThenFromTheSharedDire
   }
 }
 
+// Installed, the viewer lies in lib/zep-tools beside the programs' bin.
+TEST_F(ConfigMenuTest, TheViewerStartsFromThePackagesHelperDirectory) {
+  const std::string usr = P("usr");
+  std::filesystem::create_directories(usr + "/bin");
+  std::filesystem::create_directories(usr + "/lib/zep-tools");
+  Write("usr/lib/zep-tools/viewer", "#!/bin/sh\n");
+  chmod(P("usr/lib/zep-tools/viewer").c_str(), 0755);
+  Mkdir("game dir");
+  FakeProcesses fake;
+  Environment env;
+  env.Set("PATH", P("nowhere"));
+  Context c{.con = con, .clock = clock, .cwd = P("game dir"), .program_dir = usr + "/bin", .env = env,
+            .processes = fake};
+  CfgSession cs{.ctx = c, .overlay = session.overlay};
+  con.Type("J");
+  EXPECT_FALSE(RunUntilKeysEnd([&] { ConfigMenu(cs); }));
+  ASSERT_EQ(fake.started.size(), 1u);
+  EXPECT_EQ(fake.started[0].program, usr + "/lib/zep-tools/viewer");
+}
+
 TEST_F(ConfigMenuTest, AMissingHelperProgramOnlyRedrawsTheMenu) {
   ctx.env.Set("PATH", P("nowhere"));
   con.Type("AJ");

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "cfg_test_util.h"
@@ -130,6 +131,39 @@ TEST_F(FirstRun, AnUnpackScriptKeepsAnArchiveThatPkunzipCouldNotUnpack) {
     EXPECT_EQ(Exists("data.zip"), c.kept);
     EXPECT_EQ(Read("err.txt"), c.said);
   }
+}
+
+// Installed as the package installs it, pkunzip lies in /usr/lib/zep-tools,
+// off PATH: the scripts add that directory to PATH, and sh then finds it.
+TEST_F(FirstRun, ScriptsFindPkunzipInThePackagesHelperDirectory) {
+  const std::string root = ctx.cwd;
+  const std::string usr = root + "/usr";
+  std::filesystem::create_directories(usr + "/bin");
+  std::filesystem::create_directories(usr + "/lib/zep-tools");
+  const std::string pkunzip = usr + "/lib/zep-tools/pkunzip";
+  std::ofstream(pkunzip) << "#!/bin/sh\necho \"$@\" > unpacked\n";
+  std::filesystem::permissions(pkunzip, std::filesystem::perms::owner_all);
+  const std::string program_dir = ctx.program_dir;
+  ctx.program_dir = usr + "/bin";
+  Mkdir("game");
+  ctx.cwd = root + "/game";
+  EXPECT_EQ(Check(), 0);
+  const std::string g = ctx.cwd;
+  EXPECT_EQ(Read("idata.bat"), "PATH=\"$PATH\":" + usr + "/lib/zep-tools\npkunzip data.zip " + g +
+                                   "/data || { s=$?; echo 'data.zip could not be unpacked; it is kept.' >&2; "
+                                   "exit $s; }\nrm -f -- data.zip\n");
+  Write("data.zip", "");
+  // A PATH that holds rm and nothing else, so no pkunzip of the machine's
+  // is taken instead.
+  const std::string tools = root + "/tools";
+  std::filesystem::create_directories(tools);
+  std::filesystem::create_symlink(std::filesystem::exists("/bin/rm") ? "/bin/rm" : "/usr/bin/rm", tools + "/rm");
+  const std::string run = "cd '" + g + "' && env PATH='" + tools + "' /bin/sh idata.bat";
+  EXPECT_EQ(std::system(run.c_str()), 0);
+  EXPECT_EQ(Read("unpacked"), "data.zip " + g + "/data\n");
+  EXPECT_FALSE(std::filesystem::exists(P("data.zip")));
+  ctx.cwd = root;
+  ctx.program_dir = program_dir;
 }
 
 TEST_F(FirstRun, ADirectoryThatCannotBeMadeEndsWithTheRunTimeErrorReport) {

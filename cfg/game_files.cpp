@@ -2,6 +2,8 @@
 
 #include "console/text.h"
 #include "files/dos_file.h"
+#include "files/file_ops.h"
+#include "files/helper_dirs.h"
 #include "zep_ctl.h"
 
 namespace zep::cfg {
@@ -11,6 +13,17 @@ namespace {
 std::string WorkName(std::string_view name) {
   size_t dot = name.rfind('.');
   return std::string(name.substr(0, dot)) + ".$$$";
+}
+
+// The line that lets an unpack script find pkunzip where the package keeps
+// it (a directory not on PATH), after anything of that name on PATH; empty
+// where pkunzip lies beside zepcfg or the package's directory has none.
+std::string HelperPathLine(const Context& ctx) {
+  const std::vector<std::string> dirs = HelperDirectories(ctx);
+  for (size_t i = 1; i < dirs.size(); ++i) {
+    if (!FindOnPath(ctx, dirs[i] + "/pkunzip").empty()) return "PATH=\"$PATH\":" + ShellQuote(dirs[i]) + "\n";
+  }
+  return {};
 }
 
 }  // namespace
@@ -41,8 +54,8 @@ void WriteUnpackScript(Context& ctx, std::string_view name, std::string_view arc
   // that pkunzip could not unpack is kept for another try, and the script
   // ends with pkunzip's exit code.
   const std::string kept = std::string(archive) + " could not be unpacked; it is kept.";
-  std::string text = "pkunzip " + ShellQuote(archive) + " " + ShellQuote(directory) + " || { s=$?; echo " +
-                     ShellQuote(kept) + " >&2; exit $s; }\n";
+  std::string text = HelperPathLine(ctx) + "pkunzip " + ShellQuote(archive) + " " + ShellQuote(directory) +
+                     " || { s=$?; echo " + ShellQuote(kept) + " >&2; exit $s; }\n";
   text += "rm -f -- " + ShellQuote(archive) + "\n";
   ReplaceFileContents(ctx, name, WorkName(name), text);
 }

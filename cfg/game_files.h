@@ -21,7 +21,8 @@ std::string ShellQuote(std::string_view word);
 // An unpack script for the sysop to run with sh on this host: the archive
 // unpacked into the directory with pkunzip, then removed; when pkunzip
 // fails the archive is kept, a line says so and the script ends with
-// pkunzip's exit code.
+// pkunzip's exit code. Where the package keeps pkunzip off PATH
+// (/usr/lib/zep-tools), a first line adds that directory to the end of PATH.
 void WriteUnpackScript(Context& ctx, std::string_view name, std::string_view archive,
                        std::string_view directory);
 

@@ -1,14 +1,15 @@
 #include "helpers.h"
 
 #include "files/file_ops.h"
+#include "files/helper_dirs.h"
 #include "files/runner.h"
 
 namespace zep::cfg {
 
 std::string HelperToStart(const CfgSession& s, std::string_view dos_name, std::string_view installed) {
   if (!FindOnPath(s.ctx, dos_name).empty()) return std::string(dos_name);
-  if (!s.ctx.program_dir.empty()) {
-    std::string beside = s.ctx.program_dir + "/" + std::string(installed);
+  for (const std::string& dir : HelperDirectories(s.ctx)) {
+    std::string beside = dir + "/" + std::string(installed);
     if (!FindOnPath(s.ctx, beside).empty()) return beside;
   }
   return std::string(dos_name);

@@ -1,8 +1,11 @@
 #include "zepcfg.h"
 
+#include <unistd.h>
+
 #include "console/color.h"
 #include "console/keyboard.h"
 #include "files/file_ops.h"
+#include "files/helper_dirs.h"
 #include "host/exit.h"
 #include "first_run.h"
 #include "host/cp437.h"
@@ -21,8 +24,21 @@ std::string ProgramPath(const Context& ctx) {
 
 namespace {
 
-// The overlay start-up: the banner, then the overlay beside the program.
-// Missing ends the program with exit code 2, unusable with 3.
+// The overlay beside the program (the build tree) or, when it is not there,
+// where the package keeps its data files (/usr/share/zep).
+std::string FindOverlay(const Context& ctx, const std::string& program) {
+  const std::string beside = OverlayPathFor(program);
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  const std::string name = beside.substr(beside.rfind('/') + 1);
+  for (const std::string& dir : DataDirectories(ctx)) {
+    const std::string installed = dir + "/" + name;
+    if (access(installed.c_str(), F_OK) == 0) return installed;
+  }
+  return beside;
+}
+
+// The overlay start-up: the banner, then the overlay. Missing ends the
+// program with exit code 2, unusable with 3.
 OverlayResources StartOverlay(Context& ctx) {
   Console& con = ctx.con;
   const std::string program = ProgramPath(ctx);
@@ -32,7 +48,7 @@ OverlayResources StartOverlay(Context& ctx) {
   con.WriteLn("\xFE Gathering Your Dadiviz..");
   con.WriteLn("\xFE Pumping up " + Utf8ToCp437(program) + "...");
   PauseMs(ctx.clock, 1000);
-  const std::string overlay = OverlayPathFor(program);
+  const std::string overlay = FindOverlay(ctx, program);
   OverlayLoad load = LoadOverlay(overlay);
   if (load.outcome == OverlayOutcome::kMissing) {
     con.WriteLn("Overlay file not found: " + Utf8ToCp437(overlay));

@@ -9,8 +9,8 @@ constexpr char kUsage[] =
     "The game's configuration editor: sets up the game's directories and path\n"
     "files and edits its data files (league sites, hacker sites, gangstas,\n"
     "scrambled words, trivia, IGMs, contests), from a full-screen menu.\n"
-    "Run it from the game's main directory; its overlay file zepcfg.ovr must lie\n"
-    "beside the program. It takes no arguments.\n"
+    "Run it from the game's main directory; its overlay file zepcfg.ovr lies\n"
+    "beside the program or in /usr/share/zep. It takes no arguments.\n"
     "Exit codes: 0 done; 2 the overlay file is missing; 3 the overlay file is\n"
     "unusable; the system's error number after a one-line run-time error report\n"
     "on standard error.\n";

@@ -15,6 +15,7 @@
 #include "files/dos_path.h"
 #include "files/file_ops.h"
 #include "files/file_system.h"
+#include "files/helper_dirs.h"
 #include "files/record_file.h"
 #include "files/runner.h"
 #include "host/context.h"
@@ -144,8 +145,8 @@ std::string ArchiverName(const Context& ctx, std::string_view dos_name) {
   Context& c = const_cast<Context&>(ctx);
   ProgramLookup hit = LookUpProgram(c, dos_name);
   if (hit.kind == kProgramExecutable) return hit.path;
-  if (!ctx.program_dir.empty()) {
-    ProgramLookup beside = LookUpProgram(c, ctx.program_dir + "/" + std::string(dos_name));
+  for (const std::string& dir : HelperDirectories(ctx)) {
+    ProgramLookup beside = LookUpProgram(c, dir + "/" + std::string(dos_name));
     if (beside.kind == kProgramExecutable) return beside.path;
   }
   return {};

@@ -78,7 +78,8 @@ std::string ReceivedFileName(std::string_view subject);
 std::string ArchiverArg(const Context& ctx, std::string_view dos_name);
 
 // The host path of a program the board runs: found as RunDirect finds it,
-// else beside this program's own file (the tools are installed together).
+// else beside this program's own file or in the package's helper directory
+// (helper_dirs.h).
 std::string ArchiverName(const Context& ctx, std::string_view dos_name);
 
 }  // namespace zep

@@ -218,6 +218,27 @@ TEST_F(Inbound, DirectoriesMadeByRootBelongToTheGameDirectorysOwner) {
   EXPECT_EQ(st.st_gid, group);
 }
 
+// Installed, the archivers lie in lib/zep-tools beside the programs' bin,
+// off PATH; one in the current directory, on PATH or beside zepibbs comes first.
+TEST_F(Inbound, TheArchiversAreFoundWhereThePackageKeepsThem) {
+  ctx.env.Set("PATH", P("nothing-here"));
+  ctx.program_dir = P("usr/bin");
+  auto program = [&](const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(P(path)).parent_path());
+    Write(path, "#!/bin/sh\n");
+    chmod(P(path).c_str(), 0755);
+  };
+  EXPECT_EQ(ArchiverName(ctx, "PKZIP.EXE"), "");
+  program("usr/lib/zep-tools/pkzip");
+  program("usr/lib/zep-tools/pkunzip");
+  EXPECT_EQ(ArchiverName(ctx, "PKZIP.EXE"), P("usr/lib/zep-tools/pkzip"));
+  EXPECT_EQ(ArchiverName(ctx, "PKUNZIP.EXE"), P("usr/lib/zep-tools/pkunzip"));
+  program("usr/bin/pkzip");
+  EXPECT_EQ(ArchiverName(ctx, "PKZIP.EXE"), P("usr/bin/pkzip"));
+  FakeArchiver("pkzip", "exit 0");
+  EXPECT_EQ(ArchiverName(ctx, "PKZIP.EXE"), P("fake/pkzip"));
+}
+
 // --- What each board may send --------------------------------------------
 
 class Roles : public Inbound {

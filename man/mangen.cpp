@@ -6,7 +6,12 @@
 //   @name               NAME from the README's table of programs (the row of
 //                       the page's program)
 //   @synopsis           the "Usage:" line of the program's --help text
-//   @help               the --help text's description (up to its exit codes)
+//   @help               the --help text's description (up to its exit codes),
+//                       without its option lines
+//   @options            OPTIONS: the README's block man:options (what
+//                       concerns the page's program), then the option lines
+//                       of the --help text (indented lines that start with
+//                       "-", with the lines that continue them)
 //   @readme KEY         the README's block between <!-- man:KEY --> and
 //                       <!-- /man:KEY -->, rendered here; in its tables only
 //                       what concerns the page's program (a column headed by
@@ -101,10 +106,13 @@ std::string TextLine(const std::string& s) {
   return t;
 }
 
+// Text without its marks: `code` and **bold** plain, a lone '*' (as in
+// "*.*") kept.
 std::string Plain(std::string s) {
+  for (std::string::size_type p; (p = s.find("**")) != std::string::npos;) s.erase(p, 2);
   std::string out;
   for (char c : s)
-    if (c != '`' && c != '*') out += c;
+    if (c != '`') out += c;
   for (std::string::size_type p; (p = out.find("\\|")) != std::string::npos;) out.replace(p, 2, "|");
   return Escape(out, false);
 }
@@ -288,6 +296,47 @@ class Renderer {
 
 }  // namespace
 
+// The --help text's option lines: "  -x WORD  text" and the lines indented
+// further that continue it, as a table of the README's form.
+std::vector<std::string> HelpOptions(const std::vector<std::string>& help) {
+  std::vector<std::string> rows;
+  std::string tag, text;
+  auto flush = [&] {
+    if (tag.empty()) return;
+    std::string cell;
+    for (char c : text) cell += c == '|' ? std::string("\\|") : std::string(1, c);
+    rows.push_back("| `" + tag + "` | " + cell + " |");
+    tag.clear();
+    text.clear();
+  };
+  for (const auto& line : help) {
+    if (StartsWith(line, "Exit codes:")) break;
+    const bool option = StartsWith(line, "  -");
+    if (option) {
+      flush();
+      const std::string rest = line.substr(2);
+      const auto gap = rest.find("  ");
+      tag = Trim(rest.substr(0, gap));
+      text = gap == std::string::npos ? "" : Trim(rest.substr(gap));
+    } else if (!tag.empty() && StartsWith(line, "   ")) {
+      text += " " + Trim(line);
+    } else {
+      flush();
+    }
+  }
+  flush();
+  if (!rows.empty()) rows.insert(rows.begin(), {"| option | what it does |", "|---|---|"});
+  return rows;
+}
+
+bool IsHelpOptionLine(const std::vector<std::string>& help, size_t i) {
+  for (size_t j = i + 1; j-- > 0;) {
+    if (StartsWith(help[j], "  -")) return true;
+    if (!StartsWith(help[j], "   ")) return false;
+  }
+  return false;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) Fail("usage: mangen SOURCE README [HELPFILE]");
   const auto source = ReadLines(argv[1]);
@@ -315,8 +364,10 @@ int main(int argc, char** argv) {
       // indented by two blanks as they stand, the others as one paragraph.
       if (argc < 4) Fail("@help needs the help file");
       bool in = false;
-      std::string paragraph;
-      for (const auto& line : ReadLines(argv[3])) {
+      const auto help = ReadLines(argv[3]);
+      for (size_t k = 0; k < help.size(); ++k) {
+        const std::string& line = help[k];
+        if (in && IsHelpOptionLine(help, k)) continue;
         if (StartsWith(line, "Usage: ")) {
           in = true;
         } else if (StartsWith(line, "Exit codes:")) {
@@ -328,6 +379,12 @@ int main(int argc, char** argv) {
           body.push_back(line);
         }
       }
+      body.push_back("");
+    } else if (t == "@options") {
+      if (argc < 4) Fail("@options needs the help file");
+      body.push_back("## OPTIONS");
+      body.push_back("@readme options tables");
+      for (const auto& row : HelpOptions(ReadLines(argv[3]))) body.push_back(row);
       body.push_back("");
     } else if (t == "@synopsis") {
       if (argc < 4) Fail("@synopsis needs the help file");

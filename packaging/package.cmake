@@ -1,5 +1,6 @@
-# The Debian package (cmake --build build --target package): the programs in
-# /usr/bin with zepcfg.ovr beside zepcfg, the NPC lists and sysop.doc in
+# The Debian package (cmake --build build --target package): the programs a
+# sysop runs in /usr/bin, the helpers with generic names (viewer, pkzip,
+# pkunzip) in /usr/lib/zep-tools, zepcfg.ovr, the NPC lists and sysop.doc in
 # /usr/share/zep, the manual pages, the documentation and the examples of
 # scheduled league runs in /usr/share/doc/zep-tools, and the shared
 # libraries the programs link as its dependencies (dpkg-shlibdeps).
@@ -24,7 +25,6 @@ add_custom_command(OUTPUT ${ZEP_CHANGELOG_GZ}
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog VERBATIM)
 add_custom_target(zep_changelog ALL DEPENDS ${ZEP_CHANGELOG_GZ})
 install(FILES ${ZEP_CHANGELOG_GZ} DESTINATION ${ZEP_DOC_DIR})
-# zepcfg finds its overlay beside its program file, also when installed.
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
         RENAME ${ZEP_PACKAGE_NAME})
 
