@@ -220,6 +220,7 @@ TEST_F(ConfigMenuTest, TheViewerStartsFromThePackagesHelperDirectory) {
   Write("usr/lib/zep-tools/viewer", "#!/bin/sh\n");
   chmod(P("usr/lib/zep-tools/viewer").c_str(), 0755);
   Mkdir("game dir");
+  Write("game dir/docs/sysop.doc", "the board's own");
   FakeProcesses fake;
   Environment env;
   env.Set("PATH", P("nowhere"));

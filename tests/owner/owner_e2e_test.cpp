@@ -121,7 +121,7 @@ class RootAsOwner : public ::testing::Test {
     if (!BbsUserReaches(BinaryPath("pkzip")))
       GTEST_SKIP() << "the user 65534 cannot run the built programs where they are";
     e2e::SetUpGame(game);
-    game.Write("net/.keep", "");
+    TempDir::MkdirAt(game.File("net"));
     const std::string g = game.Path();
     game.Write("IBBS.CFG", "66:100/1\r\n66:100/0\r\nZUZAZOD & IVIVU\r\n" + g + "/net\r\nNone\r\n" + g +
                                "/infiles/\r\n" + g + "/outfiles/\r\n" + g + "/outzip/\r\n" + g + "/inzip/\r\n");

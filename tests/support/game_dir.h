@@ -10,8 +10,9 @@
 namespace zep::e2e {
 
 inline void SetUpGame(const TempDir& g) {
-  for (const char* d : {"data", "ansi", "infiles", "outfiles", "backup", "inzip", "outzip"})
-    g.Write(std::string(d) + "/.keep", "");
+  // Empty work directories: a stray file in inzip or infiles is one more
+  // thing for zepibbs to take in.
+  for (const char* d : {"data", "ansi", "infiles", "outfiles", "backup", "inzip", "outzip"}) TempDir::MkdirAt(g.File(d));
   g.Write("dpath.dat", g.File("data") + "\r\n");
   g.Write("IBBS.CFG", "66:100/7\r\n66:100/0\r\nZUZAZOD & IVIVU\r\nNone\r\nNone\r\n" + g.File("infiles") + "/\r\n" +
                           g.File("outfiles") + "/\r\n" + g.File("outzip") + "/\r\n" + g.File("inzip") + "/\r\n");
