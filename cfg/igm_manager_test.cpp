@@ -2,6 +2,7 @@
 
 #include "editor_test_util.h"
 #include "editors.h"
+#include "host/scoped_time_zone.h"
 #include "records/mod_record.h"
 
 namespace zep::cfg {
@@ -25,6 +26,8 @@ class Igm : public EditorTest {
     return r;
   }
   std::vector<ModRecord> All() const { return Records<ModRecord>("mod.dat"); }
+
+  ScopedTimeZone utc_{"UTC"};  // the dates below are UTC's
 
   // The menu's A and a door installed with the answers given or the defaults.
   static std::string Install(const std::string& name, const std::string& drop = "\r",

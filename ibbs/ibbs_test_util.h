@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files/test_dir.h"
+#include "host/scoped_time_zone.h"
 #include "ibbs/ibbs_config.h"
 #include "ibbs/net_address.h"
 #include "ibbs/net_message.h"
@@ -34,33 +35,6 @@ inline std::string Flat(const std::string& text) {
   return out;
 }
 
-// The time zone of one test, set while it lives (setenv and tzset) and the
-// one before given back after: the day of an archive's name is the local
-// day, so a test that names it takes its own zone.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    const char* before = std::getenv("TZ");
-    if (before != nullptr) before_ = before;
-    had_ = before != nullptr;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (had_) {
-      setenv("TZ", before_.c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::string before_;
-  bool had_ = false;
-};
 
 class IbbsBoard : public TestDir {
  protected:
