@@ -608,5 +608,91 @@ TEST_F(Senders, ArchivesOfOneSenderInTwoLetterCasesBothArrive) {
   EXPECT_EQ(Read("data/ghetto2.dat"), "G2");
 }
 
+// The week's turn: Saturday's packet 661002.Z6A and Sunday's 661002.Z0A
+// of one board; whichever order they come in, are tossed in or unpacked
+// in, the board ends with Sunday's files.
+class WeeksTurn : public Senders {
+ protected:
+  static constexpr time_t kSaturday = 1798545600;  // 2026-12-26 12:00 UTC
+  static constexpr time_t kSunday = kSaturday + 86400;
+  // One board's archive in the mailer's inbound: its files as they were
+  // when packed at that time.
+  void PackedAt(const std::string& archive, time_t when, const std::string& day) {
+    std::filesystem::remove_all(P("pack"));
+    Mkdir("pack");
+    for (const char* name : {"users2.dat", "ghetto2.dat"}) {
+      Write(std::string("pack/") + name, day + " " + name);
+      const timeval tv[2] = {{when, 0}, {when, 0}};
+      ASSERT_EQ(utimes(P(std::string("pack/") + name).c_str(), tv), 0);
+    }
+    ASSERT_EQ(std::system(("cd '" + P("pack") + "' && '" + BuiltBinDir() + "/pkzip' '" + P("in/" + archive) +
+                           "' '*.*' >/dev/null")
+                              .c_str()),
+              0);
+    std::filesystem::remove_all(P("pack"));
+  }
+  int In() {
+    TestConsole fresh;
+    Context run = Other(fresh);
+    run.args = {"IN"};
+    const int code = Zepibbs(run);
+    shown += fresh.AllText();
+    return code;
+  }
+  void HoldsSunday() {
+    EXPECT_EQ(Read("data/users2.dat"), "Sunday users2.dat");
+    EXPECT_EQ(Read("data/ghetto2.dat"), "Sunday ghetto2.dat");
+  }
+  std::string shown;
+};
+
+TEST_F(WeeksTurn, BothInOneRunInEitherOrder) {
+  for (bool sunday_first : {true, false}) {
+    SCOPED_TRACE(sunday_first ? "Sunday's message first" : "Saturday's message first");
+    PackedAt("661002.Z6A", kSaturday, "Saturday");
+    PackedAt("661002.Z0A", kSunday, "Sunday");
+    GameMessage(sunday_first ? "2.msg" : "3.msg", "66:100/2", "661002.Z0A");
+    GameMessage(sunday_first ? "3.msg" : "2.msg", "66:100/2", "661002.Z6A");
+    EXPECT_EQ(In(), 0);
+    HoldsSunday();
+    EXPECT_NE(Flat(shown).find(Flat("Skipped users2.dat from 66:100/2: packed earlier than the one of that "
+                                    "board that waits to be taken in.")),
+              std::string::npos)
+        << shown;
+    std::filesystem::remove(P("data/users2.dat"));
+    std::filesystem::remove(P("data/ghetto2.dat"));
+    std::filesystem::remove(P("taken.dat"));
+    shown.clear();
+  }
+}
+
+// Sunday's packet taken first; Saturday's comes in a later run (a mailer
+// that delivers late): skipped with a line, kept aside, never taken.
+TEST_F(WeeksTurn, ALaterOlderPacketIsNeverTaken) {
+  PackedAt("661002.Z0A", kSunday, "Sunday");
+  GameMessage("2.msg", "66:100/2", "661002.Z0A");
+  EXPECT_EQ(In(), 0);
+  HoldsSunday();
+  EXPECT_EQ(Read("taken.dat"), "66:100/2 ghetto2.dat " + std::to_string(kSunday) + "\r\n66:100/2 users2.dat " +
+                                   std::to_string(kSunday) + "\r\n");
+  PackedAt("661002.Z6A", kSaturday, "Saturday");
+  GameMessage("3.msg", "66:100/2", "661002.Z6A");
+  EXPECT_EQ(In(), 0);
+  HoldsSunday();
+  EXPECT_EQ(Read("infiles/refused/66-100-2_users2.dat"), "Saturday users2.dat");
+  EXPECT_NE(Flat(shown).find(Flat("Refused users2.dat from 66:100/2: it was packed earlier than the users2.dat "
+                                  "last taken from that board.")),
+            std::string::npos)
+      << shown;
+  // The same files again (a packet delivered twice) are taken: nothing older.
+  PackedAt("661002.Z0B", kSunday, "Sunday");
+  GameMessage("4.msg", "66:100/2", "661002.Z0B");
+  shown.clear();
+  EXPECT_EQ(In(), 0);
+  HoldsSunday();
+  EXPECT_EQ(shown.find("Refused"), std::string::npos) << shown;
+  EXPECT_FALSE(Exists("infiles/.from-66-100-2"));
+}
+
 }  // namespace
 }  // namespace zep
