@@ -417,7 +417,9 @@ void Import::RefuseTheRest(Batch& b, size_t site_count) {
     int64_t n = SiteNumberOf(lower, "users");
     if (n < 0) n = SiteNumberOf(lower, "ghetto");
     if (n >= static_cast<int64_t>(site_count)) {
-      Refuse(b, lower, "site.dat has no board " + IntToStr(static_cast<int32_t>(n)));
+      // The site.dat that adds board n may come later: the file waits.
+      WriteColorLn(con_, "`6" + name + SenderText(b) + " waits: site.dat has no board " +
+                             IntToStr(static_cast<int32_t>(n)) + " yet.");
     } else {
       Refuse(b, lower, "it is no file of the league");
     }

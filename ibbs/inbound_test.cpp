@@ -370,6 +370,32 @@ TEST_F(Roles, TheSenderIsKnownThroughInAndThroughFullThenIn) {
   }
 }
 
+// A board's files that come before the site.dat that adds the board wait
+// for it, and are taken by the run that brings it.
+TEST_F(Roles, FilesOfABoardNotYetInSiteDatWaitForIt) {
+  Sent("66:100/0", {{"users3.dat", "U3"}, {"ghetto3.dat", "G3"}});
+  Sent("66:100/2", {{"users3.dat", "forged U3"}});
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+  EXPECT_FALSE(Exists("data/users3.dat"));
+  EXPECT_EQ(Read("infiles/.from-66-100-0/users3.dat"), "U3");
+  EXPECT_EQ(Read("infiles/.from-66-100-0/ghetto3.dat"), "G3");
+  EXPECT_EQ(Read("infiles/.from-66-100-2/users3.dat"), "forged U3");
+  EXPECT_TRUE(Shown(con, "users3.dat from 66:100/0 waits: site.dat has no board 3 yet.")) << con.AllText();
+
+  Sites({"66:100/0", "66:100/1", "66:100/2", "66:100/3"});
+  const std::string four = Read("site.dat");
+  Write("site.dat", sites);
+  Sent("66:100/0", {{"site.dat", four}});
+  TestConsole next_con;
+  Context next = Other(next_con);
+  ImportLeagueData(next, &cfg, ImportRun::kMail);
+  EXPECT_EQ(Read("site.dat"), four);
+  EXPECT_EQ(Read("data/users3.dat"), "U3");
+  EXPECT_EQ(Read("data/ghetto3.dat"), "G3");
+  // Board 3's files come only from board 3 or the hub, once it is known.
+  EXPECT_EQ(Read("infiles/refused/66-100-2_users3.dat"), "forged U3");
+}
+
 // --- Refused files --------------------------------------------------------
 
 TEST_F(Roles, FilesTheImportDoesNotTakeGoAsideOnceAndTheFolderStaysBounded) {
@@ -378,10 +404,10 @@ TEST_F(Roles, FilesTheImportDoesNotTakeGoAsideOnceAndTheFolderStaysBounded) {
   Write("infiles/USERS01.DAT", "U01");
   Write("infiles/readme.txt", "hi");
   ImportLeagueData(ctx);
-  EXPECT_EQ(Names("infiles"), std::set<std::string>{"refused"});
-  EXPECT_EQ(Names("infiles/refused"),
-            (std::set<std::string>{"ghetto-1.dat", "users9.dat", "USERS01.DAT", "readme.txt"}));
-  EXPECT_TRUE(Shown(con, "Refused users9.dat (no recorded sender): site.dat has no board 9."));
+  // users9.dat waits for the site.dat that adds board 9.
+  EXPECT_EQ(Names("infiles"), (std::set<std::string>{"refused", "users9.dat"}));
+  EXPECT_EQ(Names("infiles/refused"), (std::set<std::string>{"ghetto-1.dat", "USERS01.DAT", "readme.txt"}));
+  EXPECT_TRUE(Shown(con, "users9.dat (no recorded sender) waits: site.dat has no board 9 yet."));
   EXPECT_TRUE(Shown(con, "Refused ghetto-1.dat (no recorded sender): it is no file of the league."));
 
   // The next run has nothing to say about them.
@@ -389,6 +415,7 @@ TEST_F(Roles, FilesTheImportDoesNotTakeGoAsideOnceAndTheFolderStaysBounded) {
   Context next = Other(next_con);
   ImportLeagueData(next);
   EXPECT_EQ(next_con.AllText().find("Refused"), std::string::npos);
+  std::filesystem::remove(P("infiles/users9.dat"));
 
   // The folder keeps the newest files: one more refused, the oldest goes.
   std::filesystem::remove_all(P("infiles/refused"));
