@@ -100,6 +100,20 @@ bool ProtectedFromPacks(const std::string& lower) {
   return false;
 }
 
+// The name a pack's file goes into place under, judged once and as the copy
+// reads it (a DOS path): nullopt for one that would be read as more than a
+// file name in the target directory: a '\' or '/', a drive ("C:"), "." or
+// "..".
+std::optional<std::string> PackFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos) {
+    return std::nullopt;
+  }
+  const bool drive = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (drive) return std::nullopt;
+  return name;
+}
+
 // What one board sent (or what lies in infiles itself, sender unknown).
 struct Batch {
   std::string dir;                    // host path with a trailing '/'
@@ -359,7 +373,14 @@ void Import::PlacePack(Batch& b, const std::string& staged, const std::string& t
     const std::string from = staged + "/" + name;
     struct stat st;
     if (Fs().Stat(from, &st, false) != 0 || !S_ISREG(st.st_mode)) continue;
-    const std::string lower = Lower(name);
+    const std::optional<std::string> place = PackFileName(name);
+    if (!place) {
+      WriteColorLn(con_, "`4Refused " + name + " of a pack" + SenderText(b) +
+                             ": a pack's file name holds no path, drive or \"..\".");
+      MoveIntoRefused(from, name);
+      continue;
+    }
+    const std::string lower = Lower(*place);
     const EntryLookup there = LookUpEntry(target_dir + lower);
     if (ProtectedFromPacks(lower)) {
       WriteColorLn(con_, "`4Refused " + name + " of a pack" + SenderText(b) +
@@ -368,7 +389,7 @@ void Import::PlacePack(Batch& b, const std::string& staged, const std::string& t
     } else if (there.Twins()) {
       WriteColorLn(con_, "`4" + name + " of a pack is not put in place: " + DiskName(ctx_, there.twins[0]) +
                              " is one of several files of that name in different letter case.");
-    } else if (CopyWithAttributes(ctx_, from, target_dir + name) != 0) {
+    } else if (CopyWithAttributes(ctx_, from, target_dir + *place) != 0) {
       WriteColorLn(con_, "`4" + name + " of a pack could not be put in place.");
     }
   }

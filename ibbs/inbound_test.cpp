@@ -396,6 +396,35 @@ TEST_F(Roles, FilesOfABoardNotYetInSiteDatWaitForIt) {
   EXPECT_EQ(Read("infiles/refused/66-100-2_users3.dat"), "forged U3");
 }
 
+// A pack's file name is judged as the copy reads it: a name that a DOS path
+// reads as a path step, a drive or ".." never puts a file anywhere.
+TEST_F(Roles, APacksFileNamesAreNeverPathSteps) {
+  Write("data/users.old", "our backup");
+  Write("pass.dat", "our password");
+  Write("data/C:words.dat", "ours");
+  Sent("66:100/0", {{"data.frn", "a pack"}});
+  Write("infiles/pass.dat", "forged");  // what "..\\pass.dat" of the stage reads as a DOS path
+  // Stands in for an unpacker that writes the names as they are stored.
+  FakeArchiver("pkunzip",
+               "[ -f \"$2\" ] || exit 0\n"
+               "printf forged > \"$3/\\\\USERS.OLD\"\n"
+               "printf forged > \"$3/users.old\"\n"
+               "printf forged > \"$3/..\\\\pass.dat\"\n"
+               "printf forged > \"$3/C:words.dat\"\n"
+               "printf W > \"$3/words.dat\"");
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+  EXPECT_EQ(Read("data/users.old"), "our backup");
+  EXPECT_EQ(Read("pass.dat"), "our password");
+  EXPECT_EQ(Read("data/C:words.dat"), "ours");
+  EXPECT_EQ(Read("data/words.dat"), "W");
+  for (const char* name : {"\\USERS.OLD", "..\\pass.dat", "C:words.dat"}) {
+    EXPECT_TRUE(Shown(con, std::string("Refused ") + name +
+                               " of a pack from 66:100/0: a pack's file name holds no path, drive or \"..\"."))
+        << name << "\n" << con.AllText();
+    EXPECT_EQ(Read(std::string("infiles/refused/") + name), "forged");
+  }
+}
+
 // --- Refused files --------------------------------------------------------
 
 TEST_F(Roles, FilesTheImportDoesNotTakeGoAsideOnceAndTheFolderStaysBounded) {
