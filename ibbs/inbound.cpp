@@ -289,7 +289,8 @@ std::optional<std::string> StagingName(const std::string& dir_host, const std::s
 void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
   Console& con = ctx.con;
   if (!WorkDirsUsable(ctx, cfg)) return;
-  const std::vector<ArrivalDir> arrival = LoadArrivalDirs(ctx);
+  const std::vector<ArrivalDir> arrival =
+      LoadArrivalDirs(ctx, IsNoPath(cfg.IncomingPath) ? std::string_view() : std::string_view(cfg.IncomingPath));
   const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
   const std::vector<std::string> league = LeagueAddresses(ctx);
   NetMessage msg;

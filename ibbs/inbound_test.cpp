@@ -638,6 +638,18 @@ TEST_F(Senders, ArrivalDirectoriesProveTheSender) {
   }
 }
 
+// A malformed ARRIVAL.CFG stops IN with one line before anything is taken.
+TEST_F(Senders, AMalformedArrivalCfgStopsIn) {
+  Pack("in/662.zip", {{"users2.dat", "U2"}});
+  GameMessage("2.msg", "66:100/2", "662.zip");
+  Write("ARRIVAL.CFG", "66:100/2 " + P("in") + "\r\n");  // the common inbound
+  ctx.args = {"IN"};
+  EXPECT_EQ(RunTool(ctx, Zepibbs), 22);
+  EXPECT_TRUE(Exists("net/2.msg"));
+  EXPECT_FALSE(Exists("inzip/.from-66-100-2"));
+  EXPECT_FALSE(Exists("data/users2.dat"));
+}
+
 // Two archives of one sender whose names differ only in letter case: both
 // are staged, both unpacked, both messages go only then.
 TEST_F(Senders, ArchivesOfOneSenderInTwoLetterCasesBothArrive) {
