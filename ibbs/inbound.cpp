@@ -467,12 +467,15 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
       WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
       PauseMs(ctx.clock, 2500);
     } else if (const uint16_t code = LastChildExitCode(ctx); code == 0) {
+      bool placed = true;
       if (!archive.sender_dir.empty()) {
         const std::string dir_name = archive.sender_dir.substr(archive.sender_dir.rfind('/') + 1);
-        MergeUnpacked(ctx, stage, into_host, SenderOfDir(dir_name).value_or(dir_name));
+        placed = MergeUnpacked(ctx, stage, into_host, SenderOfDir(dir_name).value_or(dir_name));
       }
       struct stat st;
-      if (Fs().Stat(path, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(path) == 0) {
+      if (!placed) {
+        WriteColorLn(con, "`4" + Upper(path.substr(path.rfind('/') + 1)) + " stays for a later run.");
+      } else if (Fs().Stat(path, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(path) == 0) {
         ListingRemoved(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1));
       }
       // A sender's directory goes with its last archive.

@@ -638,6 +638,26 @@ TEST_F(Senders, ArrivalDirectoriesProveTheSender) {
   }
 }
 
+// Two members that name their packets after the hub (661000.ZIP) in one
+// round: each archive in its own arrival directory, both taken at the hub.
+TEST_F(Senders, TwoMembersPacketsOfOneNameBothArriveAtTheHub) {
+  Configure("66:100/0", "66:100/0");
+  Mkdir("in/from-1");
+  Mkdir("in/from-2");
+  Write("ARRIVAL.CFG", "66:100/1 " + P("in/from-1") + "\n66:100/2 " + P("in/from-2") + "\n");
+  Pack("in/from-1/661000.ZIP", {{"users1.dat", "U1"}, {"ghetto1.dat", "G1"}});
+  Pack("in/from-2/661000.ZIP", {{"users2.dat", "U2"}, {"ghetto2.dat", "G2"}});
+  GameMessage("2.msg", "66:100/1", "661000.ZIP", "66:100/0");
+  GameMessage("3.msg", "66:100/2", "661000.ZIP", "66:100/0");
+  ctx.args = {"IN"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
+  EXPECT_EQ(Read("data/users1.dat"), "U1");
+  EXPECT_EQ(Read("data/ghetto1.dat"), "G1");
+  EXPECT_EQ(Read("data/users2.dat"), "U2");
+  EXPECT_EQ(Read("data/ghetto2.dat"), "G2");
+  EXPECT_EQ(Names("net"), std::set<std::string>{});
+}
+
 // A malformed ARRIVAL.CFG stops IN with one line before anything is taken.
 TEST_F(Senders, AMalformedArrivalCfgStopsIn) {
   Pack("in/662.zip", {{"users2.dat", "U2"}});
