@@ -701,6 +701,14 @@ TEST_F(Senders, ArchivesOfOneSenderInTwoLetterCasesBothArrive) {
 // in, the board ends with Sunday's files.
 class WeeksTurn : public Senders {
  protected:
+  // pkzip (run here) and pkunzip (run by zepibbs) read the entries' local
+  // times in one time zone.
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    Senders::SetUp();
+    ctx.env.Set("TZ", "UTC");
+  }
   static constexpr time_t kSaturday = 1798545600;  // 2026-12-26 12:00 UTC
   static constexpr time_t kSunday = kSaturday + 86400;
   // One board's archive in the mailer's inbound: its files as they were
