@@ -790,5 +790,53 @@ TEST_F(WeeksTurn, ALaterOlderPacketIsNeverTaken) {
   EXPECT_FALSE(Exists("infiles/.from-66-100-2"));
 }
 
+// IN killed at any changing call while it takes the week's turn in: the
+// board never holds Saturday's files, and the next run ends with Sunday's.
+TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
+  Write("data/users2.dat", "Friday users2.dat");
+  auto prepare = [&] {
+    for (const char* d : {"net", "in", "inzip", "infiles"}) {
+      std::filesystem::remove_all(P(d));
+      Mkdir(d);
+    }
+    std::filesystem::remove(P("taken.dat"));
+    Write("data/users2.dat", "Friday users2.dat");
+    std::filesystem::remove(P("data/ghetto2.dat"));
+    PackedAt("661002.Z6A", kSaturday, "Saturday");
+    PackedAt("661002.Z0A", kSunday, "Sunday");
+    GameMessage("2.msg", "66:100/2", "661002.Z0A");
+    GameMessage("3.msg", "66:100/2", "661002.Z6A");
+  };
+  prepare();
+  int calls = 0;
+  {
+    FaultFileSystem count;
+    ScopedFileSystem use(count);
+    EXPECT_EQ(In(), 0);
+    calls = count.ChangingCalls();
+  }
+  HoldsSunday();
+  ASSERT_GT(calls, 10);
+  for (int k = 1; k <= calls; ++k) {
+    prepare();
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(k);
+      TestConsole dying;
+      Context run = Other(dying);
+      run.args = {"IN"};
+      ExitCode([&] { Zepibbs(run); });
+    }
+    for (const char* name : {"users2.dat", "ghetto2.dat"}) {
+      if (Exists(std::string("data/") + name)) {
+        EXPECT_EQ(Read(std::string("data/") + name).rfind("Saturday", 0), std::string::npos) << k << " " << name;
+      }
+    }
+    EXPECT_EQ(In(), 0) << k;
+    HoldsSunday();
+  }
+}
+
 }  // namespace
 }  // namespace zep
