@@ -600,6 +600,31 @@ TEST_F(Senders, AMessageWhoseThreeSendersDisagreeIsKeptAside) {
   EXPECT_TRUE(Shown(again_con, "but its header says 66:100/2")) << again_con.AllText();
 }
 
+// A refused message that cannot be moved aside (no room for the refused
+// directory, a read-only netmail directory) stays where it is, still never
+// taken, and says so.
+TEST_F(Senders, ARefusedMessageThatCannotBeMovedAsideStays) {
+  Pack("in/forged1.zip", {{"users1.dat", "forged U1"}});
+  Patched("2.msg", "66:100/1", 1, "66:100/2", "forged1.zip");
+  for (const FileSystem::Call call : {FileSystem::Call::kRename, FileSystem::Call::kMkdir}) {
+    SCOPED_TRACE(call == FileSystem::Call::kRename ? "rename fails" : "mkdir fails");
+    std::filesystem::remove_all(P("net/refused"));
+    FaultFileSystem faults;
+    faults.FailAll(call, EACCES);
+    ScopedFileSystem use(faults);
+    TestConsole run_con;
+    Context run = Other(run_con);
+    run.args = {"IN"};
+    EXPECT_EQ(Zepibbs(run), 0);
+    EXPECT_TRUE(Exists("net/2.msg"));
+    EXPECT_FALSE(Exists("net/refused/2.msg"));
+    NothingTaken();
+    EXPECT_TRUE(Shown(run_con, "but its INTL line says 66:100/2; nothing of it taken in, and it could not be "
+                               "moved aside: it stays."))
+        << run_con.AllText();
+  }
+}
+
 // With ARRIVAL.CFG, the archive is taken only from the arrival directory of
 // the board the message names; one found in another link's directory or in
 // the common inbound proves nothing, and the message is kept aside.
