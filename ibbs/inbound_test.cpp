@@ -657,7 +657,8 @@ TEST_F(Senders, ArrivalDirectoriesProveTheSender) {
            "Refused 3.msg: its archive forged.zip is not in the arrival directory of 66:100/0 (" + from0 +
                "); nothing of it taken in, kept aside as refused/3.msg.",
            "Refused 4.msg: its archive common.zip is not in the arrival directory of 66:100/0 (" + from0 + ")",
-           std::string("Refused 5.msg: it comes from 66:100/1, but ARRIVAL.CFG names no arrival directory for 66:100/1"),
+           std::string("Refused 5.msg: it comes from 66:100/1, but ARRIVAL.CFG names no arrival directory for "
+                       "66:100/1"),
        }) {
     EXPECT_TRUE(Shown(con, line)) << line << "\n" << con.AllText();
   }
