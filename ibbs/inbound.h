@@ -15,17 +15,23 @@ struct IbbsConfig;
 inline constexpr std::string_view kShortName = "Dadiviz";
 
 // Every message for this board's door from a league board: its archive is
-// copied from the mailer's received files into the sender's directory of
-// InzipDir and the message is deleted once the archive is there (or known
-// to be gone); then UnpackArchives (plain form). False when an archive
-// that came could not be taken in or unpacked (the screen says why).
+// copied from the mailer's received files (the sender's arrival directory
+// where ARRIVAL.CFG names one) into the sender's directory of InzipDir and
+// the message is deleted once the archive is there (or known to be gone);
+// then UnpackArchives (plain form). A message whose sender is not proven
+// (sender.h) is moved into the subdirectory refused of the netmail
+// directory, nothing of it taken. A malformed ARRIVAL.CFG ends the run
+// before anything is touched. False when an archive that came could not be
+// taken in or unpacked (the screen says why).
 bool ScanNetmail(Context& ctx, const IbbsConfig& cfg);
 
 // Every archive of InzipDir unpacked by PKUNZIP and deleted when it
 // unpacked: one in a sender's directory into the same sender's directory of
-// InfilesDir, one that lies in InzipDir itself (put there by the sysop) into
-// InfilesDir. full_screen clears the screen for each archive. False when
-// one could not be unpacked (or the work directories cannot be used).
+// InfilesDir (through kUnpackingDir, never over a newer file that waits
+// there: packed_order.h), one that lies in InzipDir itself (put there by the
+// sysop) into InfilesDir. full_screen clears the screen for each archive.
+// False when one could not be unpacked (or the work directories cannot be
+// used).
 bool UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen);
 
 // Who started the import: zepibbs IN, for mail alone (files without a
@@ -58,6 +64,10 @@ bool MakeWorkDir(const std::string& host_path);
 // how many of them it keeps (the oldest go first).
 inline constexpr std::string_view kRefusedDir = "refused";
 inline constexpr size_t kRefusedKept = 200;
+
+// The directory of a sender's directory of infiles that an archive is
+// unpacked into before its files go into place.
+inline constexpr std::string_view kUnpackingDir = ".unpacking";
 
 // Copies source over target (DOS names or host paths): the copy is built
 // beside the target and renamed over it, so a run cut short never leaves a
