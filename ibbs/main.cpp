@@ -17,6 +17,8 @@ constexpr char kUsage[] =
     "        (a mark after days, 7 if not given) and what waits to go out and\n"
     "        come in; changes no file (exit 2 without IBBS.CFG, 1 bad days)\n"
     "Run it from the game's main directory (IBBS.CFG is created when missing).\n"
+    "Words after the run mode (but STATUS's days) are not read; an option\n"
+    "(a word starting with '-') is refused with exit code 2, nothing touched.\n"
     "Exit codes: 0 after every run mode (errors are shown on the screen), 1 after\n"
     "the usage screen; the system's error number after a one-line error on\n"
     "standard error: a setting of IBBS.CFG or ROUTE.CFG the mode cannot use\n"
@@ -26,5 +28,6 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zep::ToolMain(argc, argv, zep::Zepibbs, {"zepibbs", zep::kToolsVersion, kUsage});
+  return zep::ToolMain(argc, argv, zep::Zepibbs, {"zepibbs", zep::kToolsVersion, kUsage, zep::RunLock::kGameDirectory,
+                                                        {.max_operands = zep::kAnyNumber}});
 }

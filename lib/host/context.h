@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "clock.h"
 #include "console.h"
 #include "environment.h"
@@ -39,23 +40,27 @@ int RunTool(Context& ctx, ProgramFn program, int* end_signal = nullptr);
 // before it starts: every program that works on the game's files does.
 enum class RunLock { kGameDirectory, kNone };
 
-// What --help and --version show, and the run lock.
+// What --help and --version show, the run lock and the arguments taken.
 struct ProgramInfo {
   const char* name;     // the program's name as the sysop types it
   const char* version;  // the version, as --version shows it after the name
   // A few lines: what the program does, where it must run, its exit codes.
   const char* usage;
   RunLock lock = RunLock::kGameDirectory;
+  // What the usage documents; every other argument is refused (host/arguments.h).
+  ArgumentRules args = NoArguments();
 };
 
 // main() of a real program: host console (terminal or plain text), real clock,
 // the process's current directory and environment, the signal rules of
 // host/signals.h. An argument "--help" prints the usage, "--version" the name
 // and version; both end with 0 and nothing else happens (no lock is taken).
-// Then the run lock of the current directory is taken (RunLock::kGameDirectory):
+// Then the arguments are checked against ProgramInfo::args: one the program
+// does not take ends the run with kExitBadArguments and one line on
+// standard error, before the lock and before any file. Then the run lock of the current directory is taken (RunLock::kGameDirectory):
 // a run that finds another waits for it, and ends with kExitRunLockTimeout
-// when the wait is over before the other run. Every other argument
-// reaches the program. A first argument "--bench-free-ticks" (benchmarks
+// when the wait is over before the other run. The checked arguments
+// reach the program. A first argument "--bench-free-ticks" (benchmarks
 // only) runs the program on a virtual clock, so that its pauses cost nothing.
 int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info);
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "arguments.h"
 #include "context.h"
 #include "exit.h"
 #include "host_console.h"
@@ -51,6 +52,13 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
   }
+
+  CheckedArguments checked = CheckArguments(info.args, std::move(args));
+  if (!checked.refused.empty()) {
+    std::fputs((RefusalLine(info.name, checked.refused) + "\n").c_str(), stderr);
+    return kExitBadArguments;
+  }
+  args = std::move(checked.args);
 
   const std::string cwd = CurrentDirectory();
   Environment env = Environment::FromProcess();
