@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "environment.h"
 
@@ -45,6 +46,24 @@ struct RunLockResult {
 // on without the lock, with a line saying so. The descriptor stays open
 // until the process ends, without close-on-exec.
 RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait, std::FILE* lines);
+
+// The same for every directory a run changes (the game directory first, then
+// those its path files lead to): each directory once, whatever name leads to
+// it, taken in the order of their device and inode numbers, so two runs
+// that lock some of the same directories never wait for each other in a
+// circle. `wait` is for all of them together; a run that gives up lets go of
+// those it took. The result's fd is the first directory's.
+RunLockResult TakeRunLocks(const std::vector<std::string>& dirs, std::chrono::milliseconds wait,
+                           std::FILE* lines);
+
+// A run that leaves the lock while it waits for the sysop (zepcfg at a
+// screen): Leave lets go of every lock this process took itself (not those it
+// holds with the run that started it), Retake takes them again in the same
+// order, waiting as TakeRunLocks does. Until Retake, RunLockHolds is false.
+void LeaveRunLocks();
+RunLockResult RetakeRunLocks(std::chrono::milliseconds wait, std::FILE* lines);
+// Whether this process holds its run locks now (it took them and has not left them).
+bool RunLocksHeld();
 
 // Whether this process holds the run lock of the directory open as fd (the
 // same directory, by device and inode). No other run works there, so a lock

@@ -10,6 +10,7 @@
 #include "arguments.h"
 #include "context.h"
 #include "exit.h"
+#include "files/run_dirs.h"
 #include "host_console.h"
 #include "run_lock.h"
 #include "signals.h"
@@ -64,7 +65,9 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
   Environment env = Environment::FromProcess();
   if (info.lock == RunLock::kGameDirectory) {
     // Before the screen or any file: a run that waits has shown nothing yet.
-    RunLockResult lock = TakeRunLock(cwd, RunLockWait(env), stderr);
+    const RunDirectories dirs = DirectoriesOfRun(cwd);
+    for (const auto& line : dirs.lines) std::fputs((line + "\n").c_str(), stderr);
+    RunLockResult lock = TakeRunLocks(dirs.dirs, RunLockWait(env), stderr);
     if (lock.code != 0) {
       std::fputs((lock.report + "\n").c_str(), stderr);
       return lock.code;
