@@ -17,5 +17,5 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zep::ToolMain(argc, argv, zep::Ddsetup, {"ddsetup", zep::kToolsVersion, kUsage});
+  return zep::ToolMain(argc, argv, zep::Ddsetup, {"ddsetup", zep::kToolsVersion, kUsage, zep::RunLock::kWhileWorking});
 }

@@ -18,5 +18,5 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zep::ToolMain(argc, argv, zep::Zepcfg, {"zepcfg", zep::kToolsVersion, kUsage});
+  return zep::ToolMain(argc, argv, zep::Zepcfg, {"zepcfg", zep::kToolsVersion, kUsage, zep::RunLock::kWhileWorking});
 }

@@ -37,8 +37,11 @@ using ProgramFn = int (*)(Context&);
 int RunTool(Context& ctx, ProgramFn program, int* end_signal = nullptr);
 
 // Whether a program takes the run lock of its game directory (host/run_lock.h)
-// before it starts: every program that works on the game's files does.
-enum class RunLock { kGameDirectory, kNone };
+// before it starts: every program that works on the game's files does. An
+// interactive one that may sit at a screen all night (zepcfg, ddsetup)
+// holds it only while it works: it leaves it while it waits for a key and
+// takes it again, with the normal wait, when the key has come.
+enum class RunLock { kGameDirectory, kWhileWorking, kNone };
 
 // What --help and --version show, the run lock and the arguments taken.
 struct ProgramInfo {

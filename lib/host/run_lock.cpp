@@ -233,6 +233,11 @@ RunLockResult RetakeRunLocks(std::chrono::milliseconds wait, std::FILE* lines) {
   return result;
 }
 
+void RetakeRunLocksOrEnd(const Environment& env) {
+  RunLockResult back = RetakeRunLocks(RunLockWait(env), nullptr);
+  if (back.code != 0) throw ProgramExit{.code = back.code, .report = back.report};
+}
+
 bool RunLocksHeld() { return !g_held.empty() && !g_left; }
 
 bool RunLockHolds(int fd) {

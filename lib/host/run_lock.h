@@ -62,6 +62,11 @@ RunLockResult TakeRunLocks(const std::vector<std::string>& dirs, std::chrono::mi
 // order, waiting as TakeRunLocks does. Until Retake, RunLockHolds is false.
 void LeaveRunLocks();
 RunLockResult RetakeRunLocks(std::chrono::milliseconds wait, std::FILE* lines);
+// RetakeRunLocks with the environment's wait and no lines (a screen is
+// up); a run that cannot have them back ends with the result's code and
+// report (a ProgramExit).
+void RetakeRunLocksOrEnd(const Environment& env);
+
 // Whether this process holds its run locks now (it took them and has not left them).
 bool RunLocksHeld();
 

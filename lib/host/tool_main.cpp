@@ -34,6 +34,18 @@ std::string ProgramDirectory(const char* argv0) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The run lock of a program that holds it only while it works: left while
+// it waits for a key, taken again when the key has come.
+class LockWhileWorking final : public Console::KeyWaits {
+ public:
+  explicit LockWhileWorking(Environment env) : env_(std::move(env)) {}
+  void Starts() override { LeaveRunLocks(); }
+  void Ends() override { RetakeRunLocksOrEnd(env_); }
+
+ private:
+  const Environment env_;
+};
+
 }  // namespace
 
 int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) {
@@ -63,7 +75,7 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
 
   const std::string cwd = CurrentDirectory();
   Environment env = Environment::FromProcess();
-  if (info.lock == RunLock::kGameDirectory) {
+  if (info.lock != RunLock::kNone) {
     // Before the screen or any file: a run that waits has shown nothing yet.
     const RunDirectories dirs = DirectoriesOfRun(cwd);
     for (const auto& line : dirs.lines) std::fputs((line + "\n").c_str(), stderr);
@@ -75,7 +87,9 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
   }
 
   InstallSignalHandling();
+  LockWhileWorking while_working(env);
   std::unique_ptr<Console> con = MakeHostConsole();
+  if (info.lock == RunLock::kWhileWorking) con->TellKeyWaits(&while_working);
   RealClock real_clock;
   VirtualClock free_clock(real_clock.Ticks(), real_clock.Now());
   ShowingClock clock(free_ticks ? static_cast<Clock&>(free_clock) : real_clock, *con);
