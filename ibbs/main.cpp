@@ -1,3 +1,5 @@
+#include "files/dos_path.h"
+#include "console/text.h"
 #include "host/context.h"
 #include "host/version.h"
 #include "zepibbs.h"
@@ -25,9 +27,19 @@ constexpr char kUsage[] =
     "(22 not an address or not a full path, 2 no such directory, 20 not a\n"
     "directory; nothing is touched) or a run-time error; 2 FULL without dpath.dat.\n";
 
+// STATUS shows and changes nothing; READ lists the stored messages, and
+// changes nothing once IBBS.CFG is there (without it the run would make it).
+// Neither waits for a run, nor keeps one waiting.
+zep::RunLock LockFor(const std::string& cwd, const std::vector<std::string>& args) {
+  const std::string mode = args.empty() ? std::string() : zep::UpperAscii(args.front());
+  if (mode == "STATUS") return zep::RunLock::kNone;
+  if (mode == "READ" && zep::FindEntry(cwd + "/IBBS.CFG")) return zep::RunLock::kNone;
+  return zep::RunLock::kGameDirectory;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return zep::ToolMain(argc, argv, zep::Zepibbs, {"zepibbs", zep::kToolsVersion, kUsage, zep::RunLock::kGameDirectory,
-                                                        {.max_operands = zep::kAnyNumber}});
+                                                        {.max_operands = zep::kAnyNumber}, LockFor});
 }

@@ -52,6 +52,10 @@ struct ProgramInfo {
   RunLock lock = RunLock::kGameDirectory;
   // What the usage documents; every other argument is refused (host/arguments.h).
   ArgumentRules args = NoArguments();
+  // Where the lock depends on the run mode (zepibbs STATUS changes nothing):
+  // the lock of a run in the directory cwd with these (checked) arguments,
+  // in place of `lock`.
+  RunLock (*lock_for)(const std::string& cwd, const std::vector<std::string>& args) = nullptr;
 };
 
 // main() of a real program: host console (terminal or plain text), real clock,

@@ -176,6 +176,19 @@ TEST(RunLock, TheToolsOfTheGameDirectoryWaitAndTheOthersDoNot) {
   auto viewer = RunPiped({BinaryPath("viewer")}, In(dir, {"ZEP_LOCK_WAIT=0"}));
   EXPECT_THAT(viewer.err, Not(HasSubstr("Another run")));
   EXPECT_NE(viewer.exit_code, 11);
+
+  // zepibbs STATUS, and READ once IBBS.CFG is there (without it READ would
+  // make it), change nothing and take no lock.
+  auto read_first = RunPiped({BinaryPath("zepibbs"), "READ"}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_EQ(read_first.exit_code, 11);
+  dir.Write("IBBS.CFG", "66:100/7\r\n66:100/0\r\nZUZAZOD & IVIVU\r\nNone\r\nNone\r\n" + dir.File("infiles") + "/\r\n" +
+                            dir.File("outfiles") + "/\r\n" + dir.File("outzip") + "/\r\n" + dir.File("inzip") + "/\r\n");
+  for (const char* mode : {"STATUS", "status", "READ"}) {
+    SCOPED_TRACE(mode);
+    auto r = RunPiped({BinaryPath("zepibbs"), mode}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+    EXPECT_THAT(r.err, Not(HasSubstr("Another run")));
+    EXPECT_NE(r.exit_code, 11);
+  }
 }
 
 // The lock covers every directory the path files lead to: a data directory

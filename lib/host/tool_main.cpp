@@ -75,7 +75,8 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
 
   const std::string cwd = CurrentDirectory();
   Environment env = Environment::FromProcess();
-  if (info.lock != RunLock::kNone) {
+  const RunLock lock_kind = info.lock_for != nullptr ? info.lock_for(cwd, args) : info.lock;
+  if (lock_kind != RunLock::kNone) {
     // Before the screen or any file: a run that waits has shown nothing yet.
     const RunDirectories dirs = DirectoriesOfRun(cwd);
     for (const auto& line : dirs.lines) std::fputs((line + "\n").c_str(), stderr);
@@ -89,7 +90,7 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
   InstallSignalHandling();
   LockWhileWorking while_working(env);
   std::unique_ptr<Console> con = MakeHostConsole();
-  if (info.lock == RunLock::kWhileWorking) con->TellKeyWaits(&while_working);
+  if (lock_kind == RunLock::kWhileWorking) con->TellKeyWaits(&while_working);
   RealClock real_clock;
   VirtualClock free_clock(real_clock.Ticks(), real_clock.Now());
   ShowingClock clock(free_ticks ? static_cast<Clock&>(free_clock) : real_clock, *con);
