@@ -1,7 +1,5 @@
 #include "editor_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <vector>
@@ -9,19 +7,6 @@
 #include "host/exit.h"
 
 namespace zep::cfg {
-
-namespace {
-
-std::pair<dev_t, ino_t> IdentityOf(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return {0, 0};
-  return {st.st_dev, st.st_ino};
-}
-
-}  // namespace
-
-EditorFile::EditorFile(const Context& ctx, DosFile file, size_t record_size)
-    : ctx_(&ctx), file_(std::move(file)), size_(record_size), id_(IdentityOf(file_.Path())) {}
 
 std::optional<EditorFile> EditorFile::TryOpen(const Context& ctx, std::string_view name, size_t record_size) {
   auto f = DosFile::TryOpen(ctx, name, DosFile::Mode::kReadWrite);
@@ -33,24 +18,11 @@ EditorFile EditorFile::Open(const Context& ctx, std::string_view name, size_t re
   return EditorFile(ctx, DosFile::Open(ctx, name, DosFile::Mode::kReadWrite), record_size);
 }
 
-DosFile& EditorFile::File() {
-  if (!file_.IsOpen()) return file_;
-  const auto now = IdentityOf(file_.Path());
-  // Gone (being replaced this moment) or the same file: keep the one open.
-  if (now == std::pair<dev_t, ino_t>{0, 0} || now == id_) return file_;
-  if (auto anew = DosFile::TryOpen(*ctx_, file_.Name(), DosFile::Mode::kReadWrite)) {
-    file_.Discard();  // records are written in place, nothing waits in a buffer
-    file_ = std::move(*anew);
-    id_ = IdentityOf(file_.Path());
-  }
-  return file_;
-}
-
 uint32_t EditorFile::Count() { return static_cast<uint32_t>(File().Size() / size_); }
 
 void EditorFile::Read(uint32_t k, std::span<uint8_t> record) {
   if (File().ReadAt(static_cast<uint64_t>(k) * size_, record.data(), size_) != size_) {
-    FailIo("read", file_.Name(), EIO);
+    FailIo("read", File().Name(), EIO);
   }
 }
 
@@ -66,8 +38,8 @@ std::optional<uint32_t> EditorFile::Find(
   for (uint32_t first = 0; first < count; first += per_block) {
     const uint32_t n = std::min(per_block, count - first);
     block.resize(static_cast<size_t>(n) * size_);
-    if (file_.ReadAt(static_cast<uint64_t>(first) * size_, block.data(), block.size()) != block.size()) {
-      FailIo("read", file_.Name(), EIO);
+    if (File().ReadAt(static_cast<uint64_t>(first) * size_, block.data(), block.size()) != block.size()) {
+      FailIo("read", File().Name(), EIO);
     }
     for (uint32_t i = 0; i < n; ++i) {
       if (found(first + i, std::span<const uint8_t>(block.data() + static_cast<size_t>(i) * size_, size_))) {
@@ -85,10 +57,10 @@ uint32_t EditorFile::Append(std::span<const uint8_t> record) {
   // One write: the record, then the cut-short bytes that were at its place.
   std::vector<uint8_t> out(record.begin(), record.begin() + static_cast<long>(size_));
   out.resize(size_ + (size - at));
-  if (size > at && file_.ReadAt(at, out.data() + size_, size - at) != size - at) {
-    FailIo("read", file_.Name(), EIO);
+  if (size > at && File().ReadAt(at, out.data() + size_, size - at) != size - at) {
+    FailIo("read", File().Name(), EIO);
   }
-  file_.WriteAt(at, out.data(), out.size());
+  File().WriteAt(at, out.data(), out.size());
   return k;
 }
 

@@ -9,10 +9,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <utility>
 
-#include <sys/types.h>
-
+#include "current_file.h"
 #include "files/dos_file.h"
 
 namespace zep {
@@ -21,12 +19,8 @@ struct Context;
 
 namespace zep::cfg {
 
-// Between two keys another run may replace the whole file (zepibbs IN takes
-// in a site.dat from the hub, npcgen a new ghetto.dat): zepcfg leaves the run
-// lock while it waits for a key. Before every read and write the name is
-// looked at again, and a file that is no longer the one open is opened anew,
-// so the editor shows what is on disk and writes its record into the file
-// that is there, never into one that was replaced.
+// Every read and write goes to the file under the name now (current_file.h):
+// another run may have replaced it between two keys.
 class EditorFile {
  public:
   // An existing file opened for reading and writing; nullopt when it cannot be.
@@ -47,13 +41,11 @@ class EditorFile {
   void Close() { file_.Close(); }
 
  private:
-  EditorFile(const Context& ctx, DosFile file, size_t record_size);
-  // The file open under the name now: opened anew when it was replaced.
-  DosFile& File();
-  const Context* ctx_;
-  DosFile file_;
+  EditorFile(const Context& ctx, DosFile file, size_t record_size)
+      : file_(ctx, std::move(file), DosFile::Mode::kReadWrite), size_(record_size) {}
+  DosFile& File() { return file_.File(); }
+  CurrentFile file_;
   size_t size_;
-  std::pair<dev_t, ino_t> id_{0, 0};  // the open file's identity
 };
 
 // Creates a record file holding the given records (when it is missing).

@@ -2,6 +2,7 @@
 target_sources(zep_cfg PRIVATE
   browser.cpp
   contest.cpp
+  current_file.cpp
   editor_file.cpp
   editor_input.cpp
   gangstas.cpp
