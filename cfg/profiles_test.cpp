@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "cfg_test_util.h"
@@ -92,18 +91,10 @@ TEST_F(Profiles, ASaveKeepsWhatAnotherRunWroteWhileTheProfileWasEdited) {
   std::string theirs = Read("data/users.dat");
   theirs[2 * kRec + 5] ^= 0x55;           // their change of player 2
   theirs += theirs.substr(kRec, kRec);    // and a new player
-  struct Replacer final : Console::KeyWaits {
-    std::function<void()> at_second;
-    int waits = 0;
-    void Starts() override {
-      if (++waits == 2) at_second();
-    }
-    void Ends() override {}
-  } replacer;
-  replacer.at_second = [&] {
+  AtKeyWait replacer(2, [&] {
     Write("data/users.new", theirs);
     ASSERT_EQ(std::rename(P("data/users.new").c_str(), P("data/users.dat").c_str()), 0);
-  };
+  });
   con.TellKeyWaits(&replacer);
   con.Type("E\b\bBob\rnyy");
   EXPECT_FALSE(Run(EditProfiles));
