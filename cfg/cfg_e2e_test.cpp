@@ -315,16 +315,18 @@ TEST(ZepcfgEndToEnd, AtAScreenItHoldsNoLockAndAKeyWaitsForARunningRun) {
   EXPECT_NE(out.exit_code, 11) << out.err;
   EXPECT_THAT(out.err, ::testing::Not(HasSubstr("Another run")));
 
-  // Another run holds the lock: the key is taken once that run has ended.
-  const std::string before = s.Text();
+  // Another run holds the lock: the key is taken once that run has ended,
+  // and the bottom line says why nothing happens until then.
   const int held = open(game.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   s.SendKeys({"q"});  // back to the main menu
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  EXPECT_EQ(s.Text(), before);
+  ASSERT_TRUE(s.WaitForText("Another run of the tools is working here; waiting for it to end.")) << s.Text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_THAT(s.Text(), HasSubstr("EDITING THE BOARDS"));
   EXPECT_FALSE(s.Ended());
   close(held);
   ASSERT_TRUE(s.WaitForText("CONFIG+")) << s.Text();
+  EXPECT_THAT(s.Text(), ::testing::Not(HasSubstr("Another run")));
   s.SendKeys({"Escape"});
   ASSERT_TRUE(s.WaitForExit()) << s.Text();
   EXPECT_EQ(s.ExitStatus(), 0);

@@ -35,15 +35,38 @@ std::string ProgramDirectory(const char* argv0) {
 }
 
 // The run lock of a program that holds it only while it works: left while
-// it waits for a key, taken again when the key has come.
+// it waits for a key, taken again when the key has come. While another run
+// keeps it waiting, the bottom line of the screen says so.
 class LockWhileWorking final : public Console::KeyWaits {
  public:
   explicit LockWhileWorking(Environment env) : env_(std::move(env)) {}
+  void ShowOn(Console* con) { con_ = con; }
   void Starts() override { LeaveRunLocks(); }
-  void Ends() override { RetakeRunLocksOrEnd(env_); }
+  void Ends() override {
+    const RunLockResult now = RetakeRunLocks(std::chrono::milliseconds(0), nullptr);
+    if (now.code == 0) return;
+    if (now.code != kExitRunLockTimeout) throw ProgramExit{.code = now.code, .report = now.report};
+    if (con_ == nullptr || !con_->Watched()) {  // nobody sees the screen: the lines as at the start
+      const RunLockResult back = RetakeRunLocks(RunLockWait(env_), stderr);
+      if (back.code != 0) throw ProgramExit{.code = back.code, .report = back.report};
+      return;
+    }
+    const ScreenImage screen = con_->SaveScreen();
+    const int col = con_->WhereX(), row = con_->WhereY();
+    const uint8_t attr = con_->Attr();
+    con_->GotoXY(1, 25);
+    con_->SetAttr(0x4F);
+    con_->Write(" Another run of the tools is working here; waiting for it to end. ");
+    con_->Flush();
+    RetakeRunLocksOrEnd(env_);
+    con_->RestoreScreen(screen);
+    con_->GotoXY(col, row);
+    con_->SetAttr(attr);
+  }
 
  private:
   const Environment env_;
+  Console* con_ = nullptr;
 };
 
 }  // namespace
@@ -90,7 +113,10 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
   InstallSignalHandling();
   LockWhileWorking while_working(env);
   std::unique_ptr<Console> con = MakeHostConsole();
-  if (lock_kind == RunLock::kWhileWorking) con->TellKeyWaits(&while_working);
+  if (lock_kind == RunLock::kWhileWorking) {
+    while_working.ShowOn(con.get());
+    con->TellKeyWaits(&while_working);
+  }
   RealClock real_clock;
   VirtualClock free_clock(real_clock.Ticks(), real_clock.Now());
   ShowingClock clock(free_ticks ? static_cast<Clock&>(free_clock) : real_clock, *con);
