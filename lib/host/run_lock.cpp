@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <algorithm>
+#include <thread>
 #include <utility>
 #include <vector>
-#include <thread>
 
 #include "exit.h"
 
@@ -146,8 +146,7 @@ bool LockAll(std::vector<HeldDir>& dirs, std::chrono::milliseconds wait, std::FI
   const auto deadline = Clock::now() + wait;
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
   for (size_t i = 0; i < dirs.size(); ++i) {
-    if (dirs[i].fd >= 0 && LockOne(dirs[i], deadline, seconds, lines, result)) continue;
-    if (dirs[i].fd < 0 && result.code == 0) continue;
+    if (LockOne(dirs[i], deadline, seconds, lines, result)) continue;
     for (size_t k = 0; k <= i; ++k) {
       if (dirs[k].fd >= 0 && !dirs[k].shared) flock(dirs[k].fd, LOCK_UN);
     }

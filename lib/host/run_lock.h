@@ -3,7 +3,8 @@
 // on its files at the same time. The lock is flock(2) on the directory itself:
 // no lock file is made, so nothing in the directory can lead it elsewhere,
 // and the kernel lets go of it when the process that holds it ends, however
-// it ends.
+// it ends. A run locks every directory it changes: the game directory and
+// those its path files lead to (files/run_dirs.h), each once, in one order.
 //
 // The holder keeps the directory open across exec, so the programs it starts
 // (onnowfix's pack, zepcfg's ddsetup, a shell script of a league) hold it
