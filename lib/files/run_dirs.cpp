@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "dos_path.h"
 
@@ -20,19 +22,35 @@ constexpr std::array<const char*, 4> kGameFiles = {"dpath.dat", "IBBS.CFG", "zep
 // A path file's line as the programs read it: at most 255 characters.
 constexpr size_t kMaxLine = 255;
 
-// The first line of a path file: up to LF or a DOS end-of-file mark, a CR
-// before it dropped. nullopt when there is no such file.
-std::optional<std::string> FirstLine(const std::string& game_dir, const char* name) {
+// IBBS.CFG's lines 6 to 9: the game's own league directories (infiles,
+// outfiles, outzip, inzip), which zepibbs fills and empties. Lines 4 and 5
+// are the mailer's.
+constexpr size_t kFirstWorkLine = 6, kLastWorkLine = 9;
+
+// The first lines of a file in the game directory: each up to LF, a CR
+// before it dropped, cut to what the programs read; a DOS end-of-file mark
+// ends the text. Empty when there is no such file.
+std::vector<std::string> FirstLines(const std::string& game_dir, const char* name, size_t count) {
+  std::vector<std::string> lines;
   const auto found = FindEntry(game_dir + "/" + name);
-  if (!found) return std::nullopt;
+  if (!found) return lines;
   std::ifstream in(*found, std::ios::binary);
-  if (!in) return std::nullopt;
   std::string line;
   char c = 0;
-  while (line.size() <= kMaxLine && in.get(c) && c != '\n' && c != '\x1a') line += c;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > kMaxLine) line.resize(kMaxLine);
-  return line;
+  while (lines.size() < count && in.get(c) && c != '\x1a') {
+    if (c != '\n') {
+      if (line.size() <= kMaxLine) line += c;
+      continue;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(0, kMaxLine));
+    line.clear();
+  }
+  if (!line.empty() && lines.size() < count) {
+    if (line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(0, kMaxLine));
+  }
+  return lines;
 }
 
 std::optional<std::string> RealDirectory(const std::string& path) {
@@ -71,10 +89,17 @@ std::optional<std::string> OtherGameDirectory(const std::string& game_dir, std::
 
 RunDirectories DirectoriesOfRun(const std::string& game_dir) {
   RunDirectories run{.dirs = {game_dir}, .lines = {}};
+  std::vector<std::pair<std::string, std::string>> named;  // the file that names it, the line
   for (const char* name : kPathFiles) {
-    const auto line = FirstLine(game_dir, name);
-    if (!line || line->empty()) continue;
-    const std::string host = HostPathIn(game_dir, *line);
+    const auto lines = FirstLines(game_dir, name, 1);
+    if (!lines.empty()) named.emplace_back(name, lines.front());
+  }
+  const auto ibbs = FirstLines(game_dir, "IBBS.CFG", kLastWorkLine);
+  for (size_t n = kFirstWorkLine; n <= ibbs.size(); ++n)
+    named.emplace_back("IBBS.CFG line " + std::to_string(n), ibbs[n - 1]);
+  for (const auto& [name, line] : named) {
+    if (line.empty()) continue;
+    const std::string host = HostPathIn(game_dir, line);
     const auto dir = RealDirectory(FindEntry(host).value_or(host));
     if (!dir) continue;
     run.dirs.push_back(*dir);
@@ -84,7 +109,7 @@ RunDirectories DirectoriesOfRun(const std::string& game_dir) {
     for (const auto& d : run.dirs) known = known || d == *other;
     if (known) continue;
     run.dirs.push_back(*other);
-    run.lines.push_back(std::string(name) + " leads to \"" + *dir + "\" in another game directory, \"" + *other +
+    run.lines.push_back(name + " leads to \"" + *dir + "\" in another game directory, \"" + *other +
                         "\"; this run locks that directory too.");
   }
   return run;

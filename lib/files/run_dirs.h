@@ -1,15 +1,16 @@
 // The directories a run of the tools in a game directory may change, for
-// its run lock (host/run_lock.h): the game directory itself and every
+// its run lock (host/run_lock.h): the game directory itself, every
 // directory its five path files (dpath.dat, apath.dat, mpath.dat, opath.dat,
-// bapath.dat) lead to. A path file that leads into another game directory (a
-// copy made with `cp -a` whose dpath.dat still names the original's data)
-// adds that game directory as well, with a line that says so: a run there
-// holds its lock on it, so the two runs take turns.
+// bapath.dat) lead to, and the game's own league directories of IBBS.CFG
+// (lines 6 to 9: infiles, outfiles, outzip, inzip), which zepibbs fills and
+// empties. A directory that lies in another game directory (a copy made with
+// `cp -a` keeps the original's full paths in dpath.dat and IBBS.CFG) adds
+// that game directory as well, with a line that says so: a run there holds
+// its lock on it, so the two runs take turns.
 //
-// IBBS.CFG's directories are not among them: the game's own there (infiles,
-// inzip, outfiles, outzip) lie in the game directory, and the mailer's are
-// shared with the mailer, which takes no run lock; our runs only add files
-// of names of their own there.
+// The mailer's directories (IBBS.CFG lines 4 and 5) are not among them: they
+// are shared with the mailer, which takes no run lock, and our runs only add
+// messages and archives of names of their own there or take their own.
 #pragma once
 
 #include <string>

@@ -230,6 +230,30 @@ TEST(RunLock, ItCoversTheDirectoriesThePathFilesLeadTo) {
   EXPECT_EQ(copy.Read("probe.log"), "C start\nC end\n");
 }
 
+// The same for IBBS.CFG's league directories (lines 6 to 9) of a copy; the
+// mailer's (lines 4 and 5) are not the game's.
+TEST(RunLock, ItCoversTheLeagueDirectoriesOfIbbsCfg) {
+  TempDir original;
+  original.Write("dpath.dat", original.Path() + "/data\r\n");
+  original.Write("infiles/.keep", "");
+  TempDir mailer;
+  mailer.Write("netmail/.keep", "");
+  TempDir copy;
+  copy.Write("IBBS.CFG", "66:100/7\r\n66:100/0\r\nZUZAZOD & IVIVU\r\n" + mailer.Path() + "/netmail\r\nNone\r\n" +
+                             original.Path() + "/infiles/\r\n" + copy.Path() + "/outfiles/\r\n");
+  {
+    HeldLock held(mailer.Path() + "/netmail");
+    auto r = RunPiped({BinaryPath("run_lock_probe"), "C", "0"}, In(copy, {"ZEP_LOCK_WAIT=0"}));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "IBBS.CFG line 6 leads to \"" + original.Path() + "/infiles\" in another game directory, \"" +
+                         original.Path() + "\"; this run locks that directory too.\n");
+  }
+  HeldLock held(original.Path() + "/infiles");
+  auto r = RunPiped({BinaryPath("run_lock_probe"), "C", "0"}, In(copy, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_EQ(r.exit_code, 11);
+  EXPECT_THAT(r.err, HasSubstr(kWaiting + original.Path() + "/infiles\""));
+}
+
 // The directories are taken in the order of their inode numbers, whichever
 // is the game directory: a run whose game directory comes second holds the
 // first while it waits for the second. (Two runs that took them in different
