@@ -1,4 +1,6 @@
 #include "files/dos_path.h"
+#include <sys/stat.h>
+
 #include "console/text.h"
 #include "host/context.h"
 #include "host/version.h"
@@ -28,12 +30,17 @@ constexpr char kUsage[] =
     "directory; nothing is touched) or a run-time error; 2 FULL without dpath.dat.\n";
 
 // STATUS shows and changes nothing; READ lists the stored messages, and
-// changes nothing once IBBS.CFG is there (without it the run would make it).
+// changes nothing once IBBS.CFG is there (without it, or with an empty one,
+// the run would make it).
 // Neither waits for a run, nor keeps one waiting.
 zep::RunLock LockFor(const std::string& cwd, const std::vector<std::string>& args) {
   const std::string mode = args.empty() ? std::string() : zep::UpperAscii(args.front());
   if (mode == "STATUS") return zep::RunLock::kNone;
-  if (mode == "READ" && zep::FindEntry(cwd + "/IBBS.CFG")) return zep::RunLock::kNone;
+  if (mode == "READ") {
+    const auto cfg = zep::FindEntry(cwd + "/IBBS.CFG");
+    struct stat st {};
+    if (cfg && stat(cfg->c_str(), &st) == 0 && st.st_size > 0) return zep::RunLock::kNone;
+  }
   return zep::RunLock::kGameDirectory;
 }
 
