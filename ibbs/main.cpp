@@ -1,7 +1,7 @@
-#include "files/dos_path.h"
 #include <sys/stat.h>
 
 #include "console/text.h"
+#include "files/dos_path.h"
 #include "host/context.h"
 #include "host/version.h"
 #include "zepibbs.h"
