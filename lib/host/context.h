@@ -63,12 +63,14 @@ struct ProgramInfo {
 // host/signals.h. An argument "--help" prints the usage, "--version" the name
 // and version; both end with 0 and nothing else happens (no lock is taken).
 // Then the arguments are checked against ProgramInfo::args: one the program
-// does not take ends the run with kExitBadArguments and one line on
-// standard error, before the lock and before any file. Then the run lock of the current directory is taken (RunLock::kGameDirectory):
-// a run that finds another waits for it, and ends with kExitRunLockTimeout
-// when the wait is over before the other run. The checked arguments
-// reach the program. A first argument "--bench-free-ticks" (benchmarks
-// only) runs the program on a virtual clock, so that its pauses cost nothing.
+// does not take ends the run with kExitBadArguments and one line on standard
+// error, before the lock and before any file. Then the run lock of the
+// current directory and the directories its path files lead to is taken
+// (RunLock::kGameDirectory, kWhileWorking): a run that finds another waits
+// for it, and ends with kExitRunLockTimeout when the wait is over before the
+// other run. The checked arguments reach the program. A first argument
+// "--bench-free-ticks" (benchmarks only) runs the program on a virtual
+// clock, so that its pauses cost nothing.
 int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info);
 
 }  // namespace zep

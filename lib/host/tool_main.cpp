@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "arguments.h"
@@ -69,15 +70,8 @@ class LockWhileWorking final : public Console::KeyWaits {
   Console* con_ = nullptr;
 };
 
-}  // namespace
-
-int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  bool free_ticks = false;
-  if (!args.empty() && args.front() == "--bench-free-ticks") {
-    free_ticks = true;
-    args.erase(args.begin());
-  }
+// --help and --version, anywhere on the line: the exit code once answered.
+std::optional<int> AnswerInfo(const std::vector<std::string>& args, const ProgramInfo& info) {
   for (const auto& a : args) {
     if (a == "--help") {
       std::fputs(info.usage, stdout);
@@ -88,7 +82,30 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
   }
+  return std::nullopt;
+}
 
+// The run lock of every directory the run changes, before the screen or any
+// file (a run that waits has shown nothing yet): 0, or the exit code of a
+// run that must end.
+int LockRun(const std::string& cwd, const Environment& env) {
+  const RunDirectories dirs = DirectoriesOfRun(cwd);
+  for (const auto& line : dirs.lines) std::fputs((line + "\n").c_str(), stderr);
+  const RunLockResult lock = TakeRunLocks(dirs.dirs, RunLockWait(env), stderr);
+  if (lock.code != 0) std::fputs((lock.report + "\n").c_str(), stderr);
+  return lock.code;
+}
+
+}  // namespace
+
+int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  bool free_ticks = false;
+  if (!args.empty() && args.front() == "--bench-free-ticks") {
+    free_ticks = true;
+    args.erase(args.begin());
+  }
+  if (auto answered = AnswerInfo(args, info)) return *answered;
   CheckedArguments checked = CheckArguments(info.args, std::move(args));
   if (!checked.refused.empty()) {
     std::fputs((RefusalLine(info.name, checked.refused) + "\n").c_str(), stderr);
@@ -100,14 +117,7 @@ int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info) 
   Environment env = Environment::FromProcess();
   const RunLock lock_kind = info.lock_for != nullptr ? info.lock_for(cwd, args) : info.lock;
   if (lock_kind != RunLock::kNone) {
-    // Before the screen or any file: a run that waits has shown nothing yet.
-    const RunDirectories dirs = DirectoriesOfRun(cwd);
-    for (const auto& line : dirs.lines) std::fputs((line + "\n").c_str(), stderr);
-    RunLockResult lock = TakeRunLocks(dirs.dirs, RunLockWait(env), stderr);
-    if (lock.code != 0) {
-      std::fputs((lock.report + "\n").c_str(), stderr);
-      return lock.code;
-    }
+    if (const int code = LockRun(cwd, env); code != 0) return code;
   }
 
   InstallSignalHandling();
