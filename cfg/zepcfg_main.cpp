@@ -10,7 +10,8 @@ constexpr char kUsage[] =
     "files and edits its data files (league sites, hacker sites, gangstas,\n"
     "scrambled words, trivia, IGMs, contests), from a full-screen menu.\n"
     "Run it from the game's main directory; its overlay file zepcfg.ovr must lie\n"
-    "beside the program. It takes no arguments.\n"
+    "beside the program. It takes no arguments. It holds the run lock of the\n"
+    "game directory only while it works, never while it waits for a key.\n"
     "Exit codes: 0 done; 2 the overlay file is missing, or an argument (one line\n"
     "on standard error, nothing touched); 3 the overlay file is unusable; the system's error number after a one-line run-time error report\n"
     "on standard error.\n";
