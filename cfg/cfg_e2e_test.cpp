@@ -3,6 +3,7 @@
 // its score reset.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -287,6 +288,48 @@ TEST(ZepcfgFaults, AKillAtAnyPointOfTheScoreResetLeavesTheOldOrTheNewFile) {
     EXPECT_THAT(results[i], ::testing::Not(HasSubstr("BROKEN"))) << points[i].what;
     std::cout << "zepcfg killed at " << points[i].what << ": " << results[i] << "\n";
   }
+}
+
+// zepcfg holds the run lock only while it works: at a screen, waiting for
+// the sysop, it holds none, so the night's exchange runs; a key that comes
+// while another run works waits for that run to end.
+TEST(ZepcfgEndToEnd, AtAScreenItHoldsNoLockAndAKeyWaitsForARunningRun) {
+  TempDir game;
+  SetUpGame(game);
+  e2e::TmuxOptions options;
+  options.cwd = game.Path();
+  options.env = {"PATH=/usr/bin:/bin"};
+  e2e::TmuxSession s({BinaryPath("zepcfg")}, options);
+  ASSERT_TRUE(s.Started()) << s.Error();
+  ASSERT_TRUE(s.WaitForText("CONFIG+")) << s.Text();
+  s.SendKeys({"Down", "Down", "Enter"});  // Edit Sites: the league site editor's screen
+  ASSERT_TRUE(s.WaitForTextGone("CONFIG+")) << s.Text();
+
+  e2e::RunOptions now;
+  now.cwd = game.Path();
+  now.env = {"ZEP_LOCK_WAIT=0"};
+  auto probe = e2e::RunPiped({BinaryPath("run_lock_probe"), "P", "0"}, now);
+  EXPECT_EQ(probe.exit_code, 0) << probe.err;
+  EXPECT_EQ(probe.err, "");
+  auto out = e2e::RunPiped({BinaryPath("zepibbs"), "OUT"}, now);
+  EXPECT_NE(out.exit_code, 11) << out.err;
+  EXPECT_THAT(out.err, ::testing::Not(HasSubstr("Another run")));
+
+  // Another run holds the lock: the key is taken once that run has ended,
+  // and the bottom line says why nothing happens until then.
+  const int held = open(game.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  s.SendKeys({"q"});  // back to the main menu
+  ASSERT_TRUE(s.WaitForText("Another run of the tools is working here; waiting for it to end.")) << s.Text();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_THAT(s.Text(), HasSubstr("EDITING THE BOARDS"));
+  EXPECT_FALSE(s.Ended());
+  close(held);
+  ASSERT_TRUE(s.WaitForText("CONFIG+")) << s.Text();
+  EXPECT_THAT(s.Text(), ::testing::Not(HasSubstr("Another run")));
+  s.SendKeys({"Escape"});
+  ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  EXPECT_EQ(s.ExitStatus(), 0);
 }
 
 }  // namespace

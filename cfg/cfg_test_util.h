@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -19,6 +20,19 @@ inline std::string ShippedOverlay() {
   std::ifstream in(ZEP_CFG_OVERLAY, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
+
+// What another run does while zepcfg waits for a key: `then` runs when the
+// console's key wait number `at` (from 1) starts.
+struct AtKeyWait final : Console::KeyWaits {
+  AtKeyWait(int at_wait, std::function<void()> action) : at(at_wait), then(std::move(action)) {}
+  void Starts() override {
+    if (++waits == at) then();
+  }
+  void Ends() override {}
+  int at;
+  std::function<void()> then;
+  int waits = 0;
+};
 
 class CfgDir : public TestDir {
  protected:

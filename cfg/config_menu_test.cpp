@@ -262,6 +262,26 @@ TEST_F(ConfigMenuTest, IbbsEditorKeepsALineOnEnterAndWritesExactlyNineLines) {
   EXPECT_EQ(session.own_address, "1:2/3");
 }
 
+// zepcfg waits for keys without the run lock: a line another run changed
+// meanwhile is shown after the next key and kept by the save; the sysop's
+// edits go over it.
+TEST_F(ConfigMenuTest, IbbsEditorShowsAndKeepsWhatAnotherRunWroteMeanwhile) {
+  for (const char* d : {"IN", "OUT", "OZ", "IZ"}) Mkdir(d);
+  Write("IBBS.CFG", kTwelveLines);
+  // Wait 1: the config menu's D; 2: the question N; 3: the editor's B.
+  AtKeyWait other(3, [&] { Write("IBBS.CFG", "1:2/3\r\n1:2/0\r\nOLD DOOR\r\nC:\\NM\r\nNONE\r\nIN/\r\nOUT/\r\nOZ/\r\nIZ/\r\n"); });
+  con.TellKeyWaits(&other);
+  con.Type("DNB1:9/9\r");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(con.RowText(4), "D.Net Mail Path [C:\\NM]");
+  Write("IBBS.CFG", kTwelveLines);
+  other.waits = 0;
+  con.Type("DNB1:9/9\rqQ");  // the same again, saved
+  EXPECT_TRUE(Run());
+  con.TellKeyWaits(nullptr);
+  EXPECT_EQ(Read("IBBS.CFG"), "1:2/3\r\n1:9/9\r\nOLD DOOR\r\nC:\\NM\r\nNONE\r\nIN/\r\nOUT/\r\nOZ/\r\nIZ/\r\n");
+}
+
 TEST_F(ConfigMenuTest, IbbsEditorTypedTextIsUpperCasedAndTheFieldStandsAtItsColumn) {
   Write("IBBS.CFG", kTwelveLines);
   con.Type("DNAnew door");

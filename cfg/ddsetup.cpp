@@ -96,7 +96,10 @@ int Ddsetup(Context& ctx) {
         ReadOneKey(con);
         continue;
       }
-      ReplaceFileContents(ctx, kCtlFile, "zep.$$$", CtlWithForm(old_lines, form));
+      // The other lines as they are now: another run may have changed
+      // zep.ctl while the form was open (ddsetup holds no lock at a key).
+      const auto now = ReadSmallFile(ctx, kCtlFile);
+      ReplaceFileContents(ctx, kCtlFile, "zep.$$$", CtlWithForm(now ? SplitLines(*now) : old_lines, form));
       break;
     }
     const FormField& f = kFormFields[static_cast<size_t>(choice.position - 1)];

@@ -45,6 +45,17 @@ TEST_F(DdsetupRun, EditsTheFormAndReplacesTheFile) {
   EXPECT_FALSE(Exists("zep.$$$"));
 }
 
+// A line another run added while the form was open stays.
+TEST_F(DdsetupRun, TheSaveKeepsWhatAnotherRunWroteMeanwhile) {
+  Write("zep.ctl", "SYSOPFIRST Jo\r\nSYSOPLAST Ng\r\nBBSNAME Old\r\n");
+  AtKeyWait other(2, [&] { Write("zep.ctl", "SYSOPFIRST Jo\r\nSYSOPLAST Ng\r\nBBSNAME Old\r\nLOCKBAUD 38400\r\n"); });
+  con.TellKeyWaits(&other);
+  con.Type("C\b\b\bNew\rS");
+  EXPECT_TRUE(Run());
+  con.TellKeyWaits(nullptr);
+  EXPECT_EQ(Read("zep.ctl"), "SYSOPFIRST Jo\r\nSYSOPLAST Ng\r\nBBSNAME New\r\nLOCKBAUD 38400\r\n");
+}
+
 TEST_F(DdsetupRun, QuittingLeavesTheFileAsItWas) {
   Write("zep.ctl", "sysopfirst a\nrest\n");
   con.Type("Bxyz\rq");

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "current_file.h"
 #include "files/dos_file.h"
 
 namespace zep {
@@ -18,6 +19,8 @@ struct Context;
 
 namespace zep::cfg {
 
+// Every read and write goes to the file under the name now (current_file.h):
+// another run may have replaced it between two keys.
 class EditorFile {
  public:
   // An existing file opened for reading and writing; nullopt when it cannot be.
@@ -38,8 +41,10 @@ class EditorFile {
   void Close() { file_.Close(); }
 
  private:
-  EditorFile(DosFile file, size_t record_size) : file_(std::move(file)), size_(record_size) {}
-  DosFile file_;
+  EditorFile(const Context& ctx, DosFile file, size_t record_size)
+      : file_(ctx, std::move(file), DosFile::Mode::kReadWrite), size_(record_size) {}
+  DosFile& File() { return file_.File(); }
+  CurrentFile file_;
   size_t size_;
 };
 

@@ -2,6 +2,7 @@
 target_sources(zep_cfg PRIVATE
   browser.cpp
   contest.cpp
+  current_file.cpp
   editor_file.cpp
   editor_input.cpp
   gangstas.cpp
@@ -16,6 +17,7 @@ target_sources(zep_cfg PRIVATE
 
 zep_test(cfg_editors_test
   browser_test.cpp
+  editor_file_test.cpp
   contest_magazine_test.cpp
   gangstas_test.cpp
   ghetto_editor_test.cpp

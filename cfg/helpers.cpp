@@ -3,6 +3,7 @@
 #include "files/file_ops.h"
 #include "files/helper_dirs.h"
 #include "files/runner.h"
+#include "host/run_lock.h"
 
 namespace zep::cfg {
 
@@ -17,7 +18,11 @@ std::string HelperToStart(const CfgSession& s, std::string_view dos_name, std::s
 
 void RunHelper(CfgSession& s, std::string_view dos_name, std::string_view installed,
                std::string_view params) {
+  // The helper takes the run lock itself if it needs it, and only while it
+  // works: while it is open (the viewer all night) no run waits for ours.
+  LeaveRunLocks();
   RunFound(s.ctx, HelperToStart(s, dos_name, installed), params);
+  RetakeRunLocksOrEnd(s.ctx.env);
 }
 
 std::string QuotedParameter(std::string_view text) {

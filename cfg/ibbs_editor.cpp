@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,18 @@ void EditIbbsCfg(CfgSession& s) {
   }
   if (load) LoadIbbsConfig(ctx);
 
-  std::vector<std::string> lines = ReadTextLines(ctx, kIbbsCfg, kFields.size());
-  lines.resize(kFields.size());
+  // The lines as they are on disk after every key (zepcfg holds no lock
+  // while it waits for one), with the sysop's edits over them.
+  std::vector<std::optional<std::string>> edited(kFields.size());
+  std::vector<std::string> lines;
+  const auto as_now = [&] {
+    lines = ReadTextLines(ctx, kIbbsCfg, kFields.size());
+    lines.resize(kFields.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (edited[i]) lines[i] = *edited[i];
+  };
   for (;;) {
+    as_now();
     Draw(s, lines);
     const KeyChoice choice = ReadKeyFrom(ctx.con, "ABCDEFGHIQ?");
     if (choice.key == 'Q') break;
@@ -88,8 +98,9 @@ void EditIbbsCfg(CfgSession& s) {
     // cut before it is cleaned so that no blank ends it.
     if (i == 2) CleanInputTo(text, kDoorNameField);
     else CleanInput(text);
-    if (!text.empty()) lines[i] = text;
+    if (!text.empty()) edited[i] = text;
   }
+  as_now();
   std::string contents;
   for (const std::string& line : lines) contents += line + "\r\n";
   ReplaceFileContents(ctx, kIbbsCfg, "IBBS.$$$", contents);

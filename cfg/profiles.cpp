@@ -7,6 +7,7 @@
 #include "console/edit_line.h"
 #include "console/keyboard.h"
 #include "console/text.h"
+#include "current_file.h"
 #include "files/dos_file.h"
 #include "line_input.h"
 #include "records/player_record.h"
@@ -17,23 +18,24 @@ namespace {
 
 constexpr size_t kRec = PlayerRecord::kSize;
 
-// users.dat open for reading, one record at a time.
+// users.dat open for reading, one record at a time: the file under the
+// name now (the game or onnowfix may have replaced it between two keys).
 class Players {
  public:
   static std::optional<Players> Open(CfgSession& s) {
     auto file = DosFile::TryOpen(s.ctx, s.DataFile("\\users.dat"), DosFile::Mode::kRead);
     if (!file) return std::nullopt;
-    return Players(std::move(*file));
+    return Players(CurrentFile(s.ctx, std::move(*file), DosFile::Mode::kRead));
   }
-  uint32_t Count() { return static_cast<uint32_t>(file_.Size() / kRec); }
+  uint32_t Count() { return static_cast<uint32_t>(File().Size() / kRec); }
   bool Read(uint32_t k, PlayerRecord& rec) {
-    return file_.ReadAt(uint64_t{k} * kRec, rec.data(), kRec) == kRec;
+    return File().ReadAt(uint64_t{k} * kRec, rec.data(), kRec) == kRec;
   }
-  DosFile& File() { return file_; }
+  DosFile& File() { return file_.File(); }
 
  private:
-  explicit Players(DosFile file) : file_(std::move(file)) {}
-  DosFile file_;
+  explicit Players(CurrentFile file) : file_(std::move(file)) {}
+  CurrentFile file_;
 };
 
 void NoPlayerFile(CfgSession& s) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "cfg_test_util.h"
@@ -81,6 +82,27 @@ TEST_F(Profiles, AnEditedProfileChangesOnlyItsNamedFieldsAndIsSavedWhole) {
   EXPECT_TRUE(after.substr(kRec) == before.substr(kRec));
   EXPECT_FALSE(Exists("data/users.$$$"));
   EXPECT_EQ(con.RowText(3), "Name:Bob");  // shown again from the file
+}
+
+// Between two keys another run (the game, onnowfix) replaces users.dat:
+// the save writes the edited record into the file as that run left it.
+TEST_F(Profiles, ASaveKeepsWhatAnotherRunWroteWhileTheProfileWasEdited) {
+  Users(3);
+  std::string theirs = Read("data/users.dat");
+  theirs[2 * kRec + 5] ^= 0x55;           // their change of player 2
+  theirs += theirs.substr(kRec, kRec);    // and a new player
+  AtKeyWait replacer(2, [&] {
+    Write("data/users.new", theirs);
+    ASSERT_EQ(std::rename(P("data/users.new").c_str(), P("data/users.dat").c_str()), 0);
+  });
+  con.TellKeyWaits(&replacer);
+  con.Type("E\b\bBob\rnyy");
+  EXPECT_FALSE(Run(EditProfiles));
+  con.TellKeyWaits(nullptr);
+  const std::string after = Read("data/users.dat");
+  ASSERT_EQ(after.size(), 4 * kRec);
+  EXPECT_EQ(after.substr(1, 3), "Bob");
+  EXPECT_TRUE(after.substr(kRec) == theirs.substr(kRec));
 }
 
 TEST_F(Profiles, AnEditThatIsNotSavedChangesNothing) {

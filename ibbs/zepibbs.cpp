@@ -97,12 +97,6 @@ int InboundCode(bool taken_in) { return taken_in ? 0 : kExitNotTakenIn; }
 
 }  // namespace
 
-bool ZepibbsShowsOnly(const std::vector<std::string>& args) {
-  if (args.empty()) return false;
-  const std::string mode = UpperAscii(args[0]);
-  return mode == "STATUS" || mode == "READ";
-}
-
 int Zepibbs(Context& ctx) {
   if (!ctx.args.empty() && UpperAscii(ctx.args[0]) == "STATUS") return Status(ctx);
   if (!ctx.args.empty() && UpperAscii(ctx.args[0]) == "READ") return Read(ctx);

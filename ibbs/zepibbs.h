@@ -19,9 +19,5 @@ inline constexpr int kExitNotTakenIn = 71;   // EPROTO: what came was not all ta
 // of the codes above.
 int Zepibbs(Context& ctx);
 
-// Whether a run with these arguments only shows (STATUS, READ): it changes
-// no file and takes no run lock, so that it runs beside another run. READ,
-// like STATUS, ends with 2 without IBBS.CFG instead of setting one up.
-bool ZepibbsShowsOnly(const std::vector<std::string>& args);
 
 }  // namespace zep

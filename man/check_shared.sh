@@ -33,7 +33,7 @@ has pkzip.1 1 "pkzip -EX <base> <dir>*.* builds <base>.ZIP"
 has zepibbs.1 1 "IN|LIN|OUT|FULL|HUB|READ|STATUS sends"
 # A page says what its own program takes and how it ends.
 has lgrank.1 0 "takes no arguments"
-has lgrank.1 1 "--site without a value (one line, nothing touched)"
+has lgrank.1 1 "an empty name after --html or --site (one line, nothing touched)"
 has lgrank.1 1 "also writes the bulletin as one HTML page to FILE"
 has pkunzip.1 1 "only tests the archive; nothing is written"
 has pkunzip.1 0 "adds the files to the archive that is there"

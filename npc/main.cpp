@@ -11,8 +11,9 @@ constexpr char kUsage[] =
     "Run it from the game's main directory (the one holding the three lists and\n"
     "data/). It takes no arguments and asks nothing.\n"
     "Exit codes: 0 done; 1 a list holds too few entries; 2 a list is missing\n"
-    "(nothing is written in either case); the system's error number after a\n"
-    "one-line run-time error report on standard error.\n";
+    "(nothing is written in either case), or an argument (one line on standard\n"
+    "error, nothing touched); the system's error number after a one-line\n"
+    "run-time error report on standard error.\n";
 
 }  // namespace
 

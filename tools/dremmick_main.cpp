@@ -10,8 +10,9 @@ constexpr char kUsage[] =
     "the previous file as data/users.old.\n"
     "Run it from the game's main directory (the one holding data/). It takes no\n"
     "arguments and asks nothing.\n"
-    "Exit codes: 0 done (also when there is no users.dat); the system's error\n"
-    "number after a one-line run-time error report on standard error.\n";
+    "Exit codes: 0 done (also when there is no users.dat); 2 an argument (one\n"
+    "line on standard error, nothing touched); the system's error number after a\n"
+    "one-line run-time error report on standard error.\n";
 
 }  // namespace
 

@@ -12,9 +12,10 @@ constexpr char kUsage[] =
     "Run it from the game's main directory (the one holding data/), for example\n"
     "from the board's start-up or event batch. It takes no arguments and asks\n"
     "nothing.\n"
-    "Exit codes: 0 done (also when there is no users.dat); the system's error\n"
-    "number after a one-line run-time error report on standard error; 128 plus\n"
-    "the signal number when it was interrupted or terminated.\n";
+    "Exit codes: 0 done (also when there is no users.dat); 2 an argument (one\n"
+    "line on standard error, nothing touched); the system's error number after a\n"
+    "one-line run-time error report on standard error; 128 plus the signal\n"
+    "number when it was interrupted or terminated.\n";
 
 }  // namespace
 

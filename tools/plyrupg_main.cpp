@@ -11,9 +11,9 @@ constexpr char kUsage[] =
     "already in the current format is left alone.\n"
     "Run it from the game's main directory (the one holding data/). It takes no\n"
     "arguments and asks nothing.\n"
-    "Exit codes: 0 done (also when there is no users.dat or nothing to do); the\n"
-    "system's error number after a one-line run-time error report on standard\n"
-    "error.\n";
+    "Exit codes: 0 done (also when there is no users.dat or nothing to do); 2 an\n"
+    "argument (one line on standard error, nothing touched); the system's error\n"
+    "number after a one-line run-time error report on standard error.\n";
 
 }  // namespace
 

@@ -24,14 +24,28 @@
 # An IBBS.CFG or ROUTE.CFG that differs from the new one is kept as
 # NAME.old (NAME.old.2, ... when that is taken); an existing site.dat and
 # path files are left as they are.
+# --help shows this text, --version the version; any other word that
+# starts with '-' is refused (exit code 2, nothing written).
 # With LEAGUE_PRINT=1 nothing is written: each file is printed after a line
 # "==> path <==" (site.dat as a list of its records; this is how the league
 # guide shows them).
 set -euo pipefail
 
-me=${0##*/}
+me=zep-league-setup
+version=1.0.0
+usage() { awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0"; }
+case ${1-} in
+  --help) usage; exit 0 ;;
+  --version) echo "$me $version"; exit 0 ;;
+esac
+for arg in "$@"; do
+  if [[ $arg == -?* ]]; then
+    echo "$me: unknown option \"$arg\"; \"$me --help\" shows what it takes" >&2
+    exit 2
+  fi
+done
 if [ $# -lt 6 ]; then
-  awk 'NR > 1 && !/^#/ { exit } NR > 1 { sub(/^# ?/, ""); print }' "$0" >&2
+  usage >&2
   exit 2
 fi
 node=$1 game=$2 own=$3 listen=$4 hub=$5

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zep {
@@ -46,6 +47,11 @@ struct UnpackLimits {
 inline constexpr UnpackLimits kUnpackLimits{1ULL << 30, 10000};  // 1 GiB, 10,000 entries
 
 int Pkzip(Context& ctx);
+
+// Whether a word is one of pkzip's or pkunzip's own option words (letters in
+// either case, several in one word: "-EX", "-u", "-eo").
+bool IsPkzipOption(std::string_view word);
+bool IsPkunzipOption(std::string_view word);
 
 // A file as an archive holds it: its name (the bytes as stored), size and
 // CRC-32.

@@ -358,6 +358,11 @@ std::optional<std::string> FindArchive(const Context& ctx, std::string_view dos_
 
 }  // namespace
 
+bool IsPkunzipOption(std::string_view word) {
+  UnpackOptions opts;
+  return word.size() > 1 && word[0] == '-' && TakeOption(word, opts);
+}
+
 int PkunzipWithLimits(Context& ctx, const UnpackLimits& limits) {
   UnpackOptions opts;
   for (const auto& a : ctx.args) {

@@ -483,6 +483,11 @@ std::optional<ArchiveMember> MemberForFile(const std::string& host_path, const s
   return ArchiveMember{name, data->size(), static_cast<uint32_t>(crc)};
 }
 
+bool IsPkzipOption(std::string_view word) {
+  PackOptions opts;
+  return word.size() > 1 && word[0] == '-' && TakeOption(word, opts);
+}
+
 int Pkzip(Context& ctx) {
   PackOptions opts;
   for (const auto& a : ctx.args) {

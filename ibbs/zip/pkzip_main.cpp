@@ -13,10 +13,14 @@ constexpr char kUsage[] =
     "relative to the current one.\n"
     "Exit codes: 0 done; 1 a file was left out; 3 (-u) the archive there is not\n"
     "a ZIP archive; 12 nothing to pack (an archive there is left as it is); 14\n"
-    "the archive could not be written; 16 bad command line.\n";
+    "the archive could not be written; 16 no archive named; 2 an option it does\n"
+    "not take (one line on standard error, nothing touched).\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zep::ToolMain(argc, argv, zep::Pkzip, {"pkzip", zep::kToolsVersion, kUsage, zep::RunLock::kNone});
+  return zep::ToolMain(argc, argv, zep::Pkzip, {"pkzip", zep::kToolsVersion, kUsage, zep::RunLock::kNone,
+                                                    {.max_operands = zep::kAnyNumber,
+                                                     .own_option = zep::IsPkzipOption,
+                                                     .options_lead = true}});
 }

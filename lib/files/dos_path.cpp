@@ -146,7 +146,9 @@ std::string FoldCase(std::string_view name) {
   return out;
 }
 
-std::string HostPath(const Context& ctx, std::string_view dos_name) {
+std::string HostPath(const Context& ctx, std::string_view dos_name) { return HostPathIn(ctx.cwd, dos_name); }
+
+std::string HostPathIn(std::string_view cwd, std::string_view dos_name) {
   std::string_view rest = dos_name;
   bool absolute = false;
   if (rest.size() >= 2 && rest[1] == ':' &&
@@ -156,7 +158,7 @@ std::string HostPath(const Context& ctx, std::string_view dos_name) {
   }
   if (!rest.empty() && (rest[0] == '/' || rest[0] == '\\')) absolute = true;
 
-  std::string out = absolute ? std::string() : ctx.cwd;
+  std::string out = absolute ? std::string() : std::string(cwd);
   while (!out.empty() && out.back() == '/') out.pop_back();
   size_t i = 0;
   while (i < rest.size()) {

@@ -24,6 +24,8 @@ struct Context;
 // Repeated separators, "." levels and trailing separators are dropped.
 // Nothing is looked up and no letter case is changed.
 std::string HostPath(const Context& ctx, std::string_view dos_name);
+// The same, relative to the directory cwd.
+std::string HostPathIn(std::string_view cwd, std::string_view dos_name);
 
 // SameNameIgnoringCase (host/ascii_case.h) compares DOS names.
 // The name with ASCII letters in lower case: equal for names that

@@ -244,7 +244,9 @@ int Console::ReadKey() {
   shown_ = true;
   Present();
   FlushOutput();
+  if (key_waits_ != nullptr) key_waits_->Starts();
   int key = NextKey();
+  if (key_waits_ != nullptr) key_waits_->Ends();
   scan_code_pending_ = key == 0 && !scan_code_pending_;
   return key;
 }

@@ -92,6 +92,18 @@ class Console {
   // scan code has not been read yet.
   bool ScanCodePending() const { return scan_code_pending_; }
 
+  // Told when ReadKey starts and ends waiting for a key (a run that leaves
+  // its run lock while the sysop is away, host/run_lock.h); none by default.
+  class KeyWaits {
+   public:
+    virtual void Starts() = 0;
+    virtual void Ends() = 0;  // may end the program (a ProgramExit)
+
+   protected:
+    ~KeyWaits() = default;
+  };
+  void TellKeyWaits(KeyWaits* to) { key_waits_ = to; }
+
   // Makes everything written so far visible now. A backend may hold output
   // back while the program works (the terminal does, so that the screen for
   // one key goes out in one write); it is always shown before a key wait, and
@@ -182,6 +194,7 @@ class Console {
   bool cursor_moved_ = true;
   bool shown_ = false;
   bool scan_code_pending_ = false;
+  KeyWaits* key_waits_ = nullptr;
 };
 
 }  // namespace zep

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "clock.h"
 #include "console.h"
 #include "environment.h"
@@ -40,32 +41,41 @@ using ProgramFn = int (*)(Context&);
 int RunTool(Context& ctx, ProgramFn program, int* end_signal = nullptr);
 
 // Whether a program takes the run lock of its game directory (host/run_lock.h)
-// before it starts: every program that works on the game's files does.
-enum class RunLock { kGameDirectory, kNone };
+// before it starts: every program that works on the game's files does. An
+// interactive one that may sit at a screen all night (zepcfg, ddsetup)
+// holds it only while it works: it leaves it while it waits for a key and
+// takes it again, with the normal wait, when the key has come.
+enum class RunLock { kGameDirectory, kWhileWorking, kNone };
 
-// What --help and --version show, and the run lock.
+// What --help and --version show, the run lock and the arguments taken.
 struct ProgramInfo {
   const char* name;     // the program's name as the sysop types it
   const char* version;  // the version, as --version shows it after the name
   // A few lines: what the program does, where it must run, its exit codes.
   const char* usage;
   RunLock lock = RunLock::kGameDirectory;
-  // When given: true for the arguments of a run that only shows and changes
-  // no file (zepibbs STATUS and READ), which then takes no lock, so that it
-  // runs while another run holds it.
-  bool (*shows_only)(const std::vector<std::string>& args) = nullptr;
+  // What the usage documents; every other argument is refused (host/arguments.h).
+  ArgumentRules args = NoArguments();
+  // Where the lock depends on the run mode (zepibbs STATUS changes nothing):
+  // the lock of a run in the directory cwd with these (checked) arguments,
+  // in place of `lock`.
+  RunLock (*lock_for)(const std::string& cwd, const std::vector<std::string>& args) = nullptr;
 };
 
 // main() of a real program: host console (terminal or plain text), real clock,
 // the process's current directory and environment, the signal rules of
 // host/signals.h. An argument "--help" prints the usage, "--version" the name
 // and version; both end with 0 and nothing else happens (no lock is taken).
-// Then root in a game directory of another user takes on that user's
-// identity (host/run_as_owner.h). Then the run lock of the current directory is taken (RunLock::kGameDirectory):
-// a run that finds another waits for it, and ends with kExitRunLockTimeout
-// when the wait is over before the other run. Every other argument
-// reaches the program. A first argument "--bench-free-ticks" (benchmarks
-// only) runs the program on a virtual clock, so that its pauses cost nothing.
+// Then the arguments are checked against ProgramInfo::args: one the program
+// does not take ends the run with kExitBadArguments and one line on standard
+// error, before the lock and before any file. Then root in a game directory
+// of another user takes on that user's identity (host/run_as_owner.h). Then
+// the run lock of the current directory and the directories its path files
+// lead to is taken (RunLock::kGameDirectory, kWhileWorking): a run that finds
+// another waits for it, and ends with kExitRunLockTimeout when the wait is
+// over before the other run. The checked arguments reach the program. A
+// first argument "--bench-free-ticks" (benchmarks only) runs the program on
+// a virtual clock, so that its pauses cost nothing.
 int ToolMain(int argc, char** argv, ProgramFn program, const ProgramInfo& info);
 
 }  // namespace zep

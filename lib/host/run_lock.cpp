@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "exit.h"
 
@@ -18,14 +21,15 @@ namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The directory whose run lock this process holds, once it holds one.
-struct stat g_locked_dir {};
-bool g_holds = false;
-
-void Holding(const struct stat& dir) {
-  g_locked_dir = dir;
-  g_holds = true;
-}
+// The directories whose run locks this process holds, in the order taken.
+struct HeldDir {
+  std::string path;
+  struct stat st {};
+  int fd = -1;
+  bool shared = false;  // held with the run that started this one
+};
+std::vector<HeldDir> g_held;
+bool g_left = false;  // LeaveRunLocks: let go until RetakeRunLocks
 
 // While the directory's lock is held: a descriptor this process was given
 // (not the one it just opened) that refers to the directory and is the one
@@ -79,83 +83,168 @@ std::chrono::seconds RunLockWait(const Environment& env) {
   return std::chrono::seconds(seconds);
 }
 
-RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait, std::FILE* lines) {
-  RunLockResult result;
-  // The directory only ever is read: open for reading, no file is created.
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return result;  // a directory we cannot open: the program's own checks report it
-  struct stat st{};
-  if (fstat(fd, &st) != 0) {
-    close(fd);
-    return result;
-  }
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    KeepAcrossExec(fd);
-    result.fd = fd;
-    Holding(st);
-    return result;
-  }
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Seconds(long long seconds) { return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"); }
+
+void Fail(RunLockResult& result, const std::string& dir, int error) {
+  result.code = error <= 0 || error > 255 ? 255 : error;
+  result.report = IoErrorReport("lock the game directory", dir, error);
+}
+
+// Takes the lock of one open directory: at once, from the run that started
+// this one, or after waiting until the deadline. False: the run must end
+// (result says why); true with d.fd < 0: the directory cannot be locked here.
+bool LockOne(HeldDir& d, Clock::time_point deadline, long long seconds, std::FILE* lines, RunLockResult& result) {
+  if (flock(d.fd, LOCK_EX | LOCK_NB) == 0) return true;
   const int first_error = errno;
-  // Someone holds it: the run that started this one, when a descriptor it
-  // gave us is the one holding it.
   if (first_error == EWOULDBLOCK) {
-    if (const int given = InheritedLock(st, fd); given >= 0) {
-      close(fd);
-      KeepAcrossExec(given);
-      result.fd = given;
-      result.shared = true;
-      Holding(st);
-      return result;
+    if (const int given = InheritedLock(d.st, d.fd); given >= 0) {
+      close(d.fd);
+      d.fd = given;
+      d.shared = true;
+      return true;
     }
-  }
-  if (first_error != EWOULDBLOCK) {
-    const int error = first_error;
-    close(fd);
-    if (CannotLockHere(error)) {
-      Line(lines, "The game directory \"" + dir + "\" cannot be locked here (" + std::strerror(error) +
+  } else {
+    close(d.fd);
+    d.fd = -1;
+    if (CannotLockHere(first_error)) {
+      Line(lines, "The game directory \"" + d.path + "\" cannot be locked here (" + std::strerror(first_error) +
                       "); going on without the run lock.");
-      return result;
+      return true;
     }
-    result.code = error <= 0 || error > 255 ? 255 : error;
-    result.report = IoErrorReport("lock the game directory", dir, error);
+    Fail(result, d.path, first_error);
+    return false;
+  }
+  Line(lines, "Another run of the tools is working in \"" + d.path + "\"; waiting for it to end (at most " +
+                  Seconds(seconds) + ").");
+  result.waited = true;
+  for (;;) {
+    if (flock(d.fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      Fail(result, d.path, errno);
+      return false;
+    }
+    const auto now = Clock::now();
+    if (now >= deadline) {
+      result.code = kExitRunLockTimeout;
+      result.report = "Another run of the tools is still working in \"" + d.path + "\" after " + Seconds(seconds) +
+                      "; this run ends without touching a file.";
+      return false;
+    }
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), deadline - now));
+  }
+  Line(lines, "The other run has ended; going on.");
+  return true;
+}
+
+// Locks the directories in order; on a failure lets go of those taken.
+bool LockAll(std::vector<HeldDir>& dirs, std::chrono::milliseconds wait, std::FILE* lines,
+             RunLockResult& result) {
+  const auto deadline = Clock::now() + wait;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    if (LockOne(dirs[i], deadline, seconds, lines, result)) continue;
+    for (size_t k = 0; k <= i; ++k) {
+      if (dirs[k].fd >= 0 && !dirs[k].shared) flock(dirs[k].fd, LOCK_UN);
+    }
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+RunLockResult TakeRunLocks(const std::vector<std::string>& paths, std::chrono::milliseconds wait,
+                           std::FILE* lines) {
+  RunLockResult result;
+  std::vector<HeldDir> dirs;
+  bool have_first = false;  // the first directory could be opened
+  struct stat first {};
+  for (const auto& path : paths) {
+    // A directory only ever is read: open for reading, no file is created.
+    HeldDir d{.path = path, .fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (d.fd < 0) continue;  // a directory we cannot open: the program's own checks report it
+    if (fstat(d.fd, &d.st) != 0) {
+      close(d.fd);
+      continue;
+    }
+    if (&path == &paths.front()) {
+      first = d.st;
+      have_first = true;
+    }
+    bool seen = false;
+    for (const auto& o : dirs) seen = seen || SameFile(o.st, d.st);
+    if (seen) {
+      close(d.fd);
+      continue;
+    }
+    dirs.push_back(std::move(d));
+  }
+  std::sort(dirs.begin(), dirs.end(), [](const HeldDir& a, const HeldDir& b) {
+    return std::pair(a.st.st_dev, a.st.st_ino) < std::pair(b.st.st_dev, b.st.st_ino);
+  });
+  if (!LockAll(dirs, wait, lines, result)) {
+    for (auto& d : dirs)
+      if (d.fd >= 0 && !d.shared) close(d.fd);
     return result;
   }
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
-  Line(lines, "Another run of the tools is working in \"" + dir + "\"; waiting for it to end (at most " +
-                  std::to_string(seconds) + (seconds == 1 ? " second)." : " seconds)."));
-  result.waited = true;
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      const int error = errno;
-      close(fd);
-      result.code = error <= 0 || error > 255 ? 255 : error;
-      result.report = IoErrorReport("lock the game directory", dir, error);
-      return result;
+  for (auto& d : dirs) {
+    if (d.fd < 0) continue;
+    KeepAcrossExec(d.fd);
+    if (have_first && SameFile(d.st, first)) {
+      result.fd = d.fd;
+      result.shared = d.shared;
     }
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) {
-      close(fd);
-      result.code = kExitRunLockTimeout;
-      result.report = "Another run of the tools is still working in \"" + dir + "\" after " +
-                      std::to_string(seconds) + (seconds == 1 ? " second" : " seconds") +
-                      "; this run ends without touching a file.";
-      return result;
-    }
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(50),
-                                                                               deadline - now));
+    g_held.push_back(std::move(d));
   }
-  KeepAcrossExec(fd);
-  result.fd = fd;
-  Holding(st);
-  Line(lines, "The other run has ended; going on.");
+  g_left = false;
   return result;
 }
 
+RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait, std::FILE* lines) {
+  return TakeRunLocks({dir}, wait, lines);
+}
+
+void LeaveRunLocks() {
+  if (g_left) return;
+  for (auto& d : g_held)
+    if (!d.shared) flock(d.fd, LOCK_UN);
+  g_left = true;
+}
+
+RunLockResult RetakeRunLocks(std::chrono::milliseconds wait, std::FILE* lines) {
+  RunLockResult result;
+  if (!g_left) return result;
+  const auto deadline = Clock::now() + wait;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait).count();
+  for (size_t i = 0; i < g_held.size(); ++i) {
+    HeldDir& d = g_held[i];
+    if (d.shared) continue;
+    if (LockOne(d, deadline, seconds, lines, result)) continue;
+    for (size_t k = 0; k < i; ++k)
+      if (!g_held[k].shared) flock(g_held[k].fd, LOCK_UN);
+    return result;
+  }
+  g_left = false;
+  return result;
+}
+
+void RetakeRunLocksOrEnd(const Environment& env) {
+  RunLockResult back = RetakeRunLocks(RunLockWait(env), nullptr);
+  if (back.code != 0) throw ProgramExit{.code = back.code, .report = back.report};
+}
+
+bool RunLocksHeld() { return !g_held.empty() && !g_left; }
+
 bool RunLockHolds(int fd) {
   struct stat st{};
-  return g_holds && fstat(fd, &st) == 0 && SameFile(st, g_locked_dir);
+  if (g_left || g_held.empty() || fstat(fd, &st) != 0) return false;
+  for (const auto& d : g_held)
+    if (SameFile(st, d.st)) return true;
+  return false;
 }
 
 }  // namespace zep

@@ -3,7 +3,8 @@
 // on its files at the same time. The lock is flock(2) on the directory itself:
 // no lock file is made, so nothing in the directory can lead it elsewhere,
 // and the kernel lets go of it when the process that holds it ends, however
-// it ends.
+// it ends. A run locks every directory it changes: the game directory and
+// those its path files lead to (files/run_dirs.h), each once, in one order.
 //
 // The holder keeps the directory open across exec, so the programs it starts
 // (onnowfix's pack, zepcfg's ddsetup, a shell script of a league) hold it
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "environment.h"
 
@@ -45,6 +47,29 @@ struct RunLockResult {
 // on without the lock, with a line saying so. The descriptor stays open
 // until the process ends, without close-on-exec.
 RunLockResult TakeRunLock(const std::string& dir, std::chrono::milliseconds wait, std::FILE* lines);
+
+// The same for every directory a run changes (the game directory first, then
+// those its path files lead to): each directory once, whatever name leads to
+// it, taken in the order of their device and inode numbers, so two runs
+// that lock some of the same directories never wait for each other in a
+// circle. `wait` is for all of them together; a run that gives up lets go of
+// those it took. The result's fd is the first directory's.
+RunLockResult TakeRunLocks(const std::vector<std::string>& dirs, std::chrono::milliseconds wait,
+                           std::FILE* lines);
+
+// A run that leaves the lock while it waits for the sysop (zepcfg at a
+// screen): Leave lets go of every lock this process took itself (not those it
+// holds with the run that started it), Retake takes them again in the same
+// order, waiting as TakeRunLocks does. Until Retake, RunLockHolds is false.
+void LeaveRunLocks();
+RunLockResult RetakeRunLocks(std::chrono::milliseconds wait, std::FILE* lines);
+// RetakeRunLocks with the environment's wait and no lines (a screen is
+// up); a run that cannot have them back ends with the result's code and
+// report (a ProgramExit).
+void RetakeRunLocksOrEnd(const Environment& env);
+
+// Whether this process holds its run locks now (it took them and has not left them).
+bool RunLocksHeld();
 
 // Whether this process holds the run lock of the directory open as fd (the
 // same directory, by device and inode). No other run works there, so a lock

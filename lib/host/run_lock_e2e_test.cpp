@@ -2,6 +2,7 @@
 // takes it as every tool does and logs its file work, and the built tools.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -46,7 +47,8 @@ std::map<std::string, std::string> Snapshot(const TempDir& dir) {
 // The lock held by the test itself, as another run would hold it.
 class HeldLock {
  public:
-  explicit HeldLock(const TempDir& dir) : fd_(open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  explicit HeldLock(const TempDir& dir) : HeldLock(dir.Path()) {}
+  explicit HeldLock(const std::string& dir) : fd_(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     EXPECT_GE(fd_, 0);
     EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
   }
@@ -174,6 +176,122 @@ TEST(RunLock, TheToolsOfTheGameDirectoryWaitAndTheOthersDoNot) {
   auto viewer = RunPiped({BinaryPath("viewer")}, In(dir, {"ZEP_LOCK_WAIT=0"}));
   EXPECT_THAT(viewer.err, Not(HasSubstr("Another run")));
   EXPECT_NE(viewer.exit_code, 11);
+
+  // zepibbs STATUS, and READ once IBBS.CFG is there (without it READ would
+  // make it), change nothing and take no lock.
+  auto read_first = RunPiped({BinaryPath("zepibbs"), "READ"}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_EQ(read_first.exit_code, 11);
+  dir.Write("IBBS.CFG", "66:100/7\r\n66:100/0\r\nZUZAZOD & IVIVU\r\nNone\r\nNone\r\n" + dir.File("infiles") + "/\r\n" +
+                            dir.File("outfiles") + "/\r\n" + dir.File("outzip") + "/\r\n" + dir.File("inzip") + "/\r\n");
+  for (const char* mode : {"STATUS", "status", "READ"}) {
+    SCOPED_TRACE(mode);
+    auto r = RunPiped({BinaryPath("zepibbs"), mode}, In(dir, {"ZEP_LOCK_WAIT=0"}));
+    EXPECT_THAT(r.err, Not(HasSubstr("Another run")));
+    EXPECT_NE(r.exit_code, 11);
+  }
+}
+
+// The lock covers every directory the path files lead to: a data directory
+// outside the game directory, and a game directory copied with cp -a whose
+// dpath.dat still names the original's data (with a line that says so).
+TEST(RunLock, ItCoversTheDirectoriesThePathFilesLeadTo) {
+  TempDir original;
+  original.Write("dpath.dat", original.Path() + "/data\r\n");
+  original.Write("data/users.dat", "");
+  TempDir elsewhere;
+  elsewhere.Write("ansi/.keep", "");
+  TempDir copy;
+  copy.Write("dpath.dat", original.Path() + "/data\r\n");
+  copy.Write("apath.dat", elsewhere.Path() + "\\ANSI\\\r\n");  // DOS form, in another letter case
+  const std::string other_line = "dpath.dat leads to \"" + original.Path() + "/data\" in another game directory, \"" +
+                                 original.Path() + "\"; this run locks that directory too.\n";
+  {
+    HeldLock held(original);  // a zepcfg in the original, say
+    auto r = RunPiped({BinaryPath("run_lock_probe"), "C", "0"}, In(copy, {"ZEP_LOCK_WAIT=0"}));
+    EXPECT_EQ(r.exit_code, 11);
+    EXPECT_THAT(r.err, HasSubstr(other_line));
+    EXPECT_THAT(r.err, HasSubstr(kWaiting + original.Path() + "\""));
+    EXPECT_FALSE(std::filesystem::exists(copy.File("probe.log")));
+  }
+  {
+    HeldLock held(elsewhere.Path() + "/ansi");
+    auto r = RunPiped({BinaryPath("run_lock_probe"), "C", "0"}, In(copy, {"ZEP_LOCK_WAIT=0"}));
+    EXPECT_EQ(r.exit_code, 11);
+    EXPECT_THAT(r.err, HasSubstr(kWaiting + elsewhere.Path() + "/ansi\""));
+    // The original's own run locks its data directory: it waits for a run there.
+    HeldLock data(original.Path() + "/data");
+    auto o = RunPiped({BinaryPath("run_lock_probe"), "O", "0"}, In(original, {"ZEP_LOCK_WAIT=0"}));
+    EXPECT_EQ(o.exit_code, 11);
+    EXPECT_THAT(o.err, Not(HasSubstr("another game directory")));
+  }
+  auto free_run = RunPiped({BinaryPath("run_lock_probe"), "C", "0"}, In(copy, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_EQ(free_run.exit_code, 0);
+  EXPECT_EQ(free_run.err, other_line);
+  EXPECT_EQ(copy.Read("probe.log"), "C start\nC end\n");
+}
+
+// The same for IBBS.CFG's league directories (lines 6 to 9) of a copy; the
+// mailer's (lines 4 and 5) are not the game's.
+TEST(RunLock, ItCoversTheLeagueDirectoriesOfIbbsCfg) {
+  TempDir original;
+  original.Write("dpath.dat", original.Path() + "/data\r\n");
+  original.Write("infiles/.keep", "");
+  TempDir mailer;
+  mailer.Write("netmail/.keep", "");
+  TempDir copy;
+  copy.Write("IBBS.CFG", "66:100/7\r\n66:100/0\r\nZUZAZOD & IVIVU\r\n" + mailer.Path() + "/netmail\r\nNone\r\n" +
+                             original.Path() + "/infiles/\r\n" + copy.Path() + "/outfiles/\r\n");
+  {
+    HeldLock held(mailer.Path() + "/netmail");
+    auto r = RunPiped({BinaryPath("run_lock_probe"), "C", "0"}, In(copy, {"ZEP_LOCK_WAIT=0"}));
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "IBBS.CFG line 6 leads to \"" + original.Path() + "/infiles\" in another game directory, \"" +
+                         original.Path() + "\"; this run locks that directory too.\n");
+  }
+  HeldLock held(original.Path() + "/infiles");
+  auto r = RunPiped({BinaryPath("run_lock_probe"), "C", "0"}, In(copy, {"ZEP_LOCK_WAIT=0"}));
+  EXPECT_EQ(r.exit_code, 11);
+  EXPECT_THAT(r.err, HasSubstr(kWaiting + original.Path() + "/infiles\""));
+}
+
+// The directories are taken in the order of their inode numbers, whichever
+// is the game directory: a run whose game directory comes second holds the
+// first while it waits for the second. (Two runs that took them in different
+// orders could each hold one and wait for the other.)
+TEST(RunLock, TheDirectoriesAreTakenInOneOrder) {
+  TempDir a;
+  TempDir b;
+  const auto inode = [](const TempDir& d) {
+    struct stat st {};
+    stat(d.Path().c_str(), &st);
+    return st.st_ino;
+  };
+  const TempDir& game = inode(a) > inode(b) ? a : b;
+  const TempDir& first = inode(a) > inode(b) ? b : a;
+  game.Write("dpath.dat", first.Path() + "\r\n");
+  e2e::RunResult run;
+  std::thread started;
+  bool held_first = false;
+  {
+    HeldLock held(game);
+    started = std::thread([&] { run = RunPiped({BinaryPath("run_lock_probe"), "G", "0"}, In(game, {"ZEP_LOCK_WAIT=5"})); });
+    const int fd = open(first.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int tries = 0; tries < 200 && !held_first; ++tries) {
+      if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        held_first = true;
+      } else {
+        flock(fd, LOCK_UN);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+    close(fd);
+  }
+  started.join();
+  EXPECT_TRUE(held_first);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, kWaiting + game.Path() +
+                         "\"; waiting for it to end (at most 5 seconds).\n"
+                         "The other run has ended; going on.\n");
 }
 
 }  // namespace

@@ -43,5 +43,6 @@ constexpr char kUsage[] =
 }  // namespace zep
 
 int main(int argc, char** argv) {
-  return zep::ToolMain(argc, argv, zep::Probe, {"run_lock_probe", zep::kToolsVersion, zep::kUsage});
+  return zep::ToolMain(argc, argv, zep::Probe, {"run_lock_probe", zep::kToolsVersion, zep::kUsage, zep::RunLock::kGameDirectory,
+                                                             {.max_operands = 3}});
 }

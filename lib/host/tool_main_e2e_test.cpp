@@ -45,7 +45,7 @@ void FillGameDir(const TempDir& dir) {
 
 TEST(ToolMain, HelpAndVersionTouchNothingAndEndWithZero) {
   for (const char* tool : {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen", "zepsmoke", "zepcfg",
-                           "viewer", "ddsetup", "pkzip", "pkunzip"}) {
+                           "viewer", "ddsetup", "pkzip", "pkunzip", "zepibbs"}) {
     SCOPED_TRACE(tool);
     TempDir dir;
     FillGameDir(dir);

@@ -17,5 +17,6 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  return zep::ToolMain(argc, argv, zep::Smoke, {"zepsmoke", zep::kToolsVersion, kUsage, zep::RunLock::kNone});
+  return zep::ToolMain(argc, argv, zep::Smoke, {"zepsmoke", zep::kToolsVersion, kUsage, zep::RunLock::kNone,
+                                                          {.max_operands = 1}});
 }
