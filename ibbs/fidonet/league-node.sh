@@ -168,20 +168,9 @@ fi
   echo "inbound $node/inbound"
   echo "inbound-nonsecure $node/inbound-insecure"
   echo "temp-inbound $node/tmp"
-  echo "# a new archive replaces an old one of the same name (never kept as *.Z10.1,"
-  echo "# which no netmail message names); zepibbs names a board's packets"
-  echo "# <base>.Z<weekday><0-9A-Z>, a name coming round only after six days, by"
-  echo "# when the old one has long been taken in (*.ZIP: earlier versions)"
-  echo "overwrite *.Z?? *.z?? *.ZIP *.zip"
-  if [ "$role" = hub ]; then
-    echo "# Each member's files arrive in a directory of its own: binkd names the"
-    echo "# packets it sends after the second it starts, and drops a packet of the"
-    echo "# name, size and time of one already in the inbound as one it has, so two"
-    echo "# members sending in the same second would lose a message. The archives,"
-    echo "# each named after its sender, move on into the inbound, where zepibbs"
-    echo "# looks for them; $node/etc/toss tosses every member's directory."
-    echo "exec \"!/bin/mv -f *F $node/inbound/\" *.Z?? *.z?? *.ZIP *.zip"
-  fi
+  echo "# No overwrite: a file arriving under the name of one that waits is kept"
+  echo "# as NAME.1, NAME.2, ... and never replaces it; $node/etc/toss"
+  echo "# removes what zepibbs IN has taken and gives the next one its name."
   echo "call-delay 1"
   echo "rescan-delay 1"
   echo "try 1"
@@ -202,12 +191,54 @@ fi
   echo "#!/bin/sh"
   echo "# Tosses what binkd received for $sysname ($own). crashmail ends with 0"
   echo "# whatever happens: its log is $node/log/crashmail.log."
-  echo "crashmail SETTINGS $node/etc/crashmail.prefs TOSS || exit"
+  echo "# In each receiving directory, first an archive that zepibbs IN has taken"
+  echo "# goes: one that was there at the last toss, when no packet of that toss"
+  echo "# is left untossed, and that no message in the netmail directory names."
+  echo "# Then the oldest of a name that binkd kept as NAME.1, NAME.2, ... (a"
+  echo "# second file of a name arriving while the first waits) takes the name."
+  echo "# While such a file waits, one packet is tossed a run, the oldest, so"
+  echo "# that each message finds its own archive under the name it gives."
+  echo "set -u"
+  echo "prefs=$node/etc/crashmail.prefs"
+  echo "netmail=$node/netmail"
+  cat <<'TOSS'
+# The file names the waiting messages attach (subject, 72 bytes at 72).
+attached() {
+  for m in "$netmail"/*.msg; do
+    [ -f "$m" ] || continue
+    dd if="$m" bs=1 skip=72 count=72 2>/dev/null | tr -d '\000' | sed 's,.*[/\\],,'
+    echo
+  done
+}
+toss_dir() {
+  dir=$1
+  stamp=$dir/.tossed
+  if [ -e "$stamp" ] && [ -z "$(find "$dir" -maxdepth 1 -name '*.pkt' ! -cnewer "$stamp")" ]; then
+    names=$(attached)
+    find "$dir" -maxdepth 1 -type f \( -name '*.[Zz]??' -o -name '*.[Zz]??.[0-9]*' \) ! -cnewer "$stamp" |
+      while IFS= read -r f; do
+        printf '%s\n' "$names" | grep -qixF "${f##*/}" || rm -f "$f"
+      done
+  fi
+  ls -tr "$dir" | grep -E '^[^.]+[.][^.]+[.][0-9]+$' | while IFS= read -r kept; do
+    [ -e "$dir/${kept%.*}" ] || mv "$dir/$kept" "$dir/${kept%.*}"
+  done
+  touch "$stamp"
+  if ls "$dir" | grep -qE '^[^.]+[.][^.]+[.][0-9]+$'; then
+    oldest=$(ls -tr "$dir" | grep -iE '[.]pkt$' | head -n 1)
+    [ -z "$oldest" ] || crashmail SETTINGS "$prefs" TOSSFILE "$dir/$oldest"
+  else
+    crashmail SETTINGS "$prefs" TOSSDIR "$dir"
+  fi
+}
+TOSS
   if [ "$role" = hub ]; then
     for link in "${links[@]}"; do
       IFS=, read -r addr _ <<< "$link"
-      echo "crashmail SETTINGS $node/etc/crashmail.prefs TOSSDIR $(member_box "$addr") || exit"
+      echo "toss_dir $(member_box "$addr") || exit"
     done
+  else
+    echo "toss_dir $node/inbound || exit"
   fi
 } | emit "$node/etc/toss" 755
 
@@ -233,6 +264,19 @@ fi
   echo "Line 8:  Name Of Directory Holding Compressed Outgoing Files"
   echo "Line 9:  Name Of Directory Holding Compressed Incoming Files"
 } | crlf | emit "$game/IBBS.CFG"
+
+# The directory each link's files arrive in: zepibbs IN credits a message's
+# files only to the board whose directory its archive lies in.
+{
+  if [ "$role" = hub ]; then
+    for link in "${links[@]}"; do
+      IFS=, read -r addr _ <<< "$link"
+      echo "$addr $(member_box "$addr")/"
+    done
+  else
+    echo "$hub $node/inbound/"
+  fi
+} | crlf | emit "$game/ARRIVAL.CFG"
 
 # The game's path files, as zepcfg's first run writes them: zepibbs FULL
 # needs dpath.dat, and zepcfg writes none for directories that are there.
