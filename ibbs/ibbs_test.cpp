@@ -83,7 +83,9 @@ TEST_F(InboundTest, OnlyGameMessagesForThisBoardFromTheLeague) {
       {"2.msg", "66:100/7", "66:100/1", "zuzazod & IVIVU", "Zuzazod & Ivivu", "x.zip", true, nullptr},
       {"3.msg", "66:100/7", "66:100/1", "Other Door", "Other Door", "x.zip", false, nullptr},
       {"4.msg", "66:100/7", "66:100/1", "Zuzazod & Ivivu", "Other Door", "x.zip", false, nullptr},
-      {"5.msg", "66:100/7", "66:100/1.0", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", false, nullptr},
+      // Addresses compare as parsed: ".0" is no point, ".5" is another board.
+      {"5.msg", "66:100/7", "66:100/1.0", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", true, nullptr},
+      {"11.msg", "66:100/7", "66:100/1.5", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", false, nullptr},
       {"6.msg", "66:100/9", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "x.zip", false,
        "6.msg comes from 66:100/9, no board of site.dat and not the hub: it stays where it is."},
       {"7.msg", "66:100/0", "66:100/1", "Zuzazod & Ivivu", "Zuzazod & Ivivu", "C:\\OUT\\", false,

@@ -11,6 +11,7 @@
 
 #include "files/test_dir.h"
 #include "ibbs/ibbs_config.h"
+#include "ibbs/net_address.h"
 #include "ibbs/net_message.h"
 #include "records/site_record.h"
 
@@ -80,6 +81,15 @@ class IbbsBoard : public TestDir {
     m.FromName = door;
     m.ToName = door;
     m.Subject = subject;
+    // The header's origin and destination as the sending board writes them.
+    if (const auto from = ParseNetAddress(sender)) {
+      m.OrigNet = from->net;
+      m.OrigNode = from->node;
+    }
+    if (const auto dest = ParseNetAddress(to_address)) {
+      m.DestNet = dest->net;
+      m.DestNode = dest->node;
+    }
     m.LineCount = 4;
     m.Line(1) = "\x01IBBS: " + to_address + " " + sender + " \n\r";
     m.Line(2) = "\x01INTL " + to_address + " " + sender + " \n\r";

@@ -33,6 +33,7 @@
 #include "ibbs_config.h"
 #include "inbound.h"
 #include "records/site_record.h"
+#include "sender.h"
 #include "zepup.h"
 
 namespace zep {
@@ -111,12 +112,8 @@ class Import {
  public:
   Import(Context& ctx, const IbbsConfig* cfg, ImportRun run)
       : ctx_(ctx), con_(ctx.con), run_(run) {
-    if (cfg != nullptr) {
-      const std::string own = TrimChar(cfg->OwnAddress, ' ');
-      const std::string to = TrimChar(cfg->ToAddress, ' ');
-      // A hub sends to itself: it takes no board's site.dat, upgrades or packs.
-      if (!to.empty() && to != own) hub_ = to;
-    }
+    // A hub sends to itself: it takes no board's site.dat, upgrades or packs.
+    if (cfg != nullptr) hub_ = HubOf(*cfg);
   }
 
   void Run();
@@ -127,7 +124,7 @@ class Import {
     return b.sender ? " from " + *b.sender : std::string(" (no recorded sender)");
   }
   // Whether the batch may bring what only the hub sends.
-  bool FromHub(const Batch& b) const { return !b.sender || (hub_ && *b.sender == *hub_); }
+  bool FromHub(const Batch& b) const { return MayBringHubFiles(b.sender, hub_); }
   bool Taken(const Batch& b) const { return b.sender || run_ == ImportRun::kSysop; }
 
   void ListBatches();
@@ -189,8 +186,8 @@ void Import::ListBatches() {
     collect(b, inner);
     from.push_back(std::move(b));
   }
-  std::stable_partition(from.begin(), from.end(), [&](const Batch& b) { return hub_ && *b.sender == *hub_; });
-  auto first_member = std::find_if(from.begin(), from.end(), [&](const Batch& b) { return !(hub_ && *b.sender == *hub_); });
+  std::stable_partition(from.begin(), from.end(), [&](const Batch& b) { return IsHub(b.sender, hub_); });
+  auto first_member = std::find_if(from.begin(), from.end(), [&](const Batch& b) { return !IsHub(b.sender, hub_); });
   for (auto it = from.begin(); it != first_member; ++it) batches_.push_back(std::move(*it));
   batches_.push_back(std::move(flat));
   for (auto it = first_member; it != from.end(); ++it) batches_.push_back(std::move(*it));
@@ -290,7 +287,7 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
       const std::string name = std::string(prefix) + n + ".dat";
       if (!b.files.count(name)) continue;
       progress.Lift();
-      if (b.sender && !FromHub(b) && TrimChar(rec.NodeNumber(), ' ') != *b.sender) {
+      if (!MayBringBoardFiles(b.sender, hub_, rec.NodeNumber())) {
         Refuse(b, name, name + " comes only from board " + n + " of site.dat or from the hub");
         continue;
       }

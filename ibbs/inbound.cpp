@@ -20,10 +20,12 @@
 #include "host/context.h"
 #include "host/work_files.h"
 #include "files/dir_listing.h"
+#include "arrival_config.h"
 #include "ibbs_config.h"
 #include "net_address.h"
 #include "net_message.h"
 #include "records/site_record.h"
+#include "sender.h"
 
 namespace zep {
 namespace {
@@ -37,13 +39,13 @@ void InboundBanner(Console& con) {
 
 // The addresses of the league's boards: every NodeNumber of site.dat,
 // blanks trimmed.
-std::set<std::string> LeagueAddresses(const Context& ctx) {
-  std::set<std::string> out;
+std::vector<std::string> LeagueAddresses(const Context& ctx) {
+  std::vector<std::string> out;
   auto file = DosFile::TryOpen(ctx, "site.dat", DosFile::Mode::kRead);
   if (!file) return out;
   RecordFile sites(std::move(*file), SiteRecord::kSize);
   SiteRecord rec;
-  for (uint32_t i = 0; sites.Read(i, rec.span()); ++i) out.insert(TrimChar(rec.NodeNumber(), ' '));
+  for (uint32_t i = 0; sites.Read(i, rec.span()); ++i) out.push_back(TrimChar(rec.NodeNumber(), ' '));
   return out;
 }
 
@@ -215,9 +217,11 @@ int CopyWithAttributes(Context& ctx, std::string_view source, std::string_view t
 }
 
 std::string SenderDirName(std::string_view address) {
-  if (!ParseNetAddress(address)) return {};
+  const auto parsed = ParseNetAddress(address);
+  if (!parsed) return {};
+  // One board, one directory: 66:100/1.0 is 66:100/1.
   std::string out = ".from-";
-  for (char c : address) out += (c == ':' || c == '/' || c == '.') ? '-' : c;
+  for (char c : AddressText(*parsed)) out += (c == ':' || c == '/' || c == '.') ? '-' : c;
   return out;
 }
 
@@ -234,16 +238,59 @@ std::optional<std::string> SenderOfDir(std::string_view name) {
       address += c;
     }
   }
-  if (field < 2 || !ParseNetAddress(address)) return std::nullopt;
-  return address;
+  const auto parsed = ParseNetAddress(address);
+  if (field < 2 || !parsed) return std::nullopt;
+  return AddressText(*parsed);
 }
+
+namespace {
+
+// A message whose sender is not proven is kept aside, never taken and never
+// deleted: it goes into the subdirectory refused of the netmail directory
+// (where the mailer never looks), under its own name or, where that is
+// taken, the first free "<n>~<name>".
+void KeepAside(Context& ctx, const std::string& path, const std::string& file, const std::string& why) {
+  const std::string dir = path.substr(0, path.rfind('/'));
+  const std::string aside = dir + "/" + std::string(kRefusedDir);
+  std::string kept = file;
+  struct stat st;
+  for (int n = 1; Fs().Stat(aside + "/" + kept, &st, false) == 0 && n < 10000; ++n) {
+    kept = std::to_string(n) + "~" + file;
+  }
+  const bool moved = MakeWorkDir(aside) && Fs().Stat(aside + "/" + kept, &st, false) != 0 &&
+                     Fs().Rename(path, aside + "/" + kept) == 0;
+  if (moved) {
+    ListingRemoved(dir, file);
+    ListingAdded(aside, kept);
+    SyncDirectoryOf(aside + "/" + kept, aside + "/" + kept);
+  }
+  WriteColorLn(ctx.con, "`4Refused " + file + ": " + why + "; nothing of it taken in, " +
+                            (moved ? "kept aside as " + std::string(kRefusedDir) + "/" + kept + "."
+                                   : "and it could not be moved aside: it stays."));
+}
+
+// The name an archive is staged under in its sender's directory of inzip:
+// its own, or, where an archive of that name in any letter case still
+// waits there, the first free "<n>~<name>" (one sender's archives never
+// replace each other).
+std::optional<std::string> StagingName(const std::string& dir_host, const std::string& name) {
+  std::string staged = name;
+  for (int n = 1; n < 1000; ++n) {
+    const EntryLookup there = LookUpEntry(dir_host + "/" + staged);
+    if (!there.path && there.twins.empty()) return staged;
+    staged = std::to_string(n) + "~" + name;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
   Console& con = ctx.con;
   if (!WorkDirsUsable(ctx, cfg)) return;
+  const std::vector<ArrivalDir> arrival = LoadArrivalDirs(ctx);
   const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
-  const std::string incoming = PathPrefix(ctx, cfg.IncomingPath);
-  const std::set<std::string> league = LeagueAddresses(ctx);
+  const std::vector<std::string> league = LeagueAddresses(ctx);
   NetMessage msg;
   std::vector<std::string> files;
   if (!IsNoPath(cfg.NetmailPath)) files = ListPattern(ctx, netmail + "*.MSG");
@@ -255,23 +302,34 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
     con.WriteLn("Message: " + file);
     ReadListedMessage(path, msg);
     if (!IsGameMessageFor(msg, cfg)) continue;  // not one of the game's messages for this board
+    const MessageSender claimed = SenderOf(msg);
+    if (!claimed.address) {
+      if (!ParseNetAddress(claimed.claimed)) {
+        WriteColorLn(con, "`4" + file + " comes from " + claimed.claimed +
+                              ", which is no net address: it stays where it is.");
+      } else {
+        KeepAside(ctx, path, file, "it names " + claimed.claimed + " as its sender, but " + claimed.fault);
+      }
+      continue;
+    }
+    const std::string sender = AddressText(*claimed.address);
     // Only a board of the league (or the hub, before the first site.dat)
     // may send us files.
-    const std::string sender = GetField(*FindMessageLine(msg, "IBBS:"), ' ', 3);
-    if (sender != cfg.ToAddress && league.count(sender) == 0) {
+    if (!IsLeagueSender(*claimed.address, cfg, league)) {
       WriteColorLn(con, "`4" + file + " comes from " + sender +
                             ", no board of site.dat and not the hub: it stays where it is.");
       continue;
     }
     const std::string from_dir = SenderDirName(sender);
-    if (from_dir.empty()) {
-      WriteColorLn(con, "`4" + file + " comes from " + sender + ", which is no net address: it stays where it is.");
-      continue;
-    }
     const std::string name = ReceivedFileName(msg.Subject);
     if (name.empty()) {
       WriteColorLn(con, "`4" + file + " names no file to receive (" + msg.Subject +
                             "): it stays where it is.");
+      continue;
+    }
+    const ArchiveSource from = SourceFor(arrival, *claimed.address, cfg);
+    if (!from.fault.empty()) {
+      KeepAside(ctx, path, file, "it comes from " + sender + ", but " + from.fault);
       continue;
     }
     InboundBanner(con);
@@ -279,19 +337,27 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
     WriteColorLn(con, "");
     // The archive goes into the directory of its sender, so the import knows
     // who sent each file (and two boards' archives of one name never meet).
-    const std::string target = cfg.InzipDir + from_dir + "/" + name;
-    const std::string source = incoming + name;
-    con.WriteLn("Copying " + Upper(source) + " to " + Upper(target));
+    const std::string inzip_dir = WithoutSlash(HostPath(ctx, cfg.InzipDir)) + "/" + from_dir;
+    const std::string source = PathPrefix(ctx, from.dir) + name;
+    con.WriteLn("Copying " + Upper(source) + " to " + Upper(cfg.InzipDir + from_dir + "/" + name));
     // Whether the archive is in inzip, or known to be gone (nothing to wait
     // for); otherwise the message stays for the next run.
     std::string stays;
     EntryLookup found;
-    if (!IsNoPath(cfg.IncomingPath)) {
+    if (!IsNoPath(from.dir)) {
       const std::string host = HostPath(ctx, source);
       struct stat exact;
       found = Fs().Stat(host, &exact, false) == 0 ? EntryLookup{host, {host}} : LookUpEntry(host);
     }
     struct stat st;
+    if (from.proven && !found.path && !found.Twins()) {
+      // Where each link's files arrive apart, an archive that is not in its
+      // sender's directory was not proven to come from it.
+      con.WriteLn(Upper(source) + " doesn't exist!");
+      KeepAside(ctx, path, file,
+                "its archive " + name + " is not in the arrival directory of " + sender + " (" + from.dir + ")");
+      continue;
+    }
     if (found.Twins()) {
       con.Write(Upper(source) + " is held by " + IntToStr(static_cast<int32_t>(found.twins.size())) +
                 " files in different letter case");
@@ -306,8 +372,10 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
       con.Write(Upper(source) + " is " + KindOf(st) + ", not a received file: not taken");
     } else {
       int code = 1;
-      if (MakeWorkDir(WithoutSlash(HostPath(ctx, cfg.InzipDir)) + "/" + from_dir)) {
-        code = CopyWithAttributes(ctx, *found.path, target);
+      if (MakeWorkDir(inzip_dir)) {
+        if (const auto staged = StagingName(inzip_dir, name)) {
+          code = CopyWithAttributes(ctx, *found.path, inzip_dir + "/" + *staged);
+        }
       }
       con.Write("Return Code: " + IntToStr(code));
       if (code == kCopyDiskFull) {

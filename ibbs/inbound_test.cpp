@@ -469,3 +469,144 @@ TEST_F(Roles, CaseTwinsStopTheImportBeforeItsFirstChange) {
 
 }  // namespace
 }  // namespace zep
+
+namespace zep {
+namespace {
+
+// The sender a message names, and where its archive arrived.
+class Senders : public Inbound {
+ protected:
+  void SetUp() override {
+    Inbound::SetUp();
+    Sites({"66:100/0", "66:100/1", "66:100/2"});
+    Write("data/users1.dat", "our U1");
+  }
+  // A message of 66:100/2 patched to pose as another board: the
+  // identification line and the header's origin as given, INTL as given.
+  void Patched(const std::string& file, const std::string& ident_from, int16_t orig_node,
+               const std::string& intl_from, const std::string& subject) {
+    NetMessage m;
+    m.FromName = m.ToName = "Zuzazod & Ivivu";
+    m.Subject = subject;
+    m.OrigNet = m.DestNet = 100;
+    m.OrigNode = orig_node;
+    m.DestNode = 1;
+    m.LineCount = 3;
+    m.Line(1) = "\x01IBBS: 66:100/1 " + ident_from + " \n\r";
+    m.Line(2) = "\x01INTL 66:100/1 " + intl_from + " \n\r";
+    m.Line(3) = "\x01TID: IBBS / Zuzazod & Ivivu\n\r";
+    WriteNetMessage(ctx, P("net/" + file), m);
+  }
+  void NothingTaken() {
+    EXPECT_EQ(Read("data/users1.dat"), "our U1");
+    EXPECT_FALSE(Exists("data/site.dat"));
+    EXPECT_FALSE(Exists("inzip/.from-66-100-0"));
+    EXPECT_FALSE(Exists("inzip/.from-66-100-1"));
+    EXPECT_FALSE(Exists("infiles/.from-66-100-0"));
+    EXPECT_FALSE(Exists("infiles/.from-66-100-1"));
+  }
+};
+
+// A member posing as another board, in both forms: refused with one line,
+// kept aside in the netmail directory, nothing of it imported.
+TEST_F(Senders, AMessageWhoseThreeSendersDisagreeIsKeptAside) {
+  const std::string site = Read("site.dat");
+  Pack("in/forged1.zip", {{"users1.dat", "forged U1"}});
+  Pack("in/forged0.zip", {{"site.dat", "forged site"}});
+  // Header and identification line patched to 66:100/1, INTL left.
+  Patched("2.msg", "66:100/1", 1, "66:100/2", "forged1.zip");
+  // Header and INTL say 66:100/2, the identification line the hub.
+  Patched("3.msg", "66:100/0", 2, "66:100/2", "forged0.zip");
+  const std::string msg2 = Read("net/2.msg"), msg3 = Read("net/3.msg");
+  ctx.args = {"IN"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
+  NothingTaken();
+  EXPECT_EQ(Read("site.dat"), site);
+  EXPECT_EQ(Names("net"), std::set<std::string>{"refused"});
+  EXPECT_EQ(Read("net/refused/2.msg"), msg2);
+  EXPECT_EQ(Read("net/refused/3.msg"), msg3);
+  EXPECT_TRUE(Exists("in/forged1.zip"));
+  for (const char* line : {
+           "Refused 2.msg: it names 66:100/1 as its sender, but its INTL line says 66:100/2; nothing of it "
+           "taken in, kept aside as refused/2.msg.",
+           "Refused 3.msg: it names 66:100/0 as its sender, but its INTL line says 66:100/2; nothing of it "
+           "taken in, kept aside as refused/3.msg.",
+       }) {
+    EXPECT_TRUE(Shown(con, line)) << line << "\n" << con.AllText();
+  }
+  // A second refused message of a name already kept aside keeps both.
+  Patched("2.msg", "66:100/1", 2, "66:100/1", "forged1.zip");
+  TestConsole again_con;
+  Context again = Other(again_con);
+  ScanNetmail(again, cfg);
+  EXPECT_EQ(Read("net/refused/2.msg"), msg2);
+  EXPECT_TRUE(Exists("net/refused/1~2.msg"));
+  EXPECT_TRUE(Shown(again_con, "but its header says 66:100/2")) << again_con.AllText();
+}
+
+// With ARRIVAL.CFG, the archive is taken only from the arrival directory of
+// the board the message names; one found in another link's directory or in
+// the common inbound proves nothing, and the message is kept aside.
+TEST_F(Senders, ArrivalDirectoriesProveTheSender) {
+  Mkdir("in/from-0");
+  Mkdir("in/from-2");
+  Write("ARRIVAL.CFG", "; binkd's inbound-from\r\n66:100/0 " + P("in/from-0") + "\r\n66:100/2 " +
+                           P("in/from-2/") + "\r\n");
+  // 66:100/2's own file, in its own directory: taken.
+  Pack("in/from-2/662.zip", {{"users2.dat", "U2"}});
+  GameMessage("2.msg", "66:100/2", "662.zip");
+  // A message consistently claiming the hub, whose archive came in over
+  // 66:100/2's session; one claiming the hub with the archive only in the
+  // common inbound; one from 66:100/1, which has no arrival directory.
+  Pack("in/from-2/forged.zip", {{"site.dat", "forged site"}, {"users1.dat", "forged U1"}});
+  GameMessage("3.msg", "66:100/0", "forged.zip");
+  Pack("in/common.zip", {{"users1.dat", "forged U1"}});
+  GameMessage("4.msg", "66:100/0", "common.zip");
+  GameMessage("5.msg", "66:100/1", "common.zip");
+  const std::string site = Read("site.dat");
+  ctx.args = {"IN"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
+  EXPECT_EQ(Read("data/users2.dat"), "U2");
+  NothingTaken();
+  EXPECT_EQ(Read("site.dat"), site);
+  EXPECT_EQ(Names("net"), std::set<std::string>{"refused"});
+  EXPECT_EQ(Names("net/refused"), (std::set<std::string>{"3.msg", "4.msg", "5.msg"}));
+  const std::string from0 = P("in/from-0");
+  for (const std::string& line : {
+           "Refused 3.msg: its archive forged.zip is not in the arrival directory of 66:100/0 (" + from0 +
+               "); nothing of it taken in, kept aside as refused/3.msg.",
+           "Refused 4.msg: its archive common.zip is not in the arrival directory of 66:100/0 (" + from0 + ")",
+           std::string("Refused 5.msg: it comes from 66:100/1, but ARRIVAL.CFG names no arrival directory for 66:100/1"),
+       }) {
+    EXPECT_TRUE(Shown(con, line)) << line << "\n" << con.AllText();
+  }
+}
+
+// Two archives of one sender whose names differ only in letter case: both
+// are staged, both unpacked, both messages go only then.
+TEST_F(Senders, ArchivesOfOneSenderInTwoLetterCasesBothArrive) {
+  Pack("upper.zip", {{"users2.dat", "U2"}});
+  Pack("lower.zip", {{"ghetto2.dat", "G2"}});
+  std::filesystem::rename(P("upper.zip"), P("in/ARCH.ZIP"));
+  std::filesystem::rename(P("lower.zip"), P("in/arch.zip"));
+  GameMessage("2.msg", "66:100/2", "ARCH.ZIP");
+  GameMessage("3.msg", "66:100/2", "arch.zip");
+  // The first unpack fails: both wait in inzip, neither over the other.
+  FakeArchiver("PKUNZIP.EXE", "exit 1");
+  ScanNetmail(ctx, cfg);
+  EXPECT_EQ(Names("inzip/.from-66-100-2"), (std::set<std::string>{"ARCH.ZIP", "1~arch.zip"}));
+  EXPECT_EQ(Read("inzip/.from-66-100-2/ARCH.ZIP"), Read("in/ARCH.ZIP"));
+  EXPECT_EQ(Read("inzip/.from-66-100-2/1~arch.zip"), Read("in/arch.zip"));
+  EXPECT_FALSE(Exists("net/2.msg"));
+  EXPECT_FALSE(Exists("net/3.msg"));
+  ctx.env.Set("PATH", BuiltBinDir() + ":/usr/bin:/bin");
+  TestConsole next_con;
+  Context next = Other(next_con);
+  next.args = {"IN"};
+  EXPECT_EQ(Zepibbs(next), 0);
+  EXPECT_EQ(Read("data/users2.dat"), "U2");
+  EXPECT_EQ(Read("data/ghetto2.dat"), "G2");
+}
+
+}  // namespace
+}  // namespace zep

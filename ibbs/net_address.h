@@ -16,6 +16,8 @@ struct Context;
 // 16-bit word).
 struct NetAddress {
   int16_t zone = 0, net = 0, node = 0, point = 0;
+  // One board: zone, net, node and point alike (".0" is no point).
+  friend bool operator==(const NetAddress&, const NetAddress&) = default;
 };
 inline constexpr int32_t kMaxAddressNumber = 32767;
 

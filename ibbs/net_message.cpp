@@ -12,6 +12,7 @@
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "ibbs_config.h"
+#include "sender.h"
 #include "files/file_ops.h"
 #include "files/file_system.h"
 #include "host/clock.h"
@@ -254,7 +255,7 @@ bool TidNamesDoor(std::string_view tid, const std::string& door) {
 bool IsGameMessageFor(const NetMessage& msg, const IbbsConfig& cfg) {
   const std::string* ident = FindMessageLine(msg, "IBBS:");
   const std::string* tid = FindMessageLine(msg, "TID");
-  return ident != nullptr && ToNameIsDoor(msg.ToName, cfg.DoorName) && GetField(*ident, ' ', 2) == cfg.OwnAddress &&
+  return ident != nullptr && ToNameIsDoor(msg.ToName, cfg.DoorName) && SameAddress(GetField(*ident, ' ', 2), cfg.OwnAddress) &&
          (tid == nullptr || TidNamesDoor(*tid, cfg.DoorName));
 }
 

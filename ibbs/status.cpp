@@ -23,6 +23,7 @@
 #include "records/gangster_record.h"
 #include "records/player_record.h"
 #include "records/site_record.h"
+#include "sender.h"
 
 namespace zep {
 namespace {
@@ -95,7 +96,7 @@ std::vector<StoredMessage> ReadNetmail(const Context& ctx, const IbbsConfig& cfg
 // this board as the sender.
 bool FromThisBoard(const NetMessage& msg, const IbbsConfig& cfg) {
   const std::string* ident = FindMessageLine(msg, "IBBS:");
-  return ident != nullptr && ToNameIsDoor(msg.FromName, cfg.DoorName) && GetField(*ident, ' ', 3) == cfg.OwnAddress;
+  return ident != nullptr && ToNameIsDoor(msg.FromName, cfg.DoorName) && SameAddress(GetField(*ident, ' ', 3), cfg.OwnAddress);
 }
 
 std::string Bytes(uint64_t n) { return FormatThousands(static_cast<int64_t>(n)) + " bytes"; }
@@ -136,7 +137,7 @@ void Boards(Context& ctx, const IbbsConfig& cfg, int quiet_days, std::time_t now
     const auto users = FactsOf(ctx, DataFileName("users" + index + ".dat"));
     const auto ghetto = FactsOf(ctx, DataFileName("ghetto" + index + ".dat"));
     std::string mark;
-    if (address == cfg.OwnAddress) {
+    if (SameAddress(address, cfg.OwnAddress)) {
       mark = "`2 us";
     } else {
       std::time_t last = 0;
