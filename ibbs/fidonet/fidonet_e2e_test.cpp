@@ -412,13 +412,21 @@ class FidonetLeague : public ::testing::Test {
     }
     for (size_t i = 0; i < members.size(); ++i) {
       const Board& m = *members[i];
-      const fs::path archive = Hub().node / "inbound" / Outgoing(m).filename();
+      const fs::path archive = Arrival(m) / Outgoing(m).filename();
       ASSERT_TRUE(WaitFor([&] {
         return Names(m.node / "outbound", ".clo").empty() &&
                ReadAll(archive) == sent[i];
       })) << "binkd did not carry " << m.name << "'s archive and packet to the hub";
     }
     EXPECT_TRUE(Names(Hub().node / "inbound-insecure").empty());
+  }
+
+  // The directory on the hub that a member's files arrive in.
+  fs::path Arrival(const Board& m) {
+    std::string dotted = m.address;
+    std::replace(dotted.begin(), dotted.end(), ':', '.');
+    std::replace(dotted.begin(), dotted.end(), '/', '.');
+    return Hub().node / "inbound-from" / dotted;
   }
 
   // The hub tosses and takes in what arrived.
