@@ -35,10 +35,12 @@
 #include <utility>
 #include <vector>
 
+#include "ibbs/parts_board.h"
 #include "records/gangster_record.h"
 #include "records/site_record.h"
 #include "support/game_records.h"
 #include "support/run_piped.h"
+#include "support/tmux_session.h"
 
 extern char** environ;
 
@@ -183,6 +185,7 @@ struct Board {
   int port = 0;
   std::string password{};  // of its link with the hub
   bool dos_names = false;  // its files carry DOS-style upper-case names
+  bool original = false;   // built to the original rules (ibbs/parts_board.h), not ours
   fs::path node{}, game{};
   std::string ghetto{}, users{};  // its own files, the latest version
 
@@ -292,6 +295,7 @@ class FidonetLeague : public ::testing::Test {
     e2e::RunOptions options;
     options.cwd = cwd.string();
     options.env = {"PATH=" + bin_ + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")};
+    options.env.insert(options.env.end(), extra_env_.begin(), extra_env_.end());
     options.timeout = 30s;
     return options;
   }
@@ -362,6 +366,7 @@ class FidonetLeague : public ::testing::Test {
     return best;
   }
   fs::path Outgoing(const Board& m) {
+    if (m.original) return m.game / "outzip" / (parts::ArchiveBase(Hub().address) + ".ZIP");
     std::string own;
     for (char c : m.address) own += c == ':' || c == '/' || c == '.' ? "" : std::string(1, c);
     return Newest(m.game / "outzip", own.substr(0, 8));
@@ -369,7 +374,11 @@ class FidonetLeague : public ::testing::Test {
 
   // A member sends: OUT, then crashmail scans.
   void MemberSends(const Board& m) {
-    Zepibbs(m, "OUT");
+    if (m.original) {
+      parts::Send(OriginalOf(m), parts::ArchiveBase(Hub().address), Hub().address, time(nullptr));
+    } else {
+      Zepibbs(m, "OUT");
+    }
     ASSERT_FALSE(Outgoing(m).empty()) << m.name << ": zepibbs OUT left no archive";
     ASSERT_EQ(Names(m.node / "netmail", ".msg").size(), 1u) << m.name << ": zepibbs OUT wrote no message";
     Scan(m);
@@ -442,8 +451,9 @@ class FidonetLeague : public ::testing::Test {
 
   // The hub's game puts the whole league into its outgoing directory, HUB
   // sends it to every board of ROUTE.CFG, the hub calls every member and
-  // they take it in.
-  void HubSendsLeague() {
+  // they take it in; a member that is down (its binkd not running) gets
+  // nothing, and its packets wait in the hub's outbound.
+  void HubSendsLeague(const std::set<const Board*>& down = {}) {
     Board& hub = Hub();
     WriteAll(hub.game / "outfiles/site.dat", ReadAll(hub.game / "site.dat"));
     for (const auto& b : boards_) {
@@ -461,9 +471,14 @@ class FidonetLeague : public ::testing::Test {
     Crashmail(hub, "SCAN");
     ASSERT_EQ(Names(hub.node / "outbound", ".clo").size(), Members().size()) << "crashmail queued nothing";
 
-    for (Board* m : Members()) ASSERT_NO_FATAL_FAILURE(StartServer(*m));
+    for (Board* m : Members()) {
+      if (down.count(m) == 0) {
+        ASSERT_NO_FATAL_FAILURE(StartServer(*m));
+      }
+    }
     Run(hub, {"binkd", "-p", (hub.node / "etc/binkd.cfg").string()}, hub.node);
     for (Board* m : Members()) {
+      if (down.count(m) > 0) continue;
       const fs::path archive = Newest(hub.game / "outzip", "66100" + std::to_string(m->site));
       ASSERT_FALSE(archive.empty()) << "zepibbs HUB left no archive for " << m->name;
       const std::string name = archive.filename().string();
@@ -472,12 +487,35 @@ class FidonetLeague : public ::testing::Test {
         return ReadAll(m->node / "inbound" / name) == sent && !Names(m->node / "inbound", ".pkt").empty();
       })) << "binkd did not carry " << name << " to " << m->name;
     }
-    EXPECT_TRUE(WaitFor([&] { return Names(hub.node / "outbound", ".clo").empty(); }, 5s));
+    EXPECT_TRUE(WaitFor([&] { return Names(hub.node / "outbound", ".clo").size() == down.size(); }, 5s));
     servers_.clear();
     for (Board* m : Members()) {
-      Toss(*m);
-      Zepibbs(*m, "IN");
+      if (down.count(m) == 0) MemberTakesIn(*m);
     }
+  }
+
+  // A member tosses and takes in what binkd received.
+  void MemberTakesIn(const Board& m) {
+    Toss(m);
+    if (m.original) {
+      parts::TakeIn(OriginalOf(m));
+    } else {
+      Zepibbs(m, "IN");
+    }
+  }
+
+  // A member that was down starts its binkd again; the hub calls it with
+  // everything that waited, and it takes all of it in.
+  void MemberComesBack(const Board& m, size_t packets) {
+    ASSERT_NO_FATAL_FAILURE(StartServer(m));
+    std::this_thread::sleep_for(1100ms);  // the hub's binkd holds a node a second after a failed call
+    Run(Hub(), {"binkd", "-p", (Hub().node / "etc/binkd.cfg").string()}, Hub().node);
+    ASSERT_TRUE(WaitFor([&] {
+      return Names(Hub().node / "outbound", ".clo").empty() && Names(m.node / "inbound", ".pkt").size() >= 1 &&
+             Names(m.node / "inbound").size() >= packets;
+    })) << "binkd did not carry what waited for " << m.name;
+    servers_.clear();
+    MemberTakesIn(m);
   }
 
   // Every board holds every board's latest files byte for byte, the hub's
@@ -521,6 +559,19 @@ class FidonetLeague : public ::testing::Test {
     m.users = Players(m.site, 6 + m.site, version);
   }
 
+  // A member built to the original rules: its own files under DOS names.
+  void MakeOriginal(Board& m) {
+    for (const std::string& name : {m.GhettoName(), m.UsersName()}) fs::remove(m.game / "data" / name);
+    m.original = m.dos_names = true;
+    WriteAll(m.game / "data" / m.GhettoName(), m.ghetto);
+    WriteAll(m.game / "data" / m.UsersName(), m.users);
+  }
+  parts::Board OriginalOf(const Board& m) const {
+    return parts::Board{.own = m.address, .to = boards_[0].address, .door = kDoor, .game = m.game,
+                        .netmail = m.node / "netmail", .incoming = m.node / "inbound"};
+  }
+
+  std::vector<std::string> extra_env_;
   e2e::TempDir root_dir_;
   fs::path root_;
   std::string bin_;
