@@ -756,6 +756,108 @@ TEST_F(FidonetLeague, ArchiveWithDataDescriptorsFromAnotherZipIsTaken) {
   ExpectLeagueEverywhere();
 }
 
+// The one message in a board's netmail directory, changed in place: texts
+// replaced by others of the same length, and the header's origin node
+// (offset 168) when given.
+void PatchMessage(const fs::path& netmail, const std::vector<std::pair<std::string, std::string>>& texts,
+                  int orig_node = -1) {
+  const auto names = Names(netmail, ".msg");
+  ASSERT_EQ(names.size(), 1u);
+  const fs::path path = netmail / *names.begin();
+  std::string msg = ReadAll(path);
+  for (const auto& [from, to] : texts) {
+    ASSERT_EQ(from.size(), to.size());
+    const size_t at = msg.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " is not in the message";
+    msg.replace(at, from.size(), to);
+  }
+  if (orig_node >= 0) {
+    msg[168] = static_cast<char>(orig_node & 0xFF);
+    msg[169] = static_cast<char>(orig_node >> 8);
+  }
+  WriteAll(path, msg);
+}
+
+// A member poses as another board. binkd authenticated its session and
+// put its archive into its own arrival directory; its message says it
+// comes from 66:100/1: in the header and the identification line (INTL
+// still its own), or in all three. The hub refuses it and takes nothing
+// of it. Then the other form, at member 66:100/1: header and INTL of the
+// poser, the identification line saying 66:100/1 66:100/0, as if from the
+// hub, with the site.dat it carries; the hub's crashmail forwards such a
+// message through the hub's session, so it lands where the hub's files do.
+TEST_F(FidonetLeague, MemberPosingAsAnotherBoardIsRefusedAndNothingOfItTaken) {
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  Board& hub = Hub();
+  for (Board* m : Members()) {
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
+    ASSERT_NO_FATAL_FAILURE(Poll({m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  }
+  Board& poser = boards_[2];
+  const std::string users1 = ReadAll(hub.game / "data/users1.dat");
+  const std::string users2 = ReadAll(hub.game / "data/users2.dat");
+  const std::string ghetto2 = ReadAll(hub.game / "data/ghetto2.dat");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> texts;
+  };
+  const std::vector<Case> cases = {
+      {"header and identification line", {{"IBBS: 66:100/0 66:100/2", "IBBS: 66:100/0 66:100/1"}}},
+      {"header, identification line and INTL",
+       {{"IBBS: 66:100/0 66:100/2", "IBBS: 66:100/0 66:100/1"}, {"INTL 66:100/0 66:100/2", "INTL 66:100/0 66:100/1"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteAll(poser.game / "outfiles/users1.dat", "forged players of Night Owl");
+    WriteAll(poser.game / "outfiles/users2.dat", "players the poser sends as Night Owl");
+    WriteAll(poser.game / "outfiles/ghetto2.dat", "gangsters the poser sends as Night Owl");
+    Zepibbs(poser, "OUT");
+    ASSERT_NO_FATAL_FAILURE(PatchMessage(poser.node / "netmail", c.texts, 1));
+    ASSERT_NO_FATAL_FAILURE(Scan(poser));
+    ASSERT_NO_FATAL_FAILURE(Poll({&poser}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+    EXPECT_TRUE(ReadAll(hub.game / "data/users1.dat") == users1) << "the poser replaced Night Owl's players";
+    EXPECT_TRUE(ReadAll(hub.game / "data/users2.dat") == users2) << "a refused message's files were taken";
+    EXPECT_TRUE(ReadAll(hub.game / "data/ghetto2.dat") == ghetto2) << "a refused message's files were taken";
+    EXPECT_TRUE(Names(hub.game / "infiles", ".dat").empty()) << "a refused message's files wait to be taken";
+  }
+  // The second form, at Night Owl.
+  Board& owl = boards_[1];
+  WriteAll(poser.game / "outfiles/site.dat", std::string(376, 'X'));
+  Zepibbs(poser, "OUT");
+  ASSERT_NO_FATAL_FAILURE(PatchMessage(poser.node / "netmail",
+                                       {{"IBBS: 66:100/0 66:100/2", "IBBS: 66:100/1 66:100/0"},
+                                        {"INTL 66:100/0 66:100/2", "INTL 66:100/1 66:100/2"}}));
+  {
+    const auto names = Names(poser.node / "netmail", ".msg");
+    std::string msg = ReadAll(poser.node / "netmail" / *names.begin());
+    msg[166] = 1;  // to node 1
+    msg[167] = 0;
+    const fs::path archive = Outgoing(poser);
+    msg.replace(72, 72, std::string(72, '\0'));
+    msg.replace(72, archive.filename().string().size(), archive.filename().string());
+    WriteAll(owl.node / "netmail/2.msg", msg);
+    fs::copy_file(archive, owl.node / "inbound" / archive.filename());
+    fs::remove(poser.node / "netmail" / *names.begin());
+  }
+  const std::string owl_sites = ReadAll(owl.game / "site.dat");
+  Zepibbs(owl, "IN");
+  EXPECT_TRUE(ReadAll(owl.game / "site.dat") == owl_sites) << "Night Owl took the poser's site.dat";
+  EXPECT_TRUE(Names(owl.node / "netmail", ".msg").empty()) << "the refused message is not kept aside";
+  EXPECT_TRUE(Names(owl.game / "infiles", ".dat").empty()) << "a refused message's files wait to be taken";
+
+  // The poser's own files, sent as itself, go round.
+  GameLeavesOwnFiles(poser);
+  ASSERT_NO_FATAL_FAILURE(MemberSends(poser));
+  ASSERT_NO_FATAL_FAILURE(Poll({&poser}));
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
+
 // The set-up script as a sysop runs it, without binkd or crashmail.
 class LeagueNodeScriptTest : public ::testing::Test {
  protected:
