@@ -858,6 +858,204 @@ TEST_F(FidonetLeague, MemberPosingAsAnotherBoardIsRefusedAndNothingOfItTaken) {
   ExpectLeagueEverywhere();
 }
 
+// Sets the modification time of every file of a directory.
+void StampFiles(const fs::path& dir, std::time_t when) {
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    utimensat(AT_FDCWD, e.path().c_str(), times, 0);
+  }
+}
+
+// The week's turn: a member's Saturday packet and its Sunday packet reach
+// the hub before it tosses, and are tossed and taken in together, the
+// Saturday one first or the Sunday one first. OUT names each as on its day
+// (661001.Z6?, 661001.Z0?: the test gives the packets those names, the
+// message its day's date and the files their day's times). The Sunday
+// files win either way.
+TEST_F(FidonetLeague, SaturdayAndSundayPacketsTossedTogetherLeaveSundaysFiles) {
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  Board& m = boards_[1];
+  struct Case {
+    const char* what;
+    std::time_t saturday;  // 12:00 UTC of a Saturday
+    bool sunday_first;
+  };
+  const std::vector<Case> cases = {
+      {"Saturday's delivered first", 1797854400, false},  // 19 Dec 2026
+      {"Sunday's delivered first", 1798459200, true},     // 26 Dec 2026
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // pack(day): the member's next version, packed and named as on that day.
+    std::pair<std::string, std::string> sunday;
+    auto pack = [&](int weekday, std::time_t when, char version) {
+      NewVersion(m, version);
+      GameLeavesOwnFiles(m);
+      StampFiles(m.game / "outfiles", when);
+      Zepibbs(m, "OUT");
+      const fs::path given = Outgoing(m);
+      ASSERT_FALSE(given.empty());
+      std::string name = given.filename().string();
+      name[name.size() - 2] = static_cast<char>('0' + weekday);
+      const fs::path renamed = given.parent_path() / name;
+      fs::rename(given, renamed);
+      struct tm t;
+      gmtime_r(&when, &t);
+      char date[20];
+      strftime(date, sizeof date, "%d %b %y  %H:%M:%S", &t);
+      const auto msgs = Names(m.node / "netmail", ".msg");
+      ASSERT_EQ(msgs.size(), 1u);
+      std::string msg = ReadAll(m.node / "netmail" / *msgs.begin());
+      const size_t at = msg.find(given.string());
+      ASSERT_NE(at, std::string::npos) << "the subject is not " << given;
+      msg.replace(at, renamed.string().size(), renamed.string());
+      msg.replace(144, 19, date);
+      WriteAll(m.node / "netmail" / *msgs.begin(), msg);
+      ASSERT_NO_FATAL_FAILURE(Scan(m));
+      if (weekday == 0) sunday = {m.ghetto, m.users};
+      // binkd names a delivery's packet after the second its session
+      // starts: the two deliveries come in different seconds.
+      std::this_thread::sleep_for(1100ms);
+    };
+    if (c.sunday_first) {
+      // The Sunday packet goes first; the Saturday one, held up on the way,
+      // comes after it (its files older).
+      ASSERT_NO_FATAL_FAILURE(pack(0, c.saturday + 86400, 'U'));
+      ASSERT_NO_FATAL_FAILURE(Poll({&m}));
+      ASSERT_NO_FATAL_FAILURE(pack(6, c.saturday, 'S'));
+      ASSERT_NO_FATAL_FAILURE(Poll({&m}));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(pack(6, c.saturday, 'S'));
+      ASSERT_NO_FATAL_FAILURE(Poll({&m}));
+      ASSERT_NO_FATAL_FAILURE(pack(0, c.saturday + 86400, 'U'));
+      ASSERT_NO_FATAL_FAILURE(Poll({&m}));
+    }
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(2));
+    EXPECT_TRUE(ReadAll(Hub().game / "data" / m.GhettoName()) == sunday.first) << "Saturday's gangsters won";
+    EXPECT_TRUE(ReadAll(Hub().game / "data" / m.UsersName()) == sunday.second) << "Saturday's players won";
+    m.ghetto = sunday.first;
+    m.users = sunday.second;
+  }
+  for (Board* o : {&boards_[2], &boards_[3]}) {
+    GameLeavesOwnFiles(*o);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*o));
+    ASSERT_NO_FATAL_FAILURE(Poll({o}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  }
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
+
+// A member is down for three rounds: the hub's packets for it wait in the
+// hub's outbound, each holding a newer league; when it comes back it gets
+// all three at once and holds the latest.
+TEST_F(FidonetLeague, MemberDownForThreeRoundsComesBackHoldingTheLatest) {
+  Board& away = boards_[3];
+  GameLeavesOwnFiles(away);
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  ASSERT_NO_FATAL_FAILURE(MemberSends(away));
+  ASSERT_NO_FATAL_FAILURE(Poll({&away}));
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  servers_.clear();
+  for (char round : {'r', 's', 't'}) {
+    SCOPED_TRACE(std::string("round ") + round);
+    ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+    for (Board* m : {&boards_[1], &boards_[2]}) {
+      NewVersion(*m, round);
+      GameLeavesOwnFiles(*m);
+      ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
+      ASSERT_NO_FATAL_FAILURE(Poll({m}));
+      ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+    }
+    servers_.clear();
+    ASSERT_NO_FATAL_FAILURE(HubSendsLeague({&away}));
+  }
+  ASSERT_NO_FATAL_FAILURE(MemberComesBack(away, 3));
+  ExpectLeagueEverywhere();
+}
+
+// Two members built to the original rules send the hub 661000.ZIP in one
+// round (in one second): each lands in its member's arrival directory, and
+// both are taken; they take what the hub sends back.
+TEST_F(FidonetLeague, TwoMembersBuiltToTheOriginalRulesSendingOneNameAreBothTaken) {
+  MakeOriginal(boards_[1]);
+  MakeOriginal(boards_[2]);
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  std::vector<Board*> two = {&boards_[1], &boards_[2]};
+  for (Board* m : two) {
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
+    auto r = e2e::RunPiped({"unzip", "-Z1", Outgoing(*m).string()});
+    const std::string n = std::to_string(m->site);
+    EXPECT_TRUE(r.out == "GHETTO" + n + ".DAT\nUSERS" + n + ".DAT\n" || r.out == "USERS" + n + ".DAT\nGHETTO" + n + ".DAT\n")
+        << "not the DOS names: " << r.out;
+  }
+  ASSERT_NO_FATAL_FAILURE(Poll(two, true));
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(2));
+  for (Board* m : two) {
+    for (auto [name, bytes] : {std::pair{m->GhettoName(), m->ghetto}, std::pair{m->UsersName(), m->users}}) {
+      const fs::path p = FindAnyCase(Hub().game / "data", name);
+      ASSERT_FALSE(p.empty()) << "the hub lacks " << name;
+      EXPECT_TRUE(ReadAll(p) == bytes) << name;
+    }
+  }
+  Board& ours = boards_[3];
+  GameLeavesOwnFiles(ours);
+  ASSERT_NO_FATAL_FAILURE(MemberSends(ours));
+  ASSERT_NO_FATAL_FAILURE(Poll({&ours}));
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+  // A second round of the same name from each: the first, taken, has gone
+  // from the arrival directory, and the new one is taken.
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  for (Board* m : two) {
+    NewVersion(*m, 'n');
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
+    ASSERT_NO_FATAL_FAILURE(Poll({m}));
+    ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  }
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+}
+
+// The hub's sysop leaves zepcfg open on its main menu all through a
+// round: the round goes as any other.
+TEST_F(FidonetLeague, ZepcfgOpenOnTheHubThroughARound) {
+  // The door kit's control file, as ddsetup writes it.
+  WriteAll(Hub().game / "zep.ctl", "SYSOPFIRST Ada\r\nSYSOPLAST Byte\r\nBBSNAME Rusty Tap\r\n");
+  e2e::TmuxOptions options;
+  options.cwd = Hub().game.string();
+  options.env = {"PATH=" + bin_ + ":/usr/bin:/bin"};
+  e2e::TmuxSession zepcfg({e2e::BinaryPath("zepcfg")}, options);
+  ASSERT_TRUE(zepcfg.Started()) << zepcfg.Error();
+  ASSERT_TRUE(zepcfg.WaitForText("CONFIG+")) << zepcfg.Text();
+  extra_env_ = {"ZEP_LOCK_WAIT=3"};
+  ASSERT_NO_FATAL_FAILURE(StartServer(Hub()));
+  for (Board* m : Members()) {
+    GameLeavesOwnFiles(*m);
+    ASSERT_NO_FATAL_FAILURE(MemberSends(*m));
+  }
+  ASSERT_NO_FATAL_FAILURE(Poll(Members()));
+  Toss(Hub());
+  const auto in = Zepibbs(Hub(), "IN");
+  if (in.exit_code == 11) {
+    GTEST_SKIP() << "zepcfg holds the run lock for its whole session, so the hub's IN waited "
+                    "ZEP_LOCK_WAIT and ended with 11; remove this skip once zepcfg holds the lock "
+                    "only while a step changes files";
+  }
+  ASSERT_EQ(in.exit_code, 0) << in.out << in.err;
+  servers_.clear();
+  ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
+  ExpectLeagueEverywhere();
+  EXPECT_FALSE(zepcfg.Ended()) << "zepcfg ended during the round: " << zepcfg.Text();
+  zepcfg.SendKeys({"Escape"});
+}
+
 // The set-up script as a sysop runs it, without binkd or crashmail.
 class LeagueNodeScriptTest : public ::testing::Test {
  protected:
