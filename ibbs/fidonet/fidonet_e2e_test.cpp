@@ -1018,6 +1018,33 @@ TEST_F(FidonetLeague, TwoMembersBuiltToTheOriginalRulesSendingOneNameAreBothTake
     ASSERT_NO_FATAL_FAILURE(Poll({m}));
     ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
   }
+  // Night Owl's archive, taken, went at the toss after (that of Bent Spoon's
+  // delivery); the arrival directory holds nothing that was taken.
+  EXPECT_FALSE(fs::exists(Arrival(boards_[1]) / "661000.ZIP")) << "a taken archive stays in the arrival directory";
+  // Then one of them sends twice before the hub takes anything in: binkd
+  // keeps the second 661000.ZIP as 661000.ZIP.1 and replaces nothing; the
+  // toss takes one delivery a turn, each message with its own archive.
+  Board& twice = boards_[1];
+  const std::string first_users = (NewVersion(twice, 'o'), GameLeavesOwnFiles(twice), twice.users);
+  ASSERT_NO_FATAL_FAILURE(MemberSends(twice));
+  ASSERT_NO_FATAL_FAILURE(Poll({&twice}));
+  std::this_thread::sleep_for(1100ms);  // the second delivery's packet in another second
+  NewVersion(twice, 'p');
+  GameLeavesOwnFiles(twice);
+  ASSERT_NO_FATAL_FAILURE(MemberSends(twice));
+  {
+    // Poll waits for the archive under its own name, where binkd does not
+    // put it now.
+    Run(twice, PollArgs(twice), twice.node);
+    ASSERT_TRUE(WaitFor([&] { return Names(twice.node / "outbound", ".clo").empty(); }));
+    EXPECT_EQ(ReadAll(Arrival(twice) / "661000.ZIP.1"), ReadAll(Outgoing(twice))) << "binkd kept no second file";
+  }
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  EXPECT_TRUE(ReadAll(FindAnyCase(Hub().game / "data", twice.UsersName())) == first_users)
+      << "the first delivery's files are not the first taken";
+  ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  EXPECT_TRUE(ReadAll(FindAnyCase(Hub().game / "data", twice.UsersName())) == twice.users)
+      << "the second delivery's files were not taken";
   servers_.clear();
   ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
   ExpectLeagueEverywhere();

@@ -191,13 +191,14 @@ fi
   echo "#!/bin/sh"
   echo "# Tosses what binkd received for $sysname ($own). crashmail ends with 0"
   echo "# whatever happens: its log is $node/log/crashmail.log."
-  echo "# In each receiving directory, first an archive that zepibbs IN has taken"
-  echo "# goes: one that was there at the last toss, when no packet of that toss"
-  echo "# is left untossed, and that no message in the netmail directory names."
-  echo "# Then the oldest of a name that binkd kept as NAME.1, NAME.2, ... (a"
-  echo "# second file of a name arriving while the first waits) takes the name."
-  echo "# While such a file waits, one packet is tossed a run, the oldest, so"
-  echo "# that each message finds its own archive under the name it gives."
+  echo "# In each receiving directory, first the archives that the last toss"
+  echo "# brought in (recorded in .tossed) go once zepibbs IN has taken them: no"
+  echo "# message in the netmail directory names them, and no packet of that toss"
+  echo "# is left untossed. Then the oldest of a name that binkd kept as NAME.1,"
+  echo "# NAME.2, ... (a second file of a name arriving while the first waits)"
+  echo "# takes the name. While such a file waits, one packet is tossed a run,"
+  echo "# the oldest, so that each message finds its own archive under the name"
+  echo "# it gives."
   echo "set -u"
   echo "prefs=$node/etc/crashmail.prefs"
   echo "netmail=$node/netmail"
@@ -210,26 +211,32 @@ attached() {
     echo
   done
 }
+kept='^[^.]+[.][^.]+[.][0-9]+$'
 toss_dir() {
   dir=$1
-  stamp=$dir/.tossed
-  if [ -e "$stamp" ] && [ -z "$(find "$dir" -maxdepth 1 -name '*.pkt' ! -cnewer "$stamp")" ]; then
+  record=$dir/.tossed
+  if [ -f "$record" ] && [ -z "$(sed -n 's/^pkt //p' "$record" | while IFS= read -r p; do [ ! -e "$dir/$p" ] || echo "$p"; done)" ]; then
     names=$(attached)
-    find "$dir" -maxdepth 1 -type f \( -name '*.[Zz]??' -o -name '*.[Zz]??.[0-9]*' \) ! -cnewer "$stamp" |
-      while IFS= read -r f; do
-        printf '%s\n' "$names" | grep -qixF "${f##*/}" || rm -f "$f"
-      done
+    sed -n 's/^arc //p' "$record" | while IFS= read -r f; do
+      [ -e "$dir/$f" ] || continue
+      printf '%s\n' "$names" | grep -qixF "$f" || rm -f "$dir/$f"
+    done
   fi
-  ls -tr "$dir" | grep -E '^[^.]+[.][^.]+[.][0-9]+$' | while IFS= read -r kept; do
-    [ -e "$dir/${kept%.*}" ] || mv "$dir/$kept" "$dir/${kept%.*}"
+  ls -tr "$dir" | grep -E "$kept" | while IFS= read -r f; do
+    [ -e "$dir/${f%.*}" ] || mv "$dir/$f" "$dir/${f%.*}"
   done
-  touch "$stamp"
-  if ls "$dir" | grep -qE '^[^.]+[.][^.]+[.][0-9]+$'; then
-    oldest=$(ls -tr "$dir" | grep -iE '[.]pkt$' | head -n 1)
-    [ -z "$oldest" ] || crashmail SETTINGS "$prefs" TOSSFILE "$dir/$oldest"
+  if ls "$dir" | grep -qE "$kept"; then
+    packets=$(ls -tr "$dir" | grep -iE '^[^.]+[.]pkt$' | head -n 1)
   else
-    crashmail SETTINGS "$prefs" TOSSDIR "$dir"
+    packets=$(ls -tr "$dir" | grep -iE '^[^.]+[.]pkt$')
   fi
+  {
+    for p in $packets; do echo "pkt $p"; done
+    ls "$dir" | grep -E '^[^.]+[.][^.]+$' | grep -viE '[.]pkt$' | sed 's/^/arc /'
+  } > "$record"
+  for p in $packets; do
+    crashmail SETTINGS "$prefs" TOSSFILE "$dir/$p"
+  done
 }
 TOSS
   if [ "$role" = hub ]; then
