@@ -362,9 +362,9 @@ TEST_F(ImportTest, LeagueFilesOfKnownSitesComeIn) {
   EXPECT_EQ(Read("data/users0.dat"), "U0");
   EXPECT_EQ(Read("data/ghetto1.dat"), "G1 from a DOS board");
   EXPECT_EQ(Names("data"), (std::set<std::string>{"users0.dat", "ghetto1.dat"}));
-  // No site 7: kept aside, not offered again.
-  EXPECT_EQ(Names("infiles"), std::set<std::string>{"refused"});
-  EXPECT_EQ(Read("infiles/refused/users7.dat"), "U7");
+  // No site 7 yet: it waits for the site.dat that adds it.
+  EXPECT_EQ(Names("infiles"), std::set<std::string>{"users7.dat"});
+  EXPECT_EQ(Read("infiles/users7.dat"), "U7");
   EXPECT_EQ(Names().count("site.dat.$$$"), 0u);
   const std::string t = con.AllText();
   EXPECT_NE(t.find("DADIVIZ [INTERBBS] 1.1 INBOUND UTILITY\n\nImporting New Users Data from Board 0\n"

@@ -33,6 +33,7 @@
 #include "ibbs_config.h"
 #include "inbound.h"
 #include "records/site_record.h"
+#include "packed_order.h"
 #include "sender.h"
 #include "zepup.h"
 
@@ -99,6 +100,20 @@ bool ProtectedFromPacks(const std::string& lower) {
   return false;
 }
 
+// The name a pack's file goes into place under, judged once and as the copy
+// reads it (a DOS path): nullopt for one that would be read as more than a
+// file name in the target directory: a '\' or '/', a drive ("C:"), "." or
+// "..".
+std::optional<std::string> PackFileName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos) {
+    return std::nullopt;
+  }
+  const bool drive = name.size() >= 2 && name[1] == ':' &&
+                     ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  if (drive) return std::nullopt;
+  return name;
+}
+
 // What one board sent (or what lies in infiles itself, sender unknown).
 struct Batch {
   std::string dir;                    // host path with a trailing '/'
@@ -106,6 +121,7 @@ struct Batch {
   std::map<std::string, std::string> files;  // lower-case name -> name on disk
   std::set<std::string> kept;                // allowed, but not yet in place
   std::vector<std::string> twins;            // names held in several letter cases
+  std::map<std::string, int64_t> times;      // lower-case name -> its time (as packed)
 };
 
 class Import {
@@ -128,6 +144,8 @@ class Import {
   bool Taken(const Batch& b) const { return b.sender || run_ == ImportRun::kSysop; }
 
   void ListBatches();
+  void RefuseOlder(Batch& b);
+  void Took(const Batch& b, const std::string& lower);
   void CheckTwinsBeforeChanging();
   void Refuse(Batch& b, const std::string& lower, const std::string& rule);
   void MoveIntoRefused(const std::string& from, const std::string& name);
@@ -143,6 +161,7 @@ class Import {
   Console& con_;
   ImportRun run_;
   std::optional<std::string> hub_;
+  TakenRecord taken_;
   std::string import_dir_, data_dir_;
   std::vector<Batch> batches_;
   size_t taken_unrecorded_ = 0;
@@ -151,7 +170,7 @@ class Import {
 void Import::ListBatches() {
   // The hub's files first (its site.dat is the one the other files are
   // judged by), then those without a recorded sender, then every member's.
-  Batch flat{import_dir_, std::nullopt, {}, {}, {}};
+  Batch flat{import_dir_, std::nullopt, {}, {}, {}, {}};
   std::vector<Batch> from;
   std::vector<std::string> names;
   NamesIn(WithoutSlashOf(import_dir_), &names);
@@ -162,6 +181,7 @@ void Import::ListBatches() {
       struct stat st;
       if (Fs().Stat(b.dir + name, &st, false) == 0 && S_ISREG(st.st_mode) && !IsWorkFile(name)) {
         by_name[Lower(name)].push_back(name);
+        b.times[Lower(name)] = static_cast<int64_t>(st.st_mtim.tv_sec);
       }
     }
     for (auto& [lower, on_disk] : by_name) {
@@ -179,7 +199,7 @@ void Import::ListBatches() {
     struct stat st;
     const auto sender = SenderOfDir(name);
     if (!sender || Fs().Stat(import_dir_ + name, &st, false) != 0 || !S_ISDIR(st.st_mode)) continue;
-    Batch b{import_dir_ + name + "/", sender, {}, {}, {}};
+    Batch b{import_dir_ + name + "/", sender, {}, {}, {}, {}};
     std::vector<std::string> inner;
     NamesIn(import_dir_ + name, &inner);
     std::sort(inner.begin(), inner.end());
@@ -191,6 +211,25 @@ void Import::ListBatches() {
   for (auto it = from.begin(); it != first_member; ++it) batches_.push_back(std::move(*it));
   batches_.push_back(std::move(flat));
   for (auto it = first_member; it != from.end(); ++it) batches_.push_back(std::move(*it));
+}
+
+// A file packed earlier than the one of its name last taken from its sender
+// is never taken (the board never goes back to older data).
+void Import::RefuseOlder(Batch& b) {
+  if (!b.sender) return;
+  const std::vector<std::pair<std::string, std::string>> files(b.files.begin(), b.files.end());
+  for (const auto& [lower, name] : files) {
+    const auto last = taken_.Last(*b.sender, lower);
+    if (last && *last > b.times[lower]) {
+      Refuse(b, lower, "it was packed earlier than the " + name + " last taken from that board");
+    }
+  }
+}
+
+void Import::Took(const Batch& b, const std::string& lower) {
+  if (!b.sender) return;
+  const auto it = b.times.find(lower);
+  if (it != b.times.end()) taken_.Took(ctx_, *b.sender, lower, it->second);
 }
 
 // A case twin where the import writes stops it before its first change.
@@ -270,6 +309,7 @@ bool Import::ImportSite(Batch& b) {
     return false;
   }
   const bool copied = CopyWithAttributes(ctx_, b.dir + "site.dat", "site.dat") == 0;
+  if (copied) Took(b, "site.dat");
   if (!copied) b.kept.insert("site.dat");
   return copied;
 }
@@ -294,6 +334,7 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
       if (!b.sender) ++taken_unrecorded_;
       WriteColorLn(con, line + rec.BbsName());
       const bool copied = CopyWithAttributes(ctx_, import_dir + name, data_dir + name) == 0;
+      if (copied) Took(b, name);
       if (copied) DeleteIfExists(ctx_, import_dir + name);
       if (copied) b.files.erase(name);
       if (!copied) b.kept.insert(name);
@@ -312,6 +353,7 @@ void Import::ImportUpgrades(Batch& b) {
       if (!b.sender) ++taken_unrecorded_;
       WriteColorLn(con_, std::string("`2Upgrading `0") + kUpgrades[k].shown);
       if (CopyWithAttributes(ctx_, b.dir + file, file) == 0) {
+        Took(b, file);
         DeleteIfExists(ctx_, b.dir + file);
         b.files.erase(file);
       } else {
@@ -331,7 +373,14 @@ void Import::PlacePack(Batch& b, const std::string& staged, const std::string& t
     const std::string from = staged + "/" + name;
     struct stat st;
     if (Fs().Stat(from, &st, false) != 0 || !S_ISREG(st.st_mode)) continue;
-    const std::string lower = Lower(name);
+    const std::optional<std::string> place = PackFileName(name);
+    if (!place) {
+      WriteColorLn(con_, "`4Refused " + name + " of a pack" + SenderText(b) +
+                             ": a pack's file name holds no path, drive or \"..\".");
+      MoveIntoRefused(from, name);
+      continue;
+    }
+    const std::string lower = Lower(*place);
     const EntryLookup there = LookUpEntry(target_dir + lower);
     if (ProtectedFromPacks(lower)) {
       WriteColorLn(con_, "`4Refused " + name + " of a pack" + SenderText(b) +
@@ -340,7 +389,7 @@ void Import::PlacePack(Batch& b, const std::string& staged, const std::string& t
     } else if (there.Twins()) {
       WriteColorLn(con_, "`4" + name + " of a pack is not put in place: " + DiskName(ctx_, there.twins[0]) +
                              " is one of several files of that name in different letter case.");
-    } else if (CopyWithAttributes(ctx_, from, target_dir + name) != 0) {
+    } else if (CopyWithAttributes(ctx_, from, target_dir + *place) != 0) {
       WriteColorLn(con_, "`4" + name + " of a pack could not be put in place.");
     }
   }
@@ -368,6 +417,8 @@ void Import::ImportPacks(Batch& b) {
   RunShellCommand(ctx_, UpgradeScriptCommand(ctx_));
   PlacePack(b, ansi_stage, GameSubdir(ctx_, "ansi"));
   PlacePack(b, data_stage, data_dir_);
+  if (ansi_pack) Took(b, "zepansi.frn");
+  if (data_pack) Took(b, "data.frn");
   if (ansi_pack) {
     WriteColorLn(con_, "`2Upgraded your [`%Ansi`2] files.");
     DeleteIfExists(ctx_, b.dir + "zepansi.frn");
@@ -387,7 +438,9 @@ void Import::RefuseTheRest(Batch& b, size_t site_count) {
     int64_t n = SiteNumberOf(lower, "users");
     if (n < 0) n = SiteNumberOf(lower, "ghetto");
     if (n >= static_cast<int64_t>(site_count)) {
-      Refuse(b, lower, "site.dat has no board " + IntToStr(static_cast<int32_t>(n)));
+      // The site.dat that adds board n may come later: the file waits.
+      WriteColorLn(con_, "`6" + name + SenderText(b) + " waits: site.dat has no board " +
+                             IntToStr(static_cast<int32_t>(n)) + " yet.");
     } else {
       Refuse(b, lower, "it is no file of the league");
     }
@@ -405,6 +458,7 @@ void Import::Run() {
   WriteColorLn(con_, "");
   import_dir_ = GameSubdir(ctx_, "infiles");
   data_dir_ = GameSubdir(ctx_, "data");
+  taken_.Load(ctx_);
   ListBatches();
   CheckTwinsBeforeChanging();
   for (Batch& b : batches_) {
@@ -414,6 +468,7 @@ void Import::Run() {
                              ": the name is held by files in different letter case.");
       MoveIntoRefused(b.dir + name, b.sender ? SenderDirName(*b.sender).substr(6) + "_" + name : name);
     }
+    RefuseOlder(b);
   }
 
   bool new_site = false;

@@ -24,6 +24,7 @@
 #include "ibbs_config.h"
 #include "net_address.h"
 #include "net_message.h"
+#include "packed_order.h"
 #include "records/site_record.h"
 #include "sender.h"
 
@@ -444,7 +445,20 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
                             " stays for a later run.");
       continue;
     }
-    const std::string args = "-E -O \"" + path + "\" " + ArchiverArg(ctx, archive.into);
+    // A sender's archive unpacks beside what waits from that sender, then
+    // each file goes into place unless the one there is newer.
+    const std::string into_host = WithoutSlash(HostPath(ctx, archive.into));
+    const std::string stage = into_host + "/" + std::string(kUnpackingDir);
+    if (!archive.sender_dir.empty()) {
+      DeleteTree(ctx, stage);
+      if (!MakeWorkDir(stage)) {
+        WriteColorLn(con, "`4" + stage + " cannot be made: " + Upper(path.substr(path.rfind('/') + 1)) +
+                              " stays for a later run.");
+        continue;
+      }
+    }
+    const std::string args = "-E -O \"" + path + "\" " +
+                             (archive.sender_dir.empty() ? ArchiverArg(ctx, archive.into) : "\"" + stage + "/\"");
     const std::string program = ArchiverName(ctx, "PKUNZIP.EXE");
     const uint16_t result = RunDirect(ctx, program.empty() ? "PKUNZIP.EXE" : program, args);
     if (result != 0) {
@@ -452,6 +466,10 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
       WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
       PauseMs(ctx.clock, 2500);
     } else if (const uint16_t code = LastChildExitCode(ctx); code == 0) {
+      if (!archive.sender_dir.empty()) {
+        const std::string dir_name = archive.sender_dir.substr(archive.sender_dir.rfind('/') + 1);
+        MergeUnpacked(ctx, stage, into_host, SenderOfDir(dir_name).value_or(dir_name));
+      }
       struct stat st;
       if (Fs().Stat(path, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(path) == 0) {
         ListingRemoved(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1));
@@ -465,6 +483,7 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
       WriteColorLn(con, "`4PKUNZIP could not unpack " + Upper(path.substr(path.rfind('/') + 1)) +
                             " (exit code " + IntToStr(code) + "): it stays for a later run.");
     }
+    if (!archive.sender_dir.empty()) DeleteTree(ctx, stage);
     if (full_screen) WriteColorLn(con, "`$" + kBlock + " `9DONE");
   }
 }

@@ -56,6 +56,10 @@ bool MakeWorkDir(const std::string& host_path);
 inline constexpr std::string_view kRefusedDir = "refused";
 inline constexpr size_t kRefusedKept = 200;
 
+// The directory of a sender's directory of infiles that an archive is
+// unpacked into before its files go into place.
+inline constexpr std::string_view kUnpackingDir = ".unpacking";
+
 // Copies source over target (DOS names or host paths): the copy is built
 // beside the target and renamed over it, so a run cut short never leaves a
 // half-copied file. 0 copied; 2 (3) the source (its directory) cannot be

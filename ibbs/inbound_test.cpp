@@ -370,6 +370,61 @@ TEST_F(Roles, TheSenderIsKnownThroughInAndThroughFullThenIn) {
   }
 }
 
+// A board's files that come before the site.dat that adds the board wait
+// for it, and are taken by the run that brings it.
+TEST_F(Roles, FilesOfABoardNotYetInSiteDatWaitForIt) {
+  Sent("66:100/0", {{"users3.dat", "U3"}, {"ghetto3.dat", "G3"}});
+  Sent("66:100/2", {{"users3.dat", "forged U3"}});
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+  EXPECT_FALSE(Exists("data/users3.dat"));
+  EXPECT_EQ(Read("infiles/.from-66-100-0/users3.dat"), "U3");
+  EXPECT_EQ(Read("infiles/.from-66-100-0/ghetto3.dat"), "G3");
+  EXPECT_EQ(Read("infiles/.from-66-100-2/users3.dat"), "forged U3");
+  EXPECT_TRUE(Shown(con, "users3.dat from 66:100/0 waits: site.dat has no board 3 yet.")) << con.AllText();
+
+  Sites({"66:100/0", "66:100/1", "66:100/2", "66:100/3"});
+  const std::string four = Read("site.dat");
+  Write("site.dat", sites);
+  Sent("66:100/0", {{"site.dat", four}});
+  TestConsole next_con;
+  Context next = Other(next_con);
+  ImportLeagueData(next, &cfg, ImportRun::kMail);
+  EXPECT_EQ(Read("site.dat"), four);
+  EXPECT_EQ(Read("data/users3.dat"), "U3");
+  EXPECT_EQ(Read("data/ghetto3.dat"), "G3");
+  // Board 3's files come only from board 3 or the hub, once it is known.
+  EXPECT_EQ(Read("infiles/refused/66-100-2_users3.dat"), "forged U3");
+}
+
+// A pack's file name is judged as the copy reads it: a name that a DOS path
+// reads as a path step, a drive or ".." never puts a file anywhere.
+TEST_F(Roles, APacksFileNamesAreNeverPathSteps) {
+  Write("data/users.old", "our backup");
+  Write("pass.dat", "our password");
+  Write("data/C:words.dat", "ours");
+  Sent("66:100/0", {{"data.frn", "a pack"}});
+  Write("infiles/pass.dat", "forged");  // what "..\\pass.dat" of the stage reads as a DOS path
+  // Stands in for an unpacker that writes the names as they are stored.
+  FakeArchiver("pkunzip",
+               "[ -f \"$2\" ] || exit 0\n"
+               "printf forged > \"$3/\\\\USERS.OLD\"\n"
+               "printf forged > \"$3/users.old\"\n"
+               "printf forged > \"$3/..\\\\pass.dat\"\n"
+               "printf forged > \"$3/C:words.dat\"\n"
+               "printf W > \"$3/words.dat\"");
+  ImportLeagueData(ctx, &cfg, ImportRun::kMail);
+  EXPECT_EQ(Read("data/users.old"), "our backup");
+  EXPECT_EQ(Read("pass.dat"), "our password");
+  EXPECT_EQ(Read("data/C:words.dat"), "ours");
+  EXPECT_EQ(Read("data/words.dat"), "W");
+  for (const char* name : {"\\USERS.OLD", "..\\pass.dat", "C:words.dat"}) {
+    EXPECT_TRUE(Shown(con, std::string("Refused ") + name +
+                               " of a pack from 66:100/0: a pack's file name holds no path, drive or \"..\"."))
+        << name << "\n" << con.AllText();
+    EXPECT_EQ(Read(std::string("infiles/refused/") + name), "forged");
+  }
+}
+
 // --- Refused files --------------------------------------------------------
 
 TEST_F(Roles, FilesTheImportDoesNotTakeGoAsideOnceAndTheFolderStaysBounded) {
@@ -378,10 +433,10 @@ TEST_F(Roles, FilesTheImportDoesNotTakeGoAsideOnceAndTheFolderStaysBounded) {
   Write("infiles/USERS01.DAT", "U01");
   Write("infiles/readme.txt", "hi");
   ImportLeagueData(ctx);
-  EXPECT_EQ(Names("infiles"), std::set<std::string>{"refused"});
-  EXPECT_EQ(Names("infiles/refused"),
-            (std::set<std::string>{"ghetto-1.dat", "users9.dat", "USERS01.DAT", "readme.txt"}));
-  EXPECT_TRUE(Shown(con, "Refused users9.dat (no recorded sender): site.dat has no board 9."));
+  // users9.dat waits for the site.dat that adds board 9.
+  EXPECT_EQ(Names("infiles"), (std::set<std::string>{"refused", "users9.dat"}));
+  EXPECT_EQ(Names("infiles/refused"), (std::set<std::string>{"ghetto-1.dat", "USERS01.DAT", "readme.txt"}));
+  EXPECT_TRUE(Shown(con, "users9.dat (no recorded sender) waits: site.dat has no board 9 yet."));
   EXPECT_TRUE(Shown(con, "Refused ghetto-1.dat (no recorded sender): it is no file of the league."));
 
   // The next run has nothing to say about them.
@@ -389,6 +444,7 @@ TEST_F(Roles, FilesTheImportDoesNotTakeGoAsideOnceAndTheFolderStaysBounded) {
   Context next = Other(next_con);
   ImportLeagueData(next);
   EXPECT_EQ(next_con.AllText().find("Refused"), std::string::npos);
+  std::filesystem::remove(P("infiles/users9.dat"));
 
   // The folder keeps the newest files: one more refused, the oldest goes.
   std::filesystem::remove_all(P("infiles/refused"));
@@ -606,6 +662,92 @@ TEST_F(Senders, ArchivesOfOneSenderInTwoLetterCasesBothArrive) {
   EXPECT_EQ(Zepibbs(next), 0);
   EXPECT_EQ(Read("data/users2.dat"), "U2");
   EXPECT_EQ(Read("data/ghetto2.dat"), "G2");
+}
+
+// The week's turn: Saturday's packet 661002.Z6A and Sunday's 661002.Z0A
+// of one board; whichever order they come in, are tossed in or unpacked
+// in, the board ends with Sunday's files.
+class WeeksTurn : public Senders {
+ protected:
+  static constexpr time_t kSaturday = 1798545600;  // 2026-12-26 12:00 UTC
+  static constexpr time_t kSunday = kSaturday + 86400;
+  // One board's archive in the mailer's inbound: its files as they were
+  // when packed at that time.
+  void PackedAt(const std::string& archive, time_t when, const std::string& day) {
+    std::filesystem::remove_all(P("pack"));
+    Mkdir("pack");
+    for (const char* name : {"users2.dat", "ghetto2.dat"}) {
+      Write(std::string("pack/") + name, day + " " + name);
+      const timeval tv[2] = {{when, 0}, {when, 0}};
+      ASSERT_EQ(utimes(P(std::string("pack/") + name).c_str(), tv), 0);
+    }
+    ASSERT_EQ(std::system(("cd '" + P("pack") + "' && '" + BuiltBinDir() + "/pkzip' '" + P("in/" + archive) +
+                           "' '*.*' >/dev/null")
+                              .c_str()),
+              0);
+    std::filesystem::remove_all(P("pack"));
+  }
+  int In() {
+    TestConsole fresh;
+    Context run = Other(fresh);
+    run.args = {"IN"};
+    const int code = Zepibbs(run);
+    shown += fresh.AllText();
+    return code;
+  }
+  void HoldsSunday() {
+    EXPECT_EQ(Read("data/users2.dat"), "Sunday users2.dat");
+    EXPECT_EQ(Read("data/ghetto2.dat"), "Sunday ghetto2.dat");
+  }
+  std::string shown;
+};
+
+TEST_F(WeeksTurn, BothInOneRunInEitherOrder) {
+  for (bool sunday_first : {true, false}) {
+    SCOPED_TRACE(sunday_first ? "Sunday's message first" : "Saturday's message first");
+    PackedAt("661002.Z6A", kSaturday, "Saturday");
+    PackedAt("661002.Z0A", kSunday, "Sunday");
+    GameMessage(sunday_first ? "2.msg" : "3.msg", "66:100/2", "661002.Z0A");
+    GameMessage(sunday_first ? "3.msg" : "2.msg", "66:100/2", "661002.Z6A");
+    EXPECT_EQ(In(), 0);
+    HoldsSunday();
+    EXPECT_NE(Flat(shown).find(Flat("Skipped users2.dat from 66:100/2: packed earlier than the one of that "
+                                    "board that waits to be taken in.")),
+              std::string::npos)
+        << shown;
+    std::filesystem::remove(P("data/users2.dat"));
+    std::filesystem::remove(P("data/ghetto2.dat"));
+    std::filesystem::remove(P("taken.dat"));
+    shown.clear();
+  }
+}
+
+// Sunday's packet taken first; Saturday's comes in a later run (a mailer
+// that delivers late): skipped with a line, kept aside, never taken.
+TEST_F(WeeksTurn, ALaterOlderPacketIsNeverTaken) {
+  PackedAt("661002.Z0A", kSunday, "Sunday");
+  GameMessage("2.msg", "66:100/2", "661002.Z0A");
+  EXPECT_EQ(In(), 0);
+  HoldsSunday();
+  EXPECT_EQ(Read("taken.dat"), "66:100/2 ghetto2.dat " + std::to_string(kSunday) + "\r\n66:100/2 users2.dat " +
+                                   std::to_string(kSunday) + "\r\n");
+  PackedAt("661002.Z6A", kSaturday, "Saturday");
+  GameMessage("3.msg", "66:100/2", "661002.Z6A");
+  EXPECT_EQ(In(), 0);
+  HoldsSunday();
+  EXPECT_EQ(Read("infiles/refused/66-100-2_users2.dat"), "Saturday users2.dat");
+  EXPECT_NE(Flat(shown).find(Flat("Refused users2.dat from 66:100/2: it was packed earlier than the users2.dat "
+                                  "last taken from that board.")),
+            std::string::npos)
+      << shown;
+  // The same files again (a packet delivered twice) are taken: nothing older.
+  PackedAt("661002.Z0B", kSunday, "Sunday");
+  GameMessage("4.msg", "66:100/2", "661002.Z0B");
+  shown.clear();
+  EXPECT_EQ(In(), 0);
+  HoldsSunday();
+  EXPECT_EQ(shown.find("Refused"), std::string::npos) << shown;
+  EXPECT_FALSE(Exists("infiles/.from-66-100-2"));
 }
 
 }  // namespace
