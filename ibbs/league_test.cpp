@@ -505,10 +505,15 @@ void MixedLeague(bool late_and_twice) {
     }
     deliver(clean);
     take_in(hub, "at the hub " + when);
-    for (const auto& [name, data] : latest) {
-      if (fs::path p = find(hub.dir / "data", name); !p.empty()) WriteAll(hub.dir / "outfiles" / name, ReadAll(p));
-    }
+    // The hub's game writes what it sends on at its time.
     league_time += 60;
+    for (const auto& [name, data] : latest) {
+      if (fs::path p = find(hub.dir / "data", name); !p.empty()) {
+        WriteAll(hub.dir / "outfiles" / name, ReadAll(p));
+        const timespec times[2] = {{league_time, 0}, {league_time, 0}};
+        utimensat(AT_FDCWD, (hub.dir / "outfiles" / name).c_str(), times, 0);
+      }
+    }
     hub.clock.SetNow(league_time);
     EXPECT_EQ(hub.Run("HUB"), 0);
     deliver(clean);

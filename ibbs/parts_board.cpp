@@ -208,6 +208,7 @@ fs::path Send(const Board& b, const std::string& base, const std::string& receiv
   argv.push_back(archive.string());
   for (const auto& f : files) {
     fs::copy_file(f, staging / Upper(f.filename().string()));
+    fs::last_write_time(staging / Upper(f.filename().string()), fs::last_write_time(f));
     argv.push_back((staging / Upper(f.filename().string())).string());
   }
   fs::remove(archive);
