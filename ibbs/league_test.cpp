@@ -433,6 +433,10 @@ void MixedLeague(bool late_and_twice) {
   auto check_versions = [&](const Board& b, const std::string& when) {
     if (original.count(b.index) > 0) return;  // the original rules replace blindly
     for (const auto& [name, data] : latest) {
+      // A board's own files coming back from the hub: the test below.
+      if (name == "users" + std::to_string(b.index) + ".dat" || name == "ghetto" + std::to_string(b.index) + ".dat") {
+        continue;
+      }
       const fs::path p = find(b.dir / "data", name);
       if (p.empty()) continue;
       const auto v = version_of.find(name + ReadAll(p));
@@ -546,6 +550,84 @@ void MixedLeague(bool late_and_twice) {
 TEST(League, BoardsBuiltToTheOriginalRulesTakeAndAreTakenInAShuffledDelivery) { MixedLeague(false); }
 
 TEST(League, MessagesDeliveredLateOrTwiceNeverTakeABoardBackToOlderFiles) { MixedLeague(true); }
+
+// A member's delivery to the hub is late: the hub sends the league on
+// with the member's older files, packed at the hub's time, later than the
+// member's game wrote its newer ones. The member keeps its own newer files.
+TEST(League, AMembersOwnFilesDoNotComeBackOlderFromTheHub) {
+  TempDir league_dir("zep-league");
+  const fs::path root = league_dir.Path();
+  std::vector<std::unique_ptr<Board>> boards;
+  for (int k = 0; k <= 2; ++k) boards.push_back(std::make_unique<Board>(root, k));
+  Board& hub = *boards[0];
+  Board& member = *boards[1];
+  std::string sites;
+  for (int k = 0; k <= 2; ++k) {
+    SiteRecord s;
+    s.SetBbsName("Board " + std::to_string(k));
+    s.SetNodeNumber("7:100/" + std::to_string(k));
+    sites.append(reinterpret_cast<const char*>(s.data()), SiteRecord::kSize);
+  }
+  WriteAll(hub.dir / "ROUTE.CFG", "7:100/1;B1\r\n7:100/2;B2\r\n");
+  for (auto& b : boards) WriteAll(b->dir / "site.dat", sites);
+  std::time_t now = 1798632000;  // 30 Dec 2026 12:00 UTC
+  auto stamp = [&](const fs::path& p) {
+    const timespec times[2] = {{now, 0}, {now, 0}};
+    utimensat(AT_FDCWD, p.c_str(), times, 0);
+  };
+  auto game_writes = [&](Board& b, const std::string& users) {
+    now += 60;
+    const std::string name = "users" + std::to_string(b.index) + ".dat";
+    WriteAll(b.dir / "data" / name, users);
+    WriteAll(b.dir / "outfiles" / name, users);
+    stamp(b.dir / "outfiles" / name);
+  };
+  std::vector<MailerBoard> mailer;
+  for (auto& b : boards) mailer.push_back({b->address, b->dir.string()});
+  auto hub_sends = [&] {
+    now += 60;
+    for (int k = 1; k <= 2; ++k) {
+      const std::string name = "users" + std::to_string(k) + ".dat";
+      if (!fs::exists(hub.dir / "data" / name)) continue;
+      WriteAll(hub.dir / "outfiles" / name, ReadAll(hub.dir / "data" / name));
+      stamp(hub.dir / "outfiles" / name);
+    }
+    hub.clock.SetNow(now);
+    ASSERT_EQ(hub.Run("HUB"), 0);
+  };
+  const std::string v1(3374, '1'), v2(3374, '2');
+  game_writes(member, v1);
+  game_writes(*boards[2], std::string(3374, 'x'));
+  for (int k = 1; k <= 2; ++k) {
+    boards[k]->clock.SetNow(now);
+    ASSERT_EQ(boards[k]->Run("OUT"), 0);
+  }
+  ASSERT_EQ(DeliverAll(mailer), 2);
+  ASSERT_EQ(hub.Run("IN"), 0);
+  ASSERT_NO_FATAL_FAILURE(hub_sends());
+  ASSERT_EQ(DeliverAll(mailer), 2);
+  ASSERT_EQ(member.Run("IN"), 0);
+  ASSERT_EQ(ReadAll(member.dir / "data/users1.dat"), v1);
+
+  // The member's next version; its message is held up on the way.
+  game_writes(member, v2);
+  member.clock.SetNow(now);
+  ASSERT_EQ(member.Run("OUT"), 0);
+  std::vector<Parcel> held = Collect(mailer);
+  ASSERT_EQ(held.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(hub_sends());
+  ASSERT_EQ(DeliverAll(mailer), 2);
+  ASSERT_EQ(member.Run("IN"), 0);
+  EXPECT_TRUE(ReadAll(member.dir / "data/users1.dat") == v2)
+      << "the hub's older copy of the member's own players replaced the newer ones";
+  // The held message comes; the league goes round again and holds v2.
+  Deliver(held[0]);
+  ASSERT_EQ(hub.Run("IN"), 0);
+  ASSERT_NO_FATAL_FAILURE(hub_sends());
+  ASSERT_EQ(DeliverAll(mailer), 2);
+  for (int k = 1; k <= 2; ++k) ASSERT_EQ(boards[k]->Run("IN"), 0);
+  for (auto& b : boards) EXPECT_TRUE(ReadAll(b->dir / "data/users1.dat") == v2) << b->address;
+}
 
 }  // namespace
 }  // namespace zep
