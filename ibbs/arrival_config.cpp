@@ -50,7 +50,7 @@ ArrivalDir ParseLine(const Context& ctx, const std::string& line, int number) {
 
 }  // namespace
 
-std::vector<ArrivalDir> LoadArrivalDirs(const Context& ctx) {
+std::vector<ArrivalDir> LoadArrivalDirs(const Context& ctx, std::string_view common_inbound) {
   std::vector<ArrivalDir> out;
   if (!FileExists(ctx, kArrivalCfg)) return out;
   int number = 0;
@@ -58,6 +58,10 @@ std::vector<ArrivalDir> LoadArrivalDirs(const Context& ctx) {
     ++number;
     if (line.empty() || line[0] == ';') continue;
     ArrivalDir link = ParseLine(ctx, line, number);
+    if (!common_inbound.empty() && SameDirKey(ctx, common_inbound) == SameDirKey(ctx, link.dir)) {
+      Refuse(number, QuotedValue(link.dir) + " is the directory of received files of " + std::string(kIbbsCfg) +
+                         " line 5, where every link's files may land");
+    }
     for (const ArrivalDir& earlier : out) {
       if (earlier.address == link.address) {
         Refuse(number, "the address of line " + std::to_string(earlier.line) + " again");

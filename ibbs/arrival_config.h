@@ -32,8 +32,10 @@ struct ArrivalDir {
 // empty when there is no such file. A line that is no link (no address, no
 // directory, a relative one, a control character, an address or directory
 // named twice) ends the run with one line naming the file, the line and the
-// value (exit code 22).
-std::vector<ArrivalDir> LoadArrivalDirs(const Context& ctx);
+// value (exit code 22). A link's directory that is common_inbound (IBBS.CFG's
+// directory of received files, where every link's files may land) proves
+// nothing and is refused the same way.
+std::vector<ArrivalDir> LoadArrivalDirs(const Context& ctx, std::string_view common_inbound = {});
 
 // The link whose address is this one, or nullptr.
 const ArrivalDir* ArrivalDirOf(const std::vector<ArrivalDir>& dirs, const NetAddress& address);

@@ -47,11 +47,14 @@ TEST_F(ArrivalConfig, MalformedLineStopsTheRun) {
       {"66:100/1 /in/o\x01ne\n", "\"/in/o\\x01ne\" holds control characters"},
       {"66:100/1 /in/one\n66:100/1.0 /in/two\n", "ARRIVAL.CFG line 2: the address of line 1 again"},
       {"66:100/1 /in/one\n66:100/2 /in/one/\n", "ARRIVAL.CFG line 2: \"/in/one/\" is the directory of line 1 too"},
+      {"66:100/1 /in/one\n66:100/2 /in\n",
+       "ARRIVAL.CFG line 2: \"/in\" is the directory of received files of IBBS.CFG line 5"},
   };
   for (const auto& c : cases) {
     Write("ARRIVAL.CFG", c.text);
+    SCOPED_TRACE(c.text);
     std::string report;
-    EXPECT_EQ(ExitCode([&] { LoadArrivalDirs(ctx); }, &report), 22) << c.text;
+    EXPECT_EQ(ExitCode([&] { LoadArrivalDirs(ctx, "/in/"); }, &report), 22) << c.text;
     EXPECT_NE(report.find(c.says), std::string::npos) << report;
     EXPECT_EQ(report.find('\n'), std::string::npos) << report;
   }

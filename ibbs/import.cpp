@@ -7,7 +7,10 @@
 // the board of site.dat record N or from the hub, which relays every
 // board's files. Files in infiles itself have no recorded sender: the
 // sysop's LIN takes them, IN leaves them for it. Whatever is refused goes
-// into infiles/refused with a line naming the file, the sender and the rule.
+// into infiles/refused with a line naming the file, the sender and the rule;
+// so does a file packed earlier than the one of its name last taken from its
+// sender (packed_order.h). A board's files that come before the site.dat
+// that lists the board wait for it.
 #include <sys/stat.h>
 
 #include <algorithm>

@@ -286,10 +286,120 @@ std::optional<std::string> StagingName(const std::string& dir_host, const std::s
 
 }  // namespace
 
+namespace {
+
+// A game message for this board whose sender is judged: who sent it, the
+// archive it attaches and where that is taken from.
+struct Delivery {
+  std::string sender, name;
+  ArchiveSource from;
+};
+
+// The sender and the archive of a game message, or nullopt when nothing of
+// it is taken (said in a line; a message whose sender is not proven is
+// kept aside).
+std::optional<Delivery> JudgeMessage(Context& ctx, const IbbsConfig& cfg, const std::vector<ArrivalDir>& arrival,
+                                     const std::vector<std::string>& league, const NetMessage& msg,
+                                     const std::string& path, const std::string& file) {
+  Console& con = ctx.con;
+  const MessageSender claimed = SenderOf(msg);
+  if (!claimed.address) {
+    if (!ParseNetAddress(claimed.claimed)) {
+      WriteColorLn(con, "`4" + file + " comes from " + claimed.claimed +
+                            ", which is no net address: it stays where it is.");
+    } else {
+      KeepAside(ctx, path, file, "it names " + claimed.claimed + " as its sender, but " + claimed.fault);
+    }
+    return std::nullopt;
+  }
+  const std::string sender = AddressText(*claimed.address);
+  // Only a board of the league (or the hub, before the first site.dat)
+  // may send us files.
+  if (!IsLeagueSender(*claimed.address, cfg, league)) {
+    WriteColorLn(con, "`4" + file + " comes from " + sender +
+                          ", no board of site.dat and not the hub: it stays where it is.");
+    return std::nullopt;
+  }
+  const std::string name = ReceivedFileName(msg.Subject);
+  if (name.empty()) {
+    WriteColorLn(con, "`4" + file + " names no file to receive (" + msg.Subject + "): it stays where it is.");
+    return std::nullopt;
+  }
+  ArchiveSource from = SourceFor(arrival, *claimed.address, cfg);
+  if (!from.fault.empty()) {
+    KeepAside(ctx, path, file, "it comes from " + sender + ", but " + from.fault);
+    return std::nullopt;
+  }
+  return Delivery{sender, name, std::move(from)};
+}
+
+// The received archive looked up where the mailer left it (a name of
+// several letter cases is no one file).
+EntryLookup FindReceived(const Context& ctx, const ArchiveSource& from, const std::string& source) {
+  if (IsNoPath(from.dir)) return {};
+  const std::string host = HostPath(ctx, source);
+  struct stat exact;
+  return Fs().Stat(host, &exact, false) == 0 ? EntryLookup{host, {host}} : LookUpEntry(host);
+}
+
+// Copies a received archive into its sender's directory of inzip; empty
+// when the message may go (the archive is there, or known to be gone),
+// else why it stays for the next run.
+std::string StageArchive(Context& ctx, const IbbsConfig& cfg, const EntryLookup& found, const std::string& source,
+                         const std::string& inzip_dir, const std::string& name) {
+  Console& con = ctx.con;
+  std::string stays;
+  struct stat st;
+  if (found.Twins()) {
+    con.Write(Upper(source) + " is held by " + IntToStr(static_cast<int32_t>(found.twins.size())) +
+              " files in different letter case");
+    stays = "its archive is not one file";
+  } else if (!found.path) {
+    con.Write(Upper(source) + " doesn't exist!");
+  } else if (Fs().Stat(*found.path, &st, false) != 0) {
+    con.Write(Upper(source) + " cannot be looked at");
+    stays = "its archive cannot be looked at";
+  } else if (!S_ISREG(st.st_mode)) {
+    // A FIFO, a link or a device is never taken for an archive.
+    con.Write(Upper(source) + " is " + KindOf(st) + ", not a received file: not taken");
+  } else {
+    int code = 1;
+    if (MakeWorkDir(inzip_dir)) {
+      if (const auto staged = StagingName(inzip_dir, name)) {
+        code = CopyWithAttributes(ctx, *found.path, inzip_dir + "/" + *staged);
+      }
+    }
+    con.Write("Return Code: " + IntToStr(code));
+    if (code == kCopyDiskFull) {
+      stays = "the disk is full";
+    } else if (code != 0 && code != 2 && code != 3) {
+      stays = "its archive could not be copied into " + Upper(cfg.InzipDir);
+    }
+  }
+  con.WriteLn();
+  return stays;
+}
+
+void KillMessage(Context& ctx, const std::string& path, const std::string& file, const std::string& netmail) {
+  struct stat msg_st;
+  if (Fs().Stat(path, &msg_st, false) == 0 && S_ISREG(msg_st.st_mode) && Fs().Unlink(path) == 0) {
+    ListingRemoved(path.substr(0, path.rfind('/')), file);
+  }
+  if (Fs().Stat(path, &msg_st, false) == 0) {
+    // Said so: the message is taken again by the next run.
+    WriteColorLn(ctx.con, "`4" + file + " could not be deleted: it is read again next run.");
+  } else {
+    ctx.con.WriteLn("Killing: " + Upper(netmail + file));
+  }
+}
+
+}  // namespace
+
 void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
   Console& con = ctx.con;
   if (!WorkDirsUsable(ctx, cfg)) return;
-  const std::vector<ArrivalDir> arrival = LoadArrivalDirs(ctx);
+  const std::vector<ArrivalDir> arrival =
+      LoadArrivalDirs(ctx, IsNoPath(cfg.IncomingPath) ? std::string_view() : std::string_view(cfg.IncomingPath));
   const std::string netmail = PathPrefix(ctx, cfg.NetmailPath);
   const std::vector<std::string> league = LeagueAddresses(ctx);
   NetMessage msg;
@@ -303,103 +413,33 @@ void ScanNetmail(Context& ctx, const IbbsConfig& cfg) {
     con.WriteLn("Message: " + file);
     ReadListedMessage(path, msg);
     if (!IsGameMessageFor(msg, cfg)) continue;  // not one of the game's messages for this board
-    const MessageSender claimed = SenderOf(msg);
-    if (!claimed.address) {
-      if (!ParseNetAddress(claimed.claimed)) {
-        WriteColorLn(con, "`4" + file + " comes from " + claimed.claimed +
-                              ", which is no net address: it stays where it is.");
-      } else {
-        KeepAside(ctx, path, file, "it names " + claimed.claimed + " as its sender, but " + claimed.fault);
-      }
-      continue;
-    }
-    const std::string sender = AddressText(*claimed.address);
-    // Only a board of the league (or the hub, before the first site.dat)
-    // may send us files.
-    if (!IsLeagueSender(*claimed.address, cfg, league)) {
-      WriteColorLn(con, "`4" + file + " comes from " + sender +
-                            ", no board of site.dat and not the hub: it stays where it is.");
-      continue;
-    }
-    const std::string from_dir = SenderDirName(sender);
-    const std::string name = ReceivedFileName(msg.Subject);
-    if (name.empty()) {
-      WriteColorLn(con, "`4" + file + " names no file to receive (" + msg.Subject +
-                            "): it stays where it is.");
-      continue;
-    }
-    const ArchiveSource from = SourceFor(arrival, *claimed.address, cfg);
-    if (!from.fault.empty()) {
-      KeepAside(ctx, path, file, "it comes from " + sender + ", but " + from.fault);
-      continue;
-    }
+    const auto delivery = JudgeMessage(ctx, cfg, arrival, league, msg, path, file);
+    if (!delivery) continue;
     InboundBanner(con);
     WriteColorLn(con, "");
     WriteColorLn(con, "");
     // The archive goes into the directory of its sender, so the import knows
     // who sent each file (and two boards' archives of one name never meet).
+    const std::string from_dir = SenderDirName(delivery->sender);
     const std::string inzip_dir = WithoutSlash(HostPath(ctx, cfg.InzipDir)) + "/" + from_dir;
-    const std::string source = PathPrefix(ctx, from.dir) + name;
-    con.WriteLn("Copying " + Upper(source) + " to " + Upper(cfg.InzipDir + from_dir + "/" + name));
-    // Whether the archive is in inzip, or known to be gone (nothing to wait
-    // for); otherwise the message stays for the next run.
-    std::string stays;
-    EntryLookup found;
-    if (!IsNoPath(from.dir)) {
-      const std::string host = HostPath(ctx, source);
-      struct stat exact;
-      found = Fs().Stat(host, &exact, false) == 0 ? EntryLookup{host, {host}} : LookUpEntry(host);
-    }
-    struct stat st;
-    if (from.proven && !found.path && !found.Twins()) {
+    const std::string source = PathPrefix(ctx, delivery->from.dir) + delivery->name;
+    con.WriteLn("Copying " + Upper(source) + " to " + Upper(cfg.InzipDir + from_dir + "/" + delivery->name));
+    const EntryLookup found = FindReceived(ctx, delivery->from, source);
+    if (delivery->from.proven && !found.path && !found.Twins()) {
       // Where each link's files arrive apart, an archive that is not in its
       // sender's directory was not proven to come from it.
       con.WriteLn(Upper(source) + " doesn't exist!");
       KeepAside(ctx, path, file,
-                "its archive " + name + " is not in the arrival directory of " + sender + " (" + from.dir + ")");
+                "its archive " + delivery->name + " is not in the arrival directory of " + delivery->sender + " (" +
+                    delivery->from.dir + ")");
       continue;
     }
-    if (found.Twins()) {
-      con.Write(Upper(source) + " is held by " + IntToStr(static_cast<int32_t>(found.twins.size())) +
-                " files in different letter case");
-      stays = "its archive is not one file";
-    } else if (!found.path) {
-      con.Write(Upper(source) + " doesn't exist!");
-    } else if (Fs().Stat(*found.path, &st, false) != 0) {
-      con.Write(Upper(source) + " cannot be looked at");
-      stays = "its archive cannot be looked at";
-    } else if (!S_ISREG(st.st_mode)) {
-      // A FIFO, a link or a device is never taken for an archive.
-      con.Write(Upper(source) + " is " + KindOf(st) + ", not a received file: not taken");
-    } else {
-      int code = 1;
-      if (MakeWorkDir(inzip_dir)) {
-        if (const auto staged = StagingName(inzip_dir, name)) {
-          code = CopyWithAttributes(ctx, *found.path, inzip_dir + "/" + *staged);
-        }
-      }
-      con.Write("Return Code: " + IntToStr(code));
-      if (code == kCopyDiskFull) {
-        stays = "the disk is full";
-      } else if (code != 0 && code != 2 && code != 3) {
-        stays = "its archive could not be copied into " + Upper(cfg.InzipDir);
-      }
-    }
-    con.WriteLn();
+    const std::string stays = StageArchive(ctx, cfg, found, source, inzip_dir, delivery->name);
     if (!stays.empty()) {
       WriteColorLn(con, "`4" + file + " stays (" + stays + "): the next run takes it again.");
       continue;
     }
-    struct stat msg_st;
-    if (Fs().Stat(path, &msg_st, false) == 0 && S_ISREG(msg_st.st_mode) && Fs().Unlink(path) == 0) {
-      ListingRemoved(path.substr(0, path.rfind('/')), file);
-    }
-    if (Fs().Stat(path, &msg_st, false) == 0) {
-      // Said so: the message is taken again by the next run.
-      WriteColorLn(con, "`4" + file + " could not be deleted: it is read again next run.");
-    } else {
-      con.WriteLn("Killing: " + Upper(netmail + file));
-    }
+    KillMessage(ctx, path, file, netmail);
   }
   UnpackArchives(ctx, cfg, false);
 }
@@ -466,12 +506,15 @@ void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
       WriteColorLn(con, kBlock + "  ERROR:  Errorcode:= " + IntToStr(result));
       PauseMs(ctx.clock, 2500);
     } else if (const uint16_t code = LastChildExitCode(ctx); code == 0) {
+      bool placed = true;
       if (!archive.sender_dir.empty()) {
         const std::string dir_name = archive.sender_dir.substr(archive.sender_dir.rfind('/') + 1);
-        MergeUnpacked(ctx, stage, into_host, SenderOfDir(dir_name).value_or(dir_name));
+        placed = MergeUnpacked(ctx, stage, into_host, SenderOfDir(dir_name).value_or(dir_name));
       }
       struct stat st;
-      if (Fs().Stat(path, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(path) == 0) {
+      if (!placed) {
+        WriteColorLn(con, "`4" + Upper(path.substr(path.rfind('/') + 1)) + " stays for a later run.");
+      } else if (Fs().Stat(path, &st, false) == 0 && S_ISREG(st.st_mode) && Fs().Unlink(path) == 0) {
         ListingRemoved(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1));
       }
       // A sender's directory goes with its last archive.

@@ -15,15 +15,20 @@ struct IbbsConfig;
 inline constexpr std::string_view kShortName = "Dadiviz";
 
 // Every message for this board's door from a league board: its archive is
-// copied from the mailer's received files into the sender's directory of
-// InzipDir and the message is deleted once the archive is there (or known
-// to be gone); then UnpackArchives (plain form).
+// copied from the mailer's received files (the sender's arrival directory
+// where ARRIVAL.CFG names one) into the sender's directory of InzipDir and
+// the message is deleted once the archive is there (or known to be gone);
+// then UnpackArchives (plain form). A message whose sender is not proven
+// (sender.h) is moved into the subdirectory refused of the netmail
+// directory, nothing of it taken. A malformed ARRIVAL.CFG ends the run
+// before anything is touched.
 void ScanNetmail(Context& ctx, const IbbsConfig& cfg);
 
 // Every archive of InzipDir unpacked by PKUNZIP and deleted when it
 // unpacked: one in a sender's directory into the same sender's directory of
-// InfilesDir, one that lies in InzipDir itself (put there by the sysop) into
-// InfilesDir. full_screen clears the screen for each archive.
+// InfilesDir (through kUnpackingDir, never over a newer file that waits
+// there: packed_order.h), one that lies in InzipDir itself (put there by the
+// sysop) into InfilesDir. full_screen clears the screen for each archive.
 void UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen);
 
 // Who started the import: zepibbs IN, for mail alone (files without a

@@ -600,6 +600,31 @@ TEST_F(Senders, AMessageWhoseThreeSendersDisagreeIsKeptAside) {
   EXPECT_TRUE(Shown(again_con, "but its header says 66:100/2")) << again_con.AllText();
 }
 
+// A refused message that cannot be moved aside (no room for the refused
+// directory, a read-only netmail directory) stays where it is, still never
+// taken, and says so.
+TEST_F(Senders, ARefusedMessageThatCannotBeMovedAsideStays) {
+  Pack("in/forged1.zip", {{"users1.dat", "forged U1"}});
+  Patched("2.msg", "66:100/1", 1, "66:100/2", "forged1.zip");
+  for (const FileSystem::Call call : {FileSystem::Call::kRename, FileSystem::Call::kMkdir}) {
+    SCOPED_TRACE(call == FileSystem::Call::kRename ? "rename fails" : "mkdir fails");
+    std::filesystem::remove_all(P("net/refused"));
+    FaultFileSystem faults;
+    faults.FailAll(call, EACCES);
+    ScopedFileSystem use(faults);
+    TestConsole run_con;
+    Context run = Other(run_con);
+    run.args = {"IN"};
+    EXPECT_EQ(Zepibbs(run), 0);
+    EXPECT_TRUE(Exists("net/2.msg"));
+    EXPECT_FALSE(Exists("net/refused/2.msg"));
+    NothingTaken();
+    EXPECT_TRUE(Shown(run_con, "but its INTL line says 66:100/2; nothing of it taken in, and it could not be "
+                               "moved aside: it stays."))
+        << run_con.AllText();
+  }
+}
+
 // With ARRIVAL.CFG, the archive is taken only from the arrival directory of
 // the board the message names; one found in another link's directory or in
 // the common inbound proves nothing, and the message is kept aside.
@@ -632,10 +657,43 @@ TEST_F(Senders, ArrivalDirectoriesProveTheSender) {
            "Refused 3.msg: its archive forged.zip is not in the arrival directory of 66:100/0 (" + from0 +
                "); nothing of it taken in, kept aside as refused/3.msg.",
            "Refused 4.msg: its archive common.zip is not in the arrival directory of 66:100/0 (" + from0 + ")",
-           std::string("Refused 5.msg: it comes from 66:100/1, but ARRIVAL.CFG names no arrival directory for 66:100/1"),
+           std::string("Refused 5.msg: it comes from 66:100/1, but ARRIVAL.CFG names no arrival directory for "
+                       "66:100/1"),
        }) {
     EXPECT_TRUE(Shown(con, line)) << line << "\n" << con.AllText();
   }
+}
+
+// Two members that name their packets after the hub (661000.ZIP) in one
+// round: each archive in its own arrival directory, both taken at the hub.
+TEST_F(Senders, TwoMembersPacketsOfOneNameBothArriveAtTheHub) {
+  Configure("66:100/0", "66:100/0");
+  Mkdir("in/from-1");
+  Mkdir("in/from-2");
+  Write("ARRIVAL.CFG", "66:100/1 " + P("in/from-1") + "\n66:100/2 " + P("in/from-2") + "\n");
+  Pack("in/from-1/661000.ZIP", {{"users1.dat", "U1"}, {"ghetto1.dat", "G1"}});
+  Pack("in/from-2/661000.ZIP", {{"users2.dat", "U2"}, {"ghetto2.dat", "G2"}});
+  GameMessage("2.msg", "66:100/1", "661000.ZIP", "66:100/0");
+  GameMessage("3.msg", "66:100/2", "661000.ZIP", "66:100/0");
+  ctx.args = {"IN"};
+  EXPECT_EQ(Zepibbs(ctx), 0);
+  EXPECT_EQ(Read("data/users1.dat"), "U1");
+  EXPECT_EQ(Read("data/ghetto1.dat"), "G1");
+  EXPECT_EQ(Read("data/users2.dat"), "U2");
+  EXPECT_EQ(Read("data/ghetto2.dat"), "G2");
+  EXPECT_EQ(Names("net"), std::set<std::string>{});
+}
+
+// A malformed ARRIVAL.CFG stops IN with one line before anything is taken.
+TEST_F(Senders, AMalformedArrivalCfgStopsIn) {
+  Pack("in/662.zip", {{"users2.dat", "U2"}});
+  GameMessage("2.msg", "66:100/2", "662.zip");
+  Write("ARRIVAL.CFG", "66:100/2 " + P("in") + "\r\n");  // the common inbound
+  ctx.args = {"IN"};
+  EXPECT_EQ(RunTool(ctx, Zepibbs), 22);
+  EXPECT_TRUE(Exists("net/2.msg"));
+  EXPECT_FALSE(Exists("inzip/.from-66-100-2"));
+  EXPECT_FALSE(Exists("data/users2.dat"));
 }
 
 // Two archives of one sender whose names differ only in letter case: both
@@ -669,6 +727,14 @@ TEST_F(Senders, ArchivesOfOneSenderInTwoLetterCasesBothArrive) {
 // in, the board ends with Sunday's files.
 class WeeksTurn : public Senders {
  protected:
+  // pkzip (run here) and pkunzip (run by zepibbs) read the entries' local
+  // times in one time zone.
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    Senders::SetUp();
+    ctx.env.Set("TZ", "UTC");
+  }
   static constexpr time_t kSaturday = 1798545600;  // 2026-12-26 12:00 UTC
   static constexpr time_t kSunday = kSaturday + 86400;
   // One board's archive in the mailer's inbound: its files as they were
@@ -748,6 +814,54 @@ TEST_F(WeeksTurn, ALaterOlderPacketIsNeverTaken) {
   HoldsSunday();
   EXPECT_EQ(shown.find("Refused"), std::string::npos) << shown;
   EXPECT_FALSE(Exists("infiles/.from-66-100-2"));
+}
+
+// IN killed at any changing call while it takes the week's turn in: the
+// board never holds Saturday's files, and the next run ends with Sunday's.
+TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
+  Write("data/users2.dat", "Friday users2.dat");
+  auto prepare = [&] {
+    for (const char* d : {"net", "in", "inzip", "infiles"}) {
+      std::filesystem::remove_all(P(d));
+      Mkdir(d);
+    }
+    std::filesystem::remove(P("taken.dat"));
+    Write("data/users2.dat", "Friday users2.dat");
+    std::filesystem::remove(P("data/ghetto2.dat"));
+    PackedAt("661002.Z6A", kSaturday, "Saturday");
+    PackedAt("661002.Z0A", kSunday, "Sunday");
+    GameMessage("2.msg", "66:100/2", "661002.Z0A");
+    GameMessage("3.msg", "66:100/2", "661002.Z6A");
+  };
+  prepare();
+  int calls = 0;
+  {
+    FaultFileSystem count;
+    ScopedFileSystem use(count);
+    EXPECT_EQ(In(), 0);
+    calls = count.ChangingCalls();
+  }
+  HoldsSunday();
+  ASSERT_GT(calls, 10);
+  for (int k = 1; k <= calls; ++k) {
+    prepare();
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(k);
+      TestConsole dying;
+      Context run = Other(dying);
+      run.args = {"IN"};
+      ExitCode([&] { Zepibbs(run); });
+    }
+    for (const char* name : {"users2.dat", "ghetto2.dat"}) {
+      if (Exists(std::string("data/") + name)) {
+        EXPECT_EQ(Read(std::string("data/") + name).rfind("Saturday", 0), std::string::npos) << k << " " << name;
+      }
+    }
+    EXPECT_EQ(In(), 0) << k;
+    HoldsSunday();
+  }
 }
 
 }  // namespace

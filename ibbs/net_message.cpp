@@ -255,7 +255,8 @@ bool TidNamesDoor(std::string_view tid, const std::string& door) {
 bool IsGameMessageFor(const NetMessage& msg, const IbbsConfig& cfg) {
   const std::string* ident = FindMessageLine(msg, "IBBS:");
   const std::string* tid = FindMessageLine(msg, "TID");
-  return ident != nullptr && ToNameIsDoor(msg.ToName, cfg.DoorName) && SameAddress(GetField(*ident, ' ', 2), cfg.OwnAddress) &&
+  return ident != nullptr && ToNameIsDoor(msg.ToName, cfg.DoorName) &&
+         SameAddress(GetField(*ident, ' ', 2), cfg.OwnAddress) &&
          (tid == nullptr || TidNamesDoor(*tid, cfg.DoorName));
 }
 

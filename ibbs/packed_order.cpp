@@ -26,7 +26,8 @@ int64_t MtimeOf(const struct stat& st) { return static_cast<int64_t>(st.st_mtim.
 
 }  // namespace
 
-void MergeUnpacked(Context& ctx, const std::string& stage, const std::string& into, const std::string& sender) {
+bool MergeUnpacked(Context& ctx, const std::string& stage, const std::string& into, const std::string& sender) {
+  bool placed = true;
   std::vector<std::string> names;
   NamesIn(stage, &names);
   for (const std::string& name : names) {
@@ -43,9 +44,15 @@ void MergeUnpacked(Context& ctx, const std::string& stage, const std::string& in
                                 ": packed earlier than the one of that board that waits to be taken in.");
       continue;
     }
-    if (Fs().Rename(from, to) == 0) ListingAdded(into, to.substr(to.rfind('/') + 1));
+    if (Fs().Rename(from, to) == 0) {
+      ListingAdded(into, to.substr(to.rfind('/') + 1));
+    } else {
+      WriteColorLn(ctx.con, "`4" + name + " from " + sender + " could not be put into " + DiskName(ctx, into) + ".");
+      placed = false;
+    }
   }
   DeleteTree(ctx, stage);
+  return placed;
 }
 
 void TakenRecord::Load(const Context& ctx) {

@@ -96,7 +96,8 @@ std::vector<StoredMessage> ReadNetmail(const Context& ctx, const IbbsConfig& cfg
 // this board as the sender.
 bool FromThisBoard(const NetMessage& msg, const IbbsConfig& cfg) {
   const std::string* ident = FindMessageLine(msg, "IBBS:");
-  return ident != nullptr && ToNameIsDoor(msg.FromName, cfg.DoorName) && SameAddress(GetField(*ident, ' ', 3), cfg.OwnAddress);
+  return ident != nullptr && ToNameIsDoor(msg.FromName, cfg.DoorName) &&
+         SameAddress(GetField(*ident, ' ', 3), cfg.OwnAddress);
 }
 
 std::string Bytes(uint64_t n) { return FormatThousands(static_cast<int64_t>(n)) + " bytes"; }
