@@ -430,13 +430,15 @@ class FidonetLeague : public ::testing::Test {
     EXPECT_TRUE(Names(Hub().node / "inbound-insecure").empty());
   }
 
-  // The directory on the hub that a member's files arrive in.
-  fs::path Arrival(const Board& m) {
-    std::string dotted = m.address;
-    std::replace(dotted.begin(), dotted.end(), ':', '.');
-    std::replace(dotted.begin(), dotted.end(), '/', '.');
-    return Hub().node / "inbound-from" / dotted;
+  // The directory a link's files arrive in: on the hub, a member's
+  // (Arrival); on a member, the hub's (FromHub).
+  static std::string Dotted(std::string address) {
+    std::replace(address.begin(), address.end(), ':', '.');
+    std::replace(address.begin(), address.end(), '/', '.');
+    return address;
   }
+  fs::path Arrival(const Board& m) { return Hub().node / "inbound-from" / Dotted(m.address); }
+  fs::path FromHub(const Board& m) const { return m.node / "inbound-from" / Dotted(boards_[0].address); }
 
   // The hub tosses and takes in what arrived.
   void HubTakesIn(size_t messages) {
@@ -484,7 +486,7 @@ class FidonetLeague : public ::testing::Test {
       const std::string name = archive.filename().string();
       std::string sent = ReadAll(archive);
       ASSERT_TRUE(WaitFor([&] {
-        return ReadAll(m->node / "inbound" / name) == sent && !Names(m->node / "inbound", ".pkt").empty();
+        return ReadAll(FromHub(*m) / name) == sent && !Names(FromHub(*m), ".pkt").empty();
       })) << "binkd did not carry " << name << " to " << m->name;
     }
     EXPECT_TRUE(WaitFor([&] { return Names(hub.node / "outbound", ".clo").size() == down.size(); }, 5s));
@@ -511,8 +513,8 @@ class FidonetLeague : public ::testing::Test {
     std::this_thread::sleep_for(1100ms);  // the hub's binkd holds a node a second after a failed call
     Run(Hub(), {"binkd", "-p", (Hub().node / "etc/binkd.cfg").string()}, Hub().node);
     ASSERT_TRUE(WaitFor([&] {
-      return Names(Hub().node / "outbound", ".clo").empty() && Names(m.node / "inbound", ".pkt").size() >= 1 &&
-             Names(m.node / "inbound").size() >= packets;
+      return Names(Hub().node / "outbound", ".clo").empty() && Names(FromHub(m), ".pkt").size() >= 1 &&
+             Names(FromHub(m)).size() >= packets;
     })) << "binkd did not carry what waited for " << m.name;
     servers_.clear();
     MemberTakesIn(m);
@@ -568,7 +570,7 @@ class FidonetLeague : public ::testing::Test {
   }
   parts::Board OriginalOf(const Board& m) const {
     return parts::Board{.own = m.address, .to = boards_[0].address, .door = kDoor, .game = m.game,
-                        .netmail = m.node / "netmail", .incoming = m.node / "inbound"};
+                        .netmail = m.node / "netmail", .incoming = FromHub(m)};
   }
 
   std::vector<std::string> extra_env_;
@@ -839,7 +841,7 @@ TEST_F(FidonetLeague, MemberPosingAsAnotherBoardIsRefusedAndNothingOfItTaken) {
     msg.replace(72, 72, std::string(72, '\0'));
     msg.replace(72, archive.filename().string().size(), archive.filename().string());
     WriteAll(owl.node / "netmail/2.msg", msg);
-    fs::copy_file(archive, owl.node / "inbound" / archive.filename());
+    fs::copy_file(archive, FromHub(owl) / archive.filename());
     fs::remove(poser.node / "netmail" / *names.begin());
   }
   const std::string owl_sites = ReadAll(owl.game / "site.dat");
@@ -853,6 +855,8 @@ TEST_F(FidonetLeague, MemberPosingAsAnotherBoardIsRefusedAndNothingOfItTaken) {
   ASSERT_NO_FATAL_FAILURE(MemberSends(poser));
   ASSERT_NO_FATAL_FAILURE(Poll({&poser}));
   ASSERT_NO_FATAL_FAILURE(HubTakesIn(1));
+  // The toss after the refusals kept the refused archives aside.
+  EXPECT_EQ(Names(Arrival(poser) / "refused").size(), 2u) << "the refused archives are not kept aside";
   servers_.clear();
   ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
   ExpectLeagueEverywhere();

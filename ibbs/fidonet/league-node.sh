@@ -73,7 +73,7 @@ done
 
 # The archive name zepibbs gives an address: its digits, at most eight.
 archive_name() { local a=${1//[:\/.]/}; echo "${a:0:8}"; }
-# The directory on the hub that a member's files arrive in.
+# The directory that a link's files arrive in (binkd's inbound of its node line).
 member_box() { local a=${1//[:\/]/.}; echo "$node/inbound-from/$a"; }
 
 # emit FILE [MODE]: standard input into FILE. A file there already that
@@ -109,12 +109,10 @@ path_file() {
 if [ "$print" != 1 ]; then
   mkdir -p "$node"/{etc,netmail,inbound,inbound-insecure,outbound,packets,tmp,log,bad}
   mkdir -p "$game"/{data,ansi,infiles,outfiles,outzip,inzip,backup}
-  if [ "$role" = hub ]; then
-    for link in "${links[@]}"; do
-      IFS=, read -r addr _ <<< "$link"
-      mkdir -p "$(member_box "$addr")"
-    done
-  fi
+  for link in "${links[@]}"; do
+    IFS=, read -r addr _ <<< "$link"
+    mkdir -p "$(member_box "$addr")"
+  done
 fi
 
 {
@@ -171,6 +169,10 @@ fi
   echo "# No overwrite: a file arriving under the name of one that waits is kept"
   echo "# as NAME.1, NAME.2, ... and never replaces it; $node/etc/toss"
   echo "# removes what zepibbs IN has taken and gives the next one its name."
+  echo "# Each link's files arrive in a directory of its own (its node line),"
+  echo "# where zepibbs IN looks for them (ARRIVAL.CFG): binkd has checked the"
+  echo "# link's password for every file there, and two links' files of one name"
+  echo "# (661000.ZIP, or packets made in the same second) never meet."
   echo "call-delay 1"
   echo "rescan-delay 1"
   echo "try 1"
@@ -179,11 +181,7 @@ fi
   echo "send-if-pwd"
   for link in "${links[@]}"; do
     IFS=, read -r addr where password _ <<< "$link"
-    if [ "$role" = hub ]; then
-      echo "node $addr@fidonet $where $password - - $(member_box "$addr")"
-    else
-      echo "node $addr@fidonet $where $password"
-    fi
+    echo "node $addr@fidonet $where $password - - $(member_box "$addr")"
   done
 } | emit "$node/etc/binkd.cfg" 600
 
@@ -194,21 +192,22 @@ fi
   echo "# In each receiving directory, first the archives that the last toss"
   echo "# brought in (recorded in .tossed) go once zepibbs IN has taken them: no"
   echo "# message in the netmail directory names them, and no packet of that toss"
-  echo "# is left untossed. Then the oldest of a name that binkd kept as NAME.1,"
-  echo "# NAME.2, ... (a second file of a name arriving while the first waits)"
-  echo "# takes the name. While such a file waits, one packet is tossed a run,"
-  echo "# the oldest, so that each message finds its own archive under the name"
-  echo "# it gives."
+  echo "# is left untossed (the archive of a message IN kept aside in"
+  echo "# netmail/refused goes into refused/ of the receiving directory)."
+  echo "# Then the oldest of a name that binkd kept as NAME.1, NAME.2, ... (a"
+  echo "# second file of a name arriving while the first waits) takes the name."
+  echo "# While such a file waits, one packet is tossed a run, the oldest, so"
+  echo "# that each message finds its own archive under the name it gives."
   echo "set -u"
   echo "prefs=$node/etc/crashmail.prefs"
   echo "netmail=$node/netmail"
   cat <<'TOSS'
-# The file names the waiting messages attach (subject, 72 bytes at 72).
+# The file names the messages of a directory attach (the subject: 72 bytes
+# at 72, up to the first NUL; what follows it is not the subject's).
 attached() {
-  for m in "$netmail"/*.msg; do
+  for m in "$1"/*.msg; do
     [ -f "$m" ] || continue
-    dd if="$m" bs=1 skip=72 count=72 2>/dev/null | tr -d '\000' | sed 's,.*[/\\],,'
-    echo
+    dd if="$m" bs=1 skip=72 count=72 2>/dev/null | tr '\000' '\n' | head -n 1 | sed 's,.*[/\\],,'
   done
 }
 kept='^[^.]+[.][^.]+[.][0-9]+$'
@@ -216,10 +215,16 @@ toss_dir() {
   dir=$1
   record=$dir/.tossed
   if [ -f "$record" ] && [ -z "$(sed -n 's/^pkt //p' "$record" | while IFS= read -r p; do [ ! -e "$dir/$p" ] || echo "$p"; done)" ]; then
-    names=$(attached)
+    names=$(attached "$netmail")
+    refused=$(attached "$netmail/refused")
     sed -n 's/^arc //p' "$record" | while IFS= read -r f; do
       [ -e "$dir/$f" ] || continue
-      printf '%s\n' "$names" | grep -qixF "$f" || rm -f "$dir/$f"
+      printf '%s\n' "$names" | grep -qixF "$f" && continue
+      if printf '%s\n' "$refused" | grep -qixF "$f"; then
+        mkdir -p "$dir/refused" && mv -f "$dir/$f" "$dir/refused/$f"
+      else
+        rm -f "$dir/$f"
+      fi
     done
   fi
   ls -tr "$dir" | grep -E "$kept" | while IFS= read -r f; do
@@ -239,14 +244,10 @@ toss_dir() {
   done
 }
 TOSS
-  if [ "$role" = hub ]; then
-    for link in "${links[@]}"; do
-      IFS=, read -r addr _ <<< "$link"
-      echo "toss_dir $(member_box "$addr") || exit"
-    done
-  else
-    echo "toss_dir $node/inbound || exit"
-  fi
+  for link in "${links[@]}"; do
+    IFS=, read -r addr _ <<< "$link"
+    echo "toss_dir $(member_box "$addr") || exit"
+  done
 } | emit "$node/etc/toss" 755
 
 {
@@ -275,14 +276,11 @@ TOSS
 # The directory each link's files arrive in: zepibbs IN credits a message's
 # files only to the board whose directory its archive lies in.
 {
-  if [ "$role" = hub ]; then
-    for link in "${links[@]}"; do
-      IFS=, read -r addr _ <<< "$link"
-      echo "$addr $(member_box "$addr")/"
-    done
-  else
-    echo "$hub $node/inbound/"
-  fi
+  echo "; ARRIVAL.CFG: the directory binkd receives each link's files into"
+  for link in "${links[@]}"; do
+    IFS=, read -r addr _ <<< "$link"
+    echo "$addr $(member_box "$addr")"
+  done
 } | crlf | emit "$game/ARRIVAL.CFG"
 
 # The game's path files, as zepcfg's first run writes them: zepibbs FULL
