@@ -214,7 +214,10 @@ kept='^[^.]+[.][^.]+[.][0-9]+$'
 toss_dir() {
   dir=$1
   record=$dir/.tossed
-  if [ -f "$record" ] && [ -z "$(sed -n 's/^pkt //p' "$record" | while IFS= read -r p; do [ ! -e "$dir/$p" ] || echo "$p"; done)" ]; then
+  # A packet is known by its name, inode and change time: the next
+  # delivery's packet may have the same name.
+  if [ -f "$record" ] && [ -z "$(sed -n 's/^pkt //p' "$record" | while IFS= read -r p; do
+      [ "$(stat -c '%i %z' "$dir/${p%% *}" 2>/dev/null)" != "${p#* }" ] || echo "$p"; done)" ]; then
     names=$(attached "$netmail")
     refused=$(attached "$netmail/refused")
     sed -n 's/^arc //p' "$record" | while IFS= read -r f; do
@@ -236,7 +239,7 @@ toss_dir() {
     packets=$(ls -tr "$dir" | grep -iE '^[^.]+[.]pkt$')
   fi
   {
-    for p in $packets; do echo "pkt $p"; done
+    for p in $packets; do echo "pkt $p $(stat -c '%i %z' "$dir/$p")"; done
     ls "$dir" | grep -E '^[^.]+[.][^.]+$' | grep -viE '[.]pkt$' | sed 's/^/arc /'
   } > "$record"
   for p in $packets; do
