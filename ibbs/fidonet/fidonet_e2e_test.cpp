@@ -485,9 +485,14 @@ class FidonetLeague : public ::testing::Test {
       ASSERT_FALSE(archive.empty()) << "zepibbs HUB left no archive for " << m->name;
       const std::string name = archive.filename().string();
       std::string sent = ReadAll(archive);
-      ASSERT_TRUE(WaitFor([&] {
-        return ReadAll(FromHub(*m) / name) == sent && !Names(FromHub(*m), ".pkt").empty();
-      })) << "binkd did not carry " << name << " to " << m->name;
+      auto carried = [&] { return ReadAll(FromHub(*m) / name) == sent && !Names(FromHub(*m), ".pkt").empty(); };
+      if (!down.empty() && !WaitFor(carried, 5s)) {
+        // A call that failed (the member that is down) may end the hub's
+        // poll before it called the others: the next poll, as cron's next
+        // run, calls them.
+        Run(hub, {"binkd", "-p", (hub.node / "etc/binkd.cfg").string()}, hub.node);
+      }
+      ASSERT_TRUE(WaitFor(carried)) << "binkd did not carry " << name << " to " << m->name;
     }
     EXPECT_TRUE(WaitFor([&] { return Names(hub.node / "outbound", ".clo").size() == down.size(); }, 5s));
     servers_.clear();
