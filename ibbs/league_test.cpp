@@ -9,6 +9,7 @@
 // round, every board holds every board's latest files, and no board sent an
 // archive twice.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <regex>
 #include <set>
 
 #include "console/text.h"
@@ -29,6 +31,7 @@
 #include "host/temp_dir.h"
 #include "host/test_console.h"
 #include "ibbs/net_message.h"
+#include "ibbs/parts_board.h"
 #include "ibbs/stand_in_mailer.h"
 #include "ibbs/zepibbs.h"
 #include "lgrank.h"
@@ -341,6 +344,289 @@ TEST(League, KilledRunsLoseNothingAndSendNothingTwice) {
     }
     EXPECT_TRUE(fs::is_empty(b->dir / "outfiles")) << "files were left unsent";
   }
+}
+
+// Two members are boards built to the original rules (ibbs/parts_board.h):
+// both send the hub 71000.ZIP every time, with upper-case 8.3 entries and
+// the original message; they take what our hub sends by the bare names a
+// tosser leaves in the subject, finding files without regard to letter
+// case. The mailer delivers each round's messages in a shuffled order, and
+// (late_and_twice) holds some back, or delivers them a second time, for a
+// round or two, so that they arrive after newer ones of the same sender
+// were taken in. Some members send twice a round.
+// Our boards never go back to an older version of a file; after the held
+// messages have gone and a clean round, every board holds every board's
+// latest files.
+void MixedLeague(bool late_and_twice) {
+  const char* seed_env = std::getenv("ZEP_LEAGUE_SEED");
+  const unsigned seed = seed_env != nullptr ? static_cast<unsigned>(std::strtoul(seed_env, nullptr, 10))
+                                            : std::random_device{}();
+  SCOPED_TRACE("ZEP_LEAGUE_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  constexpr int kBoards = 9;              // the hub and eight members
+  const std::set<int> original = {4, 7};  // built to the original rules
+  TempDir league_dir("zep-league");
+  const fs::path root = league_dir.Path();
+  std::vector<std::unique_ptr<Board>> boards;
+  for (int k = 0; k < kBoards; ++k) boards.push_back(std::make_unique<Board>(root, k));
+  Board& hub = *boards[0];
+  auto parts_of = [&](const Board& b) {
+    return parts::Board{.own = b.address, .to = "7:100/0", .door = "Zuzazod & Ivivu", .game = b.dir,
+                        .netmail = b.dir / "net", .incoming = b.dir / "in"};
+  };
+  std::string sites, routes;
+  for (int k = 0; k < kBoards; ++k) {
+    SiteRecord s;
+    s.SetBbsName("Board " + std::to_string(k));
+    s.SetNodeNumber("7:100/" + std::to_string(k));
+    sites.append(reinterpret_cast<const char*>(s.data()), SiteRecord::kSize);
+    if (k > 0) routes += "7:100/" + std::to_string(k) + ";B" + std::to_string(k) + "\r\n";
+  }
+  WriteAll(hub.dir / "ROUTE.CFG", routes);
+  for (auto& b : boards) WriteAll(b->dir / "site.dat", sites);
+
+  // A board's file of this name in any letter case (a board built to the
+  // original rules keeps DOS names).
+  auto find = [](const fs::path& dir, const std::string& name) -> fs::path {
+    for (const auto& e : fs::directory_iterator(dir)) {
+      std::string n = e.path().filename().string();
+      for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      if (n == name) return e.path();
+    }
+    return {};
+  };
+  std::map<std::string, std::string> latest;
+  std::map<std::string, int> version_of;  // file name + bytes -> its number, rising
+  int versions = 0;
+  // The league's time: a minute goes by at every version a game writes, so
+  // that a later version's files, packets and messages are later (one
+  // Wednesday afternoon).
+  std::time_t league_time = 1798632000;  // 30 Dec 2026 12:00 UTC
+  auto game_writes = [&](Board& b) {
+    league_time += 60;
+    const std::string k = std::to_string(b.index);
+    const bool dos = original.count(b.index) > 0;
+    for (const char* kind : {"users", "ghetto"}) {
+      const std::string name = kind + k + ".dat";
+      std::string bytes = std::string(kind) == "users" ? std::string(3374 * 2, '\0') : Gangsters(b.index, rng);
+      if (std::string(kind) == "users") {
+        for (char& c : bytes) c = static_cast<char>(rng());
+      }
+      latest[name] = bytes;
+      version_of[name + bytes] = ++versions;
+      std::string stored = name;
+      if (dos) {
+        for (char& c : stored) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      }
+      if (fs::path old = find(b.dir / "data", name); !old.empty()) fs::remove(old);
+      WriteAll(b.dir / "data" / stored, bytes);
+      if (b.index > 0) {
+        WriteAll(b.dir / "outfiles" / stored, bytes);
+        const timespec times[2] = {{league_time, 0}, {league_time, 0}};
+        utimensat(AT_FDCWD, (b.dir / "outfiles" / stored).c_str(), times, 0);
+      }
+    }
+  };
+  for (auto& b : boards) game_writes(*b);
+
+  std::map<std::string, int> held;  // board address + file name -> version
+  auto check_versions = [&](const Board& b, const std::string& when) {
+    if (original.count(b.index) > 0) return;  // the original rules replace blindly
+    for (const auto& [name, data] : latest) {
+      // A board's own files coming back from the hub: the test below.
+      if (name == "users" + std::to_string(b.index) + ".dat" || name == "ghetto" + std::to_string(b.index) + ".dat") {
+        continue;
+      }
+      const fs::path p = find(b.dir / "data", name);
+      if (p.empty()) continue;
+      const auto v = version_of.find(name + ReadAll(p));
+      ASSERT_NE(v, version_of.end()) << b.address << ": " << name << " is no version a game wrote";
+      int& was = held[b.address + name];
+      EXPECT_GE(v->second, was) << b.address << ": " << name << " went back " << when;
+      was = std::max(was, v->second);
+    }
+  };
+  auto send = [&](Board& b) {
+    for (auto& each : boards) each->clock.SetNow(league_time);
+    if (original.count(b.index) > 0) {
+      parts::Send(parts_of(b), parts::ArchiveBase("7:100/0"), "7:100/0", league_time);
+    } else {
+      EXPECT_EQ(b.Run("OUT"), 0) << b.address;
+    }
+  };
+  auto take_in = [&](Board& b, const std::string& when) {
+    if (original.count(b.index) > 0) {
+      parts::TakeIn(parts_of(b));
+    } else {
+      EXPECT_EQ(b.Run("IN"), 0) << b.address;
+    }
+    check_versions(b, when);
+  };
+  std::vector<MailerBoard> mailer;
+  for (auto& b : boards) mailer.push_back({b->address, b->dir.string()});
+  // What the tosser leaves for a board built to the original rules, the
+  // board takes: an 8.3 name in the subject, without a path.
+  const std::regex dos_name("[A-Za-z0-9_]{1,8}\\.[A-Za-z0-9_]{3}");
+  // Held messages, each with the delivery it goes with: two to four
+  // deliveries later, so that a newer one of its sender was taken in first.
+  std::vector<std::pair<int, Parcel>> late;
+  int deliveries = 0;
+  auto deliver = [&](bool clean) {
+    ++deliveries;
+    std::vector<Parcel> now = Collect(mailer);
+    for (const Parcel& p : now) {
+      EXPECT_TRUE(std::regex_match(p.name, dos_name)) << p.name << " is no DOS file name";
+    }
+    std::vector<Parcel> go;
+    for (auto it = late.begin(); it != late.end();) {
+      if (clean || it->first <= deliveries) {
+        go.push_back(std::move(it->second));
+        it = late.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (Parcel& p : now) {
+      const unsigned fate = clean || !late_and_twice ? 0 : rng() % 6;
+      const int when = deliveries + 2 + static_cast<int>(rng() % 3);
+      if (fate == 1) {
+        late.emplace_back(when, std::move(p));  // late
+      } else {
+        if (fate == 2) late.emplace_back(when, p);  // twice: now and late
+        go.push_back(std::move(p));
+      }
+    }
+    if (!clean) std::shuffle(go.begin(), go.end(), rng);
+    for (const Parcel& p : go) Deliver(p, true);
+  };
+  auto play = [&](const std::string& when, bool clean) {
+    for (int k = 1; k < kBoards; ++k) {
+      send(*boards[k]);
+      if (!clean && rng() % 4 == 0) {
+        game_writes(*boards[k]);
+        send(*boards[k]);
+      }
+    }
+    deliver(clean);
+    take_in(hub, "at the hub " + when);
+    // The hub's game writes what it sends on at its time.
+    league_time += 60;
+    for (const auto& [name, data] : latest) {
+      if (fs::path p = find(hub.dir / "data", name); !p.empty()) {
+        WriteAll(hub.dir / "outfiles" / name, ReadAll(p));
+        const timespec times[2] = {{league_time, 0}, {league_time, 0}};
+        utimensat(AT_FDCWD, (hub.dir / "outfiles" / name).c_str(), times, 0);
+      }
+    }
+    hub.clock.SetNow(league_time);
+    EXPECT_EQ(hub.Run("HUB"), 0);
+    deliver(clean);
+    for (int k = 1; k < kBoards; ++k) take_in(*boards[k], when);
+  };
+  for (int round = 1; round <= 4; ++round) {
+    for (int k = 1; k < kBoards; ++k) {
+      if (rng() % 2 == 0) game_writes(*boards[k]);
+    }
+    play("in round " + std::to_string(round), false);
+  }
+  // What was held back goes; the messages left in a shuffled delivery's
+  // wake are taken; then a clean round.
+  deliver(true);
+  take_in(hub, "when the held messages came");
+  for (int k = 1; k < kBoards; ++k) take_in(*boards[k], "when the held messages came");
+  play("in the clean round", true);
+  for (auto& b : boards) {
+    SCOPED_TRACE(b->address);
+    for (const auto& [name, data] : latest) {
+      const fs::path p = find(b->dir / "data", name);
+      ASSERT_FALSE(p.empty()) << name << " is missing";
+      EXPECT_TRUE(ReadAll(p) == data) << name << " is not the latest";
+    }
+    EXPECT_TRUE(fs::is_empty(b->dir / "outfiles")) << "files were left unsent";
+    EXPECT_TRUE(fs::is_empty(b->dir / "inzip")) << "an archive was left unpacked";
+  }
+}
+
+TEST(League, BoardsBuiltToTheOriginalRulesTakeAndAreTakenInAShuffledDelivery) { MixedLeague(false); }
+
+TEST(League, MessagesDeliveredLateOrTwiceNeverTakeABoardBackToOlderFiles) { MixedLeague(true); }
+
+// A member's delivery to the hub is late: the hub sends the league on
+// with the member's older files, packed at the hub's time, later than the
+// member's game wrote its newer ones. The member keeps its own newer files.
+TEST(League, AMembersOwnFilesDoNotComeBackOlderFromTheHub) {
+  TempDir league_dir("zep-league");
+  const fs::path root = league_dir.Path();
+  std::vector<std::unique_ptr<Board>> boards;
+  for (int k = 0; k <= 2; ++k) boards.push_back(std::make_unique<Board>(root, k));
+  Board& hub = *boards[0];
+  Board& member = *boards[1];
+  std::string sites;
+  for (int k = 0; k <= 2; ++k) {
+    SiteRecord s;
+    s.SetBbsName("Board " + std::to_string(k));
+    s.SetNodeNumber("7:100/" + std::to_string(k));
+    sites.append(reinterpret_cast<const char*>(s.data()), SiteRecord::kSize);
+  }
+  WriteAll(hub.dir / "ROUTE.CFG", "7:100/1;B1\r\n7:100/2;B2\r\n");
+  for (auto& b : boards) WriteAll(b->dir / "site.dat", sites);
+  std::time_t now = 1798632000;  // 30 Dec 2026 12:00 UTC
+  auto stamp = [&](const fs::path& p) {
+    const timespec times[2] = {{now, 0}, {now, 0}};
+    utimensat(AT_FDCWD, p.c_str(), times, 0);
+  };
+  auto game_writes = [&](Board& b, const std::string& users) {
+    now += 60;
+    const std::string name = "users" + std::to_string(b.index) + ".dat";
+    WriteAll(b.dir / "data" / name, users);
+    WriteAll(b.dir / "outfiles" / name, users);
+    stamp(b.dir / "outfiles" / name);
+  };
+  std::vector<MailerBoard> mailer;
+  for (auto& b : boards) mailer.push_back({b->address, b->dir.string()});
+  auto hub_sends = [&] {
+    now += 60;
+    for (int k = 1; k <= 2; ++k) {
+      const std::string name = "users" + std::to_string(k) + ".dat";
+      if (!fs::exists(hub.dir / "data" / name)) continue;
+      WriteAll(hub.dir / "outfiles" / name, ReadAll(hub.dir / "data" / name));
+      stamp(hub.dir / "outfiles" / name);
+    }
+    hub.clock.SetNow(now);
+    ASSERT_EQ(hub.Run("HUB"), 0);
+  };
+  const std::string v1(3374, '1'), v2(3374, '2');
+  game_writes(member, v1);
+  game_writes(*boards[2], std::string(3374, 'x'));
+  for (int k = 1; k <= 2; ++k) {
+    boards[k]->clock.SetNow(now);
+    ASSERT_EQ(boards[k]->Run("OUT"), 0);
+  }
+  ASSERT_EQ(DeliverAll(mailer), 2);
+  ASSERT_EQ(hub.Run("IN"), 0);
+  ASSERT_NO_FATAL_FAILURE(hub_sends());
+  ASSERT_EQ(DeliverAll(mailer), 2);
+  ASSERT_EQ(member.Run("IN"), 0);
+  ASSERT_EQ(ReadAll(member.dir / "data/users1.dat"), v1);
+
+  // The member's next version; its message is held up on the way.
+  game_writes(member, v2);
+  member.clock.SetNow(now);
+  ASSERT_EQ(member.Run("OUT"), 0);
+  std::vector<Parcel> held = Collect(mailer);
+  ASSERT_EQ(held.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(hub_sends());
+  ASSERT_EQ(DeliverAll(mailer), 2);
+  ASSERT_EQ(member.Run("IN"), 0);
+  EXPECT_TRUE(ReadAll(member.dir / "data/users1.dat") == v2)
+      << "the hub's older copy of the member's own players replaced the newer ones";
+  // The held message comes; the league goes round again and holds v2.
+  Deliver(held[0]);
+  ASSERT_EQ(hub.Run("IN"), 0);
+  ASSERT_NO_FATAL_FAILURE(hub_sends());
+  ASSERT_EQ(DeliverAll(mailer), 2);
+  for (int k = 1; k <= 2; ++k) ASSERT_EQ(boards[k]->Run("IN"), 0);
+  for (auto& b : boards) EXPECT_TRUE(ReadAll(b->dir / "data/users1.dat") == v2) << b->address;
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ std::string ReadAll(const fs::path& path) {
 
 }  // namespace
 
-int DeliverAll(const std::vector<MailerBoard>& boards, const SentArchiveFn& sent) {
+std::vector<Parcel> Collect(const std::vector<MailerBoard>& boards) {
   TestConsole con;
   VirtualClock clock;
   Context ctx{.con = con, .clock = clock, .cwd = fs::current_path().string()};
@@ -40,36 +40,59 @@ int DeliverAll(const std::vector<MailerBoard>& boards, const SentArchiveFn& sent
       if (entry.path().extension() == ".msg") outgoing.emplace_back(&from, entry.path());
     }
   }
-  int delivered = 0;
+  std::vector<Parcel> parcels;
   for (const auto& [from, path] : outgoing) {
-    NetMessage msg;
-    ReadNetMessage(ctx, path.string(), msg);
+    Parcel p;
+    p.from = from;
+    ReadNetMessage(ctx, path.string(), p.msg);
     std::string ident;
-    for (int n = 1; n <= msg.LineCount; ++n) {
-      if (msg.Line(n).find("IBBS:") != std::string::npos) ident = msg.Line(n);
+    for (int n = 1; n <= p.msg.LineCount; ++n) {
+      if (p.msg.Line(n).find("IBBS:") != std::string::npos) ident = p.msg.Line(n);
     }
-    const MailerBoard& to = *by_address.at(GetField(ident, ' ', 2));
-    if (&to == from) continue;  // received here: it waits for IN
-    const fs::path attachment = msg.Subject;
-    const fs::path in = fs::path(to.dir) / "in";
-    fs::path landed = in / attachment.filename();
-    for (int n = 1; fs::exists(landed); ++n) {
-      landed = in / (attachment.stem().string() + "_" + std::to_string(n) +
-                     attachment.extension().string());
-    }
+    p.to = by_address.at(GetField(ident, ' ', 2));
+    if (p.to == from) continue;  // received here: it waits for IN
+    // A DOS board's subject is a DOS path.
+    std::string subject = p.msg.Subject;
+    const fs::path attachment = subject;
+    p.name = attachment.filename().string();
+    if (const size_t slash = p.name.rfind('\\'); slash != std::string::npos) p.name = p.name.substr(slash + 1);
     if (fs::exists(attachment)) {
-      if (sent) sent(*from, to, ReadAll(attachment));
-      fs::copy_file(attachment, landed);
+      p.archive = ReadAll(attachment);
       fs::remove(attachment);
-      msg.Subject = landed.string();
     }
-    for (int n = 1; n <= msg.LineCount; ++n) msg.Line(n) += "\r";  // lines as read: paragraphs
-    const std::string net = (fs::path(to.dir) / "net").string() + "/";
-    WriteNetMessage(ctx, net + std::to_string(NextMessageNumber(ctx, net)) + ".msg", msg);
     fs::remove(path);
-    ++delivered;
+    parcels.push_back(std::move(p));
   }
-  return delivered;
+  return parcels;
+}
+
+void Deliver(const Parcel& parcel, bool bare) {
+  TestConsole con;
+  VirtualClock clock;
+  Context ctx{.con = con, .clock = clock, .cwd = fs::current_path().string()};
+  NetMessage msg = parcel.msg;
+  if (parcel.archive) {
+    const fs::path in = fs::path(parcel.to->dir) / "in";
+    const fs::path name = parcel.name;
+    fs::path landed = in / name;
+    for (int n = 1; fs::exists(landed); ++n) {
+      landed = in / (name.stem().string() + "_" + std::to_string(n) + name.extension().string());
+    }
+    std::ofstream(landed, std::ios::binary) << *parcel.archive;
+    msg.Subject = bare ? landed.filename().string() : landed.string();
+  }
+  for (int n = 1; n <= msg.LineCount; ++n) msg.Line(n) += "\r";  // lines as read: paragraphs
+  const std::string net = (fs::path(parcel.to->dir) / "net").string() + "/";
+  WriteNetMessage(ctx, net + std::to_string(NextMessageNumber(ctx, net)) + ".msg", msg);
+}
+
+int DeliverAll(const std::vector<MailerBoard>& boards, const SentArchiveFn& sent) {
+  const std::vector<Parcel> parcels = Collect(boards);
+  for (const Parcel& p : parcels) {
+    if (sent && p.archive) sent(*p.from, *p.to, *p.archive);
+    Deliver(p);
+  }
+  return static_cast<int>(parcels.size());
 }
 
 }  // namespace zep

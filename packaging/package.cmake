@@ -15,6 +15,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_SOURCE_DIR}/docs/league.md D
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${ZEP_DOC_DIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/examples/zep-league@.service
               ${CMAKE_SOURCE_DIR}/packaging/examples/zep-league@.timer
+              ${CMAKE_SOURCE_DIR}/packaging/examples/zep-binkd.service
               ${CMAKE_SOURCE_DIR}/packaging/examples/crontab
         DESTINATION ${ZEP_DOC_DIR}/examples)
 # Debian keeps the changelog compressed, without a time stamp in it.

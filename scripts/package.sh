@@ -98,10 +98,10 @@ for program in "$root"/usr/bin/* "$root"/usr/lib/zep-tools/*; do
 done
 if command -v systemd-analyze >/dev/null; then
   units=$(mktemp -d)
-  cp "$root"/usr/share/doc/zep-tools/examples/zep-league@.* "$units/"
+  cp "$root"/usr/share/doc/zep-tools/examples/zep-league@.* "$root"/usr/share/doc/zep-tools/examples/zep-binkd.service "$units/"
   # Only what is wrong in the units themselves: the programs are looked
   # for under /usr/bin, where the scratch root is not.
-  (cd "$units" && systemd-analyze verify --man=no zep-league@srv-zep.timer zep-league@srv-zep.service 2>&1 |
+  (cd "$units" && systemd-analyze verify --man=no zep-league@srv-zep.timer zep-league@srv-zep.service zep-binkd.service 2>&1 |
     grep -v "is not executable: No such file or directory" || true) | tee "$units/verify.log"
   bad=$(grep -c . "$units/verify.log" || true)
   rm -rf "$units"

@@ -87,7 +87,7 @@ done
 
 # The archive name zepibbs gives an address: its digits, at most eight.
 archive_name() { local a=${1//[:\/.]/}; echo "${a:0:8}"; }
-# The directory on the hub that a member's files arrive in.
+# The directory that a link's files arrive in (binkd's inbound of its node line).
 member_box() { local a=${1//[:\/]/.}; echo "$node/inbound-from/$a"; }
 
 # emit FILE [MODE]: standard input into FILE. A file there already that
@@ -123,12 +123,10 @@ path_file() {
 if [ "$print" != 1 ]; then
   mkdir -p "$node"/{etc,netmail,inbound,inbound-insecure,outbound,packets,tmp,log,bad}
   mkdir -p "$game"/{data,ansi,infiles,outfiles,outzip,inzip,backup}
-  if [ "$role" = hub ]; then
-    for link in "${links[@]}"; do
-      IFS=, read -r addr _ <<< "$link"
-      mkdir -p "$(member_box "$addr")"
-    done
-  fi
+  for link in "${links[@]}"; do
+    IFS=, read -r addr _ <<< "$link"
+    mkdir -p "$(member_box "$addr")"
+  done
 fi
 
 {
@@ -182,20 +180,13 @@ fi
   echo "inbound $node/inbound"
   echo "inbound-nonsecure $node/inbound-insecure"
   echo "temp-inbound $node/tmp"
-  echo "# a new archive replaces an old one of the same name (never kept as *.Z10.1,"
-  echo "# which no netmail message names); zepibbs names a board's packets"
-  echo "# <base>.Z<weekday><0-9A-Z>, a name coming round only after six days, by"
-  echo "# when the old one has long been taken in (*.ZIP: earlier versions)"
-  echo "overwrite *.Z?? *.z?? *.ZIP *.zip"
-  if [ "$role" = hub ]; then
-    echo "# Each member's files arrive in a directory of its own: binkd names the"
-    echo "# packets it sends after the second it starts, and drops a packet of the"
-    echo "# name, size and time of one already in the inbound as one it has, so two"
-    echo "# members sending in the same second would lose a message. The archives,"
-    echo "# each named after its sender, move on into the inbound, where zepibbs"
-    echo "# looks for them; $node/etc/toss tosses every member's directory."
-    echo "exec \"!/bin/mv -f *F $node/inbound/\" *.Z?? *.z?? *.ZIP *.zip"
-  fi
+  echo "# No overwrite: a file arriving under the name of one that waits is kept"
+  echo "# as NAME.1, NAME.2, ... and never replaces it; $node/etc/toss"
+  echo "# removes what zepibbs IN has taken and gives the next one its name."
+  echo "# Each link's files arrive in a directory of its own (its node line),"
+  echo "# where zepibbs IN looks for them (ARRIVAL.CFG): binkd has checked the"
+  echo "# link's password for every file there, and two links' files of one name"
+  echo "# (661000.ZIP, or packets made in the same second) never meet."
   echo "call-delay 1"
   echo "rescan-delay 1"
   echo "try 1"
@@ -204,11 +195,7 @@ fi
   echo "send-if-pwd"
   for link in "${links[@]}"; do
     IFS=, read -r addr where password _ <<< "$link"
-    if [ "$role" = hub ]; then
-      echo "node $addr@fidonet $where $password - - $(member_box "$addr")"
-    else
-      echo "node $addr@fidonet $where $password"
-    fi
+    echo "node $addr@fidonet $where $password - - $(member_box "$addr")"
   done
 } | emit "$node/etc/binkd.cfg" 600
 
@@ -216,13 +203,68 @@ fi
   echo "#!/bin/sh"
   echo "# Tosses what binkd received for $sysname ($own). crashmail ends with 0"
   echo "# whatever happens: its log is $node/log/crashmail.log."
-  echo "crashmail SETTINGS $node/etc/crashmail.prefs TOSS || exit"
-  if [ "$role" = hub ]; then
-    for link in "${links[@]}"; do
-      IFS=, read -r addr _ <<< "$link"
-      echo "crashmail SETTINGS $node/etc/crashmail.prefs TOSSDIR $(member_box "$addr") || exit"
+  echo "# In each receiving directory, first the archives that the last toss"
+  echo "# brought in (recorded in .tossed) go once zepibbs IN has taken them: no"
+  echo "# message in the netmail directory names them, and no packet of that toss"
+  echo "# is left untossed (the archive of a message IN kept aside in"
+  echo "# netmail/refused goes into refused/ of the receiving directory)."
+  echo "# Then the oldest of a name that binkd kept as NAME.1, NAME.2, ... (a"
+  echo "# second file of a name arriving while the first waits) takes the name."
+  echo "# While such a file waits, one packet is tossed a run, the oldest, so"
+  echo "# that each message finds its own archive under the name it gives."
+  echo "set -u"
+  echo "prefs=$node/etc/crashmail.prefs"
+  echo "netmail=$node/netmail"
+  cat <<'TOSS'
+# The file names the messages of a directory attach (the subject: 72 bytes
+# at 72, up to the first NUL; what follows it is not the subject's).
+attached() {
+  for m in "$1"/*.msg; do
+    [ -f "$m" ] || continue
+    dd if="$m" bs=1 skip=72 count=72 2>/dev/null | tr '\000' '\n' | head -n 1 | sed 's,.*[/\\],,'
+  done
+}
+kept='^[^.]+[.][^.]+[.][0-9]+$'
+toss_dir() {
+  dir=$1
+  record=$dir/.tossed
+  # A packet is known by its name, inode and change time: the next
+  # delivery's packet may have the same name.
+  if [ -f "$record" ] && [ -z "$(sed -n 's/^pkt //p' "$record" | while IFS= read -r p; do
+      [ "$(stat -c '%i %z' "$dir/${p%% *}" 2>/dev/null)" != "${p#* }" ] || echo "$p"; done)" ]; then
+    names=$(attached "$netmail")
+    refused=$(attached "$netmail/refused")
+    sed -n 's/^arc //p' "$record" | while IFS= read -r f; do
+      [ -e "$dir/$f" ] || continue
+      printf '%s\n' "$names" | grep -qixF "$f" && continue
+      if printf '%s\n' "$refused" | grep -qixF "$f"; then
+        mkdir -p "$dir/refused" && mv -f "$dir/$f" "$dir/refused/$f"
+      else
+        rm -f "$dir/$f"
+      fi
     done
   fi
+  ls -tr "$dir" | grep -E "$kept" | while IFS= read -r f; do
+    [ -e "$dir/${f%.*}" ] || mv "$dir/$f" "$dir/${f%.*}"
+  done
+  if ls "$dir" | grep -qE "$kept"; then
+    packets=$(ls -tr "$dir" | grep -iE '^[^.]+[.]pkt$' | head -n 1)
+  else
+    packets=$(ls -tr "$dir" | grep -iE '^[^.]+[.]pkt$')
+  fi
+  {
+    for p in $packets; do echo "pkt $p $(stat -c '%i %z' "$dir/$p")"; done
+    ls "$dir" | grep -E '^[^.]+[.][^.]+$' | grep -viE '[.]pkt$' | sed 's/^/arc /'
+  } > "$record"
+  for p in $packets; do
+    crashmail SETTINGS "$prefs" TOSSFILE "$dir/$p"
+  done
+}
+TOSS
+  for link in "${links[@]}"; do
+    IFS=, read -r addr _ <<< "$link"
+    echo "toss_dir $(member_box "$addr") || exit"
+  done
 } | emit "$node/etc/toss" 755
 
 {
@@ -247,6 +289,16 @@ fi
   echo "Line 8:  Name Of Directory Holding Compressed Outgoing Files"
   echo "Line 9:  Name Of Directory Holding Compressed Incoming Files"
 } | crlf | emit "$game/IBBS.CFG"
+
+# The directory each link's files arrive in: zepibbs IN credits a message's
+# files only to the board whose directory its archive lies in.
+{
+  echo "; ARRIVAL.CFG: the directory binkd receives each link's files into"
+  for link in "${links[@]}"; do
+    IFS=, read -r addr _ <<< "$link"
+    echo "$addr $(member_box "$addr")"
+  done
+} | crlf | emit "$game/ARRIVAL.CFG"
 
 # The game's path files, as zepcfg's first run writes them: zepibbs FULL
 # needs dpath.dat, and zepcfg writes none for directories that are there.
