@@ -1078,12 +1078,8 @@ TEST_F(FidonetLeague, ZepcfgOpenOnTheHubThroughARound) {
   }
   ASSERT_NO_FATAL_FAILURE(Poll(Members()));
   Toss(Hub());
+  // zepcfg holds no lock while it waits for a key: IN does not wait.
   const auto in = Zepibbs(Hub(), "IN");
-  if (in.exit_code == 11) {
-    GTEST_SKIP() << "zepcfg holds the run lock for its whole session, so the hub's IN waited "
-                    "ZEP_LOCK_WAIT and ended with 11; remove this skip once zepcfg holds the lock "
-                    "only while a step changes files";
-  }
   ASSERT_EQ(in.exit_code, 0) << in.out << in.err;
   servers_.clear();
   ASSERT_NO_FATAL_FAILURE(HubSendsLeague());
