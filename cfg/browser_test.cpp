@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     Editors, BrowserKeys,
     ::testing::Values(
         BrowserUnderTest{"hack", "hack.dat", kHack, "[The Hacker Sitez]", ThreeSites, EditHackerSites},
-        BrowserUnderTest{"gangsta", "badboyz.dat", kGangsta, "[The Gangsta's Hangout]", ThreeGangstas, EditGangstas},
+        BrowserUnderTest{"gangsta", "badboyz.dat", kGangsta, "[The Gangsta's Hangout]", ThreeGangstas, EditBadboyz},
         BrowserUnderTest{"words", "words.dat", kWords, "Question Number", ThreeWords, EditScrambledWords},
         BrowserUnderTest{"trivia", "trivia.dat", kTrivia, "Question Number", ThreeQuestions, EditTrivia}),
     [](const auto& p) { return std::string(p.param.name); });

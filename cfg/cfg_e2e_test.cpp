@@ -144,7 +144,7 @@ TEST(ZepcfgEndToEnd, TheMenusDdsetupAndTheViewerInATerminal) {
   ASSERT_TRUE(s.WaitForText("[1] account(s) Fixed.")) << s.Text();
   s.SendKeys({"Space"});
   ASSERT_TRUE(s.WaitForText("CONFIG+")) << s.Text();
-  EXPECT_EQ(game.Read("data/users.dat")[PlayerRecord::kOnNow], 0);
+  EXPECT_EQ(game.Read("data/users.dat")[2619], 0);  // OnNow
 
   // The config menu; ddsetup and back.
   s.SendKeys({"Enter"});

@@ -1,12 +1,12 @@
 # The record editors that the main menu calls (editors.h).
 target_sources(zep_cfg PRIVATE
+  badboyz_editor.cpp
   browser.cpp
   contest.cpp
   current_file.cpp
   editor_file.cpp
   editor_input.cpp
-  gangstas.cpp
-  ghetto_editor.cpp
+  gangster_editor.cpp
   hacker_sites.cpp
   igm_manager.cpp
   league_sites.cpp
@@ -16,11 +16,11 @@ target_sources(zep_cfg PRIVATE
 )
 
 zep_test(cfg_editors_test
+  badboyz_editor_test.cpp
   browser_test.cpp
   editor_file_test.cpp
   contest_magazine_test.cpp
-  gangstas_test.cpp
-  ghetto_editor_test.cpp
+  gangster_editor_test.cpp
   hacker_sites_test.cpp
   igm_manager_test.cpp
   league_sites_test.cpp

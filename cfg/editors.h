@@ -11,7 +11,7 @@ void EditTrivia(CfgSession& s);          // entry 4: the trivia editor
 void EditScrambledWords(CfgSession& s);  // entry 6: the scrambled-word editor
 void CreateNewLeague(CfgSession& s);     // entry 8: a new league
 void EditHackerSites(CfgSession& s);     // entry 11: the hacker-site browser
-void EditGangstas(CfgSession& s);        // entry 13: the gangsta browser
+void EditBadboyz(CfgSession& s);         // entry 13: the gangsta browser over badboyz.dat
 void IgmManager(CfgSession& s);          // entry 15: the IGM manager
 void EditGhetto(CfgSession& s);          // entry 16: the gangster editor over ghetto.dat
 void MagazineStandSetup(CfgSession& s);  // entry 17: the text-file set-up menu

@@ -89,7 +89,7 @@ void RunEntry(CfgSession& s, int entry) {
     case 10: FixOnNow(s); break;
     case 11: EditHackerSites(s); break;
     case 12: VaultAccounts(s); break;
-    case 13: EditGangstas(s); break;
+    case 13: EditBadboyz(s); break;
     case 15: IgmManager(s); break;
     case 16: EditGhetto(s); break;
     case 17: MagazineStandSetup(s); break;

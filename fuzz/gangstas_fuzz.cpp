@@ -29,7 +29,7 @@ void WrittenGangsta(const uint8_t* r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static MemDir dir;
   const EditorInput in = SplitEditorInput(data, size);
-  const EditorRun run = RunEditor(dir, zep::cfg::EditGangstas, "badboyz.dat", in);
+  const EditorRun run = RunEditor(dir, zep::cfg::EditBadboyz, "badboyz.dat", in);
   CheckRecordFile(
       kGangsta, "badboyz.dat", in, run,
       [](const uint8_t* old, const uint8_t* now) {

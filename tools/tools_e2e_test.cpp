@@ -112,7 +112,7 @@ TEST(ToolsEndToEnd, OnnowfixRunsThePackToolInstalledBesideIt) {
   EXPECT_THAT(r.out, HasSubstr("[1] account(s) fixed, users database updated."));
   std::string after = game.Read("data/users.dat");
   ASSERT_EQ(after.size(), 2 * kRec);
-  EXPECT_EQ(after[PlayerRecord::kOnNow], 0);
+  EXPECT_EQ(after[2619], 0);  // OnNow
   EXPECT_TRUE(after.substr(kRec) == users.substr(2 * kRec, kRec));
   EXPECT_FALSE(game.Exists("data/newp.0"));
 }

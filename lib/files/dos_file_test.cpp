@@ -124,15 +124,17 @@ TEST_F(Files, FailuresEndTheProgramWithTheErrorNumber) {
     const char* name;
     DosFile::Mode mode;
     int error;
-    const char* op;
-    const char* on_disk;  // the file as the report names it
+    const char* report;  // names the file as it is on disk
   } cases[] = {
-      {"missing.dat", DosFile::Mode::kRead, ENOENT, "open", "missing.dat"},
-      {"adir", DosFile::Mode::kRead, EISDIR, "open", "adir"},
-      {"ADIR", DosFile::Mode::kReadWrite, EISDIR, "open", "adir"},
-      {"adir", DosFile::Mode::kCreate, EISDIR, "create", "adir"},
-      {"adir", DosFile::Mode::kCreateNew, EISDIR, "create", "adir"},
-      {"nodir\\new.dat", DosFile::Mode::kCreate, ENOENT, "create", "nodir/new.dat"},
+      {"missing.dat", DosFile::Mode::kRead, ENOENT,
+       "Run-time error: cannot open \"missing.dat\": No such file or directory (error 2)"},
+      {"adir", DosFile::Mode::kRead, EISDIR, "Run-time error: cannot open \"adir\": Is a directory (error 21)"},
+      {"ADIR", DosFile::Mode::kReadWrite, EISDIR, "Run-time error: cannot open \"adir\": Is a directory (error 21)"},
+      {"adir", DosFile::Mode::kCreate, EISDIR, "Run-time error: cannot create \"adir\": Is a directory (error 21)"},
+      {"adir", DosFile::Mode::kCreateNew, EISDIR,
+       "Run-time error: cannot create \"adir\": Is a directory (error 21)"},
+      {"nodir\\new.dat", DosFile::Mode::kCreate, ENOENT,
+       "Run-time error: cannot create \"nodir/new.dat\": No such file or directory (error 2)"},
   };
   for (const auto& c : cases) {
     int error = 0;
@@ -140,14 +142,14 @@ TEST_F(Files, FailuresEndTheProgramWithTheErrorNumber) {
     EXPECT_EQ(error, c.error) << c.name;
     std::string report;
     EXPECT_EQ(ExitCode([&] { DosFile::Open(ctx, c.name, c.mode); }, &report), c.error);
-    EXPECT_EQ(report, IoErrorReport(c.op, c.on_disk, c.error));
+    EXPECT_EQ(report, c.report);
   }
   // Writing to a file opened for reading.
   DosFile r = DosFile::Open(ctx, "ro", DosFile::Mode::kRead);
   r.Append("y", 1);
   std::string report;
   EXPECT_EQ(ExitCode([&] { r.Flush(); }, &report), EBADF);
-  EXPECT_EQ(report, IoErrorReport("write", "ro", EBADF));
+  EXPECT_EQ(report, "Run-time error: cannot write \"ro\": Bad file descriptor (error 9)");
   EXPECT_EQ(Read("ro"), "x");
 }
 
@@ -170,7 +172,7 @@ TEST_F(Files, AFullDiskEndsTheProgram) {
   fs.FailAll(FileSystem::Call::kWrite, ENOSPC);
   std::string report;
   EXPECT_EQ(ExitCode([&] { f.Close(); }, &report), ENOSPC);
-  EXPECT_EQ(report, IoErrorReport("write", "full.dat", ENOSPC));
+  EXPECT_EQ(report, "Run-time error: cannot write \"full.dat\": No space left on device (error 28)");
 }
 
 TEST_F(Files, ReplacementCommittedOrAbandoned) {

@@ -123,6 +123,8 @@ TEST_F(FileOps, DeleteTreeThatCannotRemoveEndsTheProgram) {
   std::filesystem::permissions(P("work/locked"), std::filesystem::perms::owner_all);
 }
 
+// CopyFile's codes: 0 copied, 2 the source cannot be opened, 3 the
+// destination cannot be created, 4 fewer bytes written than read.
 TEST_F(FileOps, CopyFileCodes) {
   std::string big(200000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
@@ -131,20 +133,20 @@ TEST_F(FileOps, CopyFileCodes) {
   Write("dest", "untouched");
   Mkdir("adir");
 
-  EXPECT_EQ(CopyFile(ctx, "site.dat", "copy.dat"), kCopyOk);
+  EXPECT_EQ(CopyFile(ctx, "site.dat", "copy.dat"), 0);
   EXPECT_EQ(Read("copy.dat"), big);
-  EXPECT_EQ(CopyFile(ctx, "empty", "copy.dat"), kCopyOk);
+  EXPECT_EQ(CopyFile(ctx, "empty", "copy.dat"), 0);
   EXPECT_TRUE(Exists("copy.dat"));
   EXPECT_EQ(Read("copy.dat"), "");
 
-  EXPECT_EQ(CopyFile(ctx, "missing", "dest"), kCopyNoSource);
-  EXPECT_EQ(CopyFile(ctx, "adir", "dest"), kCopyNoSource);
+  EXPECT_EQ(CopyFile(ctx, "missing", "dest"), 2);
+  EXPECT_EQ(CopyFile(ctx, "adir", "dest"), 2);
   EXPECT_EQ(Read("dest"), "untouched");
-  EXPECT_EQ(CopyFile(ctx, "site.dat", "adir"), kCopyNoDest);
-  EXPECT_EQ(CopyFile(ctx, "site.dat", "nodir\\x"), kCopyNoDest);
+  EXPECT_EQ(CopyFile(ctx, "site.dat", "adir"), 3);
+  EXPECT_EQ(CopyFile(ctx, "site.dat", "nodir\\x"), 3);
 
   // Onto itself: the file keeps its contents.
-  EXPECT_EQ(CopyFile(ctx, "site.dat", "SITE.DAT"), kCopyOk);
+  EXPECT_EQ(CopyFile(ctx, "site.dat", "SITE.DAT"), 0);
   EXPECT_EQ(Read("SITE.DAT"), big);
 }
 
@@ -152,7 +154,7 @@ TEST_F(FileOps, CopyFileReplacesACaseTwin) {
   Mkdir("in");
   Write("in/SITE.DAT", "new");
   Write("SITE.DAT", "old");
-  EXPECT_EQ(CopyFile(ctx, "in\\site.dat", "site.dat"), kCopyOk);
+  EXPECT_EQ(CopyFile(ctx, "in\\site.dat", "site.dat"), 0);
   EXPECT_EQ(Names(), (std::set<std::string>{"in", "site.dat"}));
   EXPECT_EQ(Read("site.dat"), "new");
 }
@@ -168,7 +170,7 @@ TEST_F(FileOps, CopyFileOnAFullDiskGivesShort) {
       fs.FailNth(FileSystem::Call::kWrite, 1, EXDEV);
       fs.FailNth(FileSystem::Call::kWrite, 2, ENOSPC);
     }
-    EXPECT_EQ(CopyFile(ctx, "src", "dest"), kCopyShort) << in_kernel;
+    EXPECT_EQ(CopyFile(ctx, "src", "dest"), 4) << in_kernel;
     std::remove(P("dest").c_str());
   }
 }

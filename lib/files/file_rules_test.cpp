@@ -81,7 +81,7 @@ TEST_F(FileRules, OneEntryInAnotherCaseIsTheOneReplaced) {
       {"replace", [&] { ReplaceFileContents(ctx, "data\\users.dat", "data\\users.$$$", "new"); }},
       {"copy", [&] {
          Write("src", "new");
-         ASSERT_EQ(CopyFile(ctx, "src", "data\\users.dat"), kCopyOk);
+         ASSERT_EQ(CopyFile(ctx, "src", "data\\users.dat"), 0);
          std::remove(P("src").c_str());
        }},
   };
@@ -256,9 +256,9 @@ TEST_F(FileRules, OnlyRegularFilesAreOpenedAndNothingBlocks) {
     EXPECT_EQ(ExitCode([&] { DosFile::Open(ctx, "data\\users.dat", mode); }, &report), EINVAL);
     EXPECT_EQ(report.substr(report.find('"')), "\"data/users.dat\": not a regular file but a FIFO (error 22)");
   }
-  EXPECT_EQ(CopyFile(ctx, "data\\users.dat", "copy"), kCopyNoSource);
+  EXPECT_EQ(CopyFile(ctx, "data\\users.dat", "copy"), 2);
   Write("src", "x");
-  EXPECT_EQ(CopyFile(ctx, "src", "data\\users.dat"), kCopyNoDest);
+  EXPECT_EQ(CopyFile(ctx, "src", "data\\users.dat"), 3);
   EXPECT_FALSE(DosFile::TryOpen(ctx, "/dev/null", DosFile::Mode::kReadWrite));
 }
 
@@ -272,7 +272,7 @@ TEST_F(FileRules, NamesHoldingANulByteAreRefused) {
   EXPECT_FALSE(DosFile::TryOpen(ctx, bad, DosFile::Mode::kCreate, &error));
   EXPECT_EQ(error, EINVAL);
   EXPECT_EQ(ExitCode([&] { ReplaceFileContents(ctx, bad, "data\\x.$$$", "y"); }), EINVAL);
-  EXPECT_EQ(CopyFile(ctx, "data\\users.dat", bad), kCopyNoDest);
+  EXPECT_EQ(CopyFile(ctx, "data\\users.dat", bad), 3);
   DeleteTree(ctx, std::string("data\0x", 6));
   EXPECT_EQ(Read("data/users.dat"), "players");
   EXPECT_EQ(Names("data"), std::set<std::string>{"users.dat"});

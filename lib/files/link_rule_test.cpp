@@ -121,10 +121,10 @@ TEST_F(LinkRuleAsRoot, TheBbsUsersPlantedLinksLeaveRootsFilesAsTheyAre) {
   Link(P("root/secret"), "game/data/users.dat", kBbs);
   Link(P("root/secret"), "game/backup.dat", kBbs);
   ctx.cwd = P("game");
-  EXPECT_EQ(CopyFile(ctx, "data\\users.dat", "copy.dat"), kCopyNoSource);
+  EXPECT_EQ(CopyFile(ctx, "data\\users.dat", "copy.dat"), 2);
   EXPECT_FALSE(Exists("copy.dat"));
   Write("plain.dat", "bbs data");
-  EXPECT_EQ(CopyFile(ctx, "plain.dat", "backup.dat"), kCopyNoDest);
+  EXPECT_EQ(CopyFile(ctx, "plain.dat", "backup.dat"), 3);
   EXPECT_EQ(TempDir::ReadAt(temp_dir.Path() + "/root/secret"), "root only");
 }
 

@@ -58,20 +58,20 @@ TEST_F(RunnerTest, LookUpFollowsTheDosOrderAndTheLinuxNameRules) {
 
   struct Case {
     const char* name;
-    int kind;
+    int kind;          // 1 executable, 2 batch file, 0 not found, below 0 an invalid name
     const char* path;  // relative to the test directory
   } cases[] = {
-      {"both", kProgramExecutable, "both.com"},
-      {"BOTH.EXE", kProgramExecutable, "both.exe"},
-      {"onpath.exe", kProgramExecutable, "bin/onpath"},
-      {"ONPATH", kProgramExecutable, "bin/onpath"},
-      {"mixed.com", kProgramExecutable, "bin/Mixed"},
-      {"inpath", kProgramBatch, "bin/inpath.bat"},
-      {"job", kProgramBatch, "job.bat"},
-      {"sub\\deep", kProgramExecutable, "sub/deep"},
-      {"sub/onpath", kProgramNotFound, ""},  // a directory part: never on PATH
-      {"plain", kProgramNotFound, ""},
-      {"missing", kProgramNotFound, ""},
+      {"both", 1, "both.com"},
+      {"BOTH.EXE", 1, "both.exe"},
+      {"onpath.exe", 1, "bin/onpath"},
+      {"ONPATH", 1, "bin/onpath"},
+      {"mixed.com", 1, "bin/Mixed"},
+      {"inpath", 2, "bin/inpath.bat"},
+      {"job", 2, "job.bat"},
+      {"sub\\deep", 1, "sub/deep"},
+      {"sub/onpath", 0, ""},  // a directory part: never on PATH
+      {"plain", 0, ""},
+      {"missing", 0, ""},
       {"nodir/x", -2, ""},
       {"*.exe", -3, ""},
       {"sub\\", -3, ""},
@@ -124,13 +124,13 @@ TEST_F(RunnerTest, ResultCodes) {
   EXPECT_EQ(Run("seven"), 7);
   EXPECT_EQ(LastChildExitCode(ctx), 7);
   EXPECT_EQ(Run("killed"), 0x0109);
-  EXPECT_EQ(Run("nothere"), kRunNotFound);
+  EXPECT_EQ(Run("nothere"), 0x0200);
   EXPECT_EQ(Run("a*"), 0x0203);
-  EXPECT_EQ(Run("seven", "<in.txt <in.txt"), kRunBadRedirection);
-  EXPECT_EQ(Run("seven", "> out1 >out2"), kRunBadRedirection);
-  EXPECT_EQ(Run("seven", "x >"), kRunBadRedirection);
-  EXPECT_EQ(Run("seven", "<nofile.txt"), kRunBadRedirection + ENOENT);
-  EXPECT_EQ(Run("garbage"), kRunStartFailed + ENOEXEC);
+  EXPECT_EQ(Run("seven", "<in.txt <in.txt"), 0x0600);
+  EXPECT_EQ(Run("seven", "> out1 >out2"), 0x0600);
+  EXPECT_EQ(Run("seven", "x >"), 0x0600);
+  EXPECT_EQ(Run("seven", "<nofile.txt"), 0x0600 + ENOENT);
+  EXPECT_EQ(Run("garbage"), 0x0300 + ENOEXEC);
 }
 
 TEST_F(RunnerTest, BatchFilesAndTheEmptyNameGoThroughTheCommandProcessor) {
@@ -172,8 +172,8 @@ TEST_F(RunnerTest, NoCommandProcessorGives0x0207) {
   ctx.env.Set("COMSPEC", "nosuchshell");
   Script("job.bat", "exit 0");
   ctx.children.shell_searched = true;  // as if the first run had found nothing
-  EXPECT_EQ(Run("job"), kRunNoShell);
-  EXPECT_EQ(Run(""), kRunNoShell);
+  EXPECT_EQ(Run("job"), 0x0207);
+  EXPECT_EQ(Run(""), 0x0207);
 }
 
 TEST_F(RunnerTest, PrivateEnvironment) {
@@ -199,7 +199,7 @@ TEST_F(RunnerTest, PrivateEnvironment) {
   EXPECT_EQ(Read("env.txt"), "|1|2\n");
   // The runner's own look-ups read the private environment too.
   SetChildVariable(ctx, "PATH=" + P("sub"));
-  EXPECT_EQ(Run("env1"), kRunNotFound);
+  EXPECT_EQ(Run("env1"), 0x0200);
 }
 
 TEST_F(RunnerTest, RunDirectGivesTheStartCodeAndKeepsTheExitCode) {
@@ -233,7 +233,7 @@ TEST_F(RunnerTest, TheChildGetsTheTerminalWhileItRuns) {
   Script("bin/ok", "exit 0");
   EXPECT_EQ(RunProgram(c2, "ok", "", kSwapAll, kAlwaysSwap, true), 0);
   EXPECT_EQ(RunDirect(c2, "ok", ""), 0);
-  EXPECT_EQ(RunProgram(c2, "nothere", "", kSwapAll, kAlwaysSwap, true), kRunNotFound);
+  EXPECT_EQ(RunProgram(c2, "nothere", "", kSwapAll, kAlwaysSwap, true), 0x0200);
   EXPECT_EQ(hc.events, "SRSR");
 }
 
@@ -266,11 +266,11 @@ TEST_F(RunnerTest, LookUpsPassOverDosPrograms) {
   Tagger("sub/MZ");  // a program whose name, not content, is MZ
 
   ProgramLookup hit = LookUpProgram(ctx, "dremmick.exe");
-  EXPECT_EQ(hit.kind, kProgramExecutable);
+  EXPECT_EQ(hit.kind, 1);  // an executable
   EXPECT_EQ(hit.path, P("bin/dremmick"));
   EXPECT_EQ(LookUpProgram(ctx, "DREMMICK").path, P("bin/dremmick"));
-  EXPECT_EQ(LookUpProgram(ctx, ".\\dremmick.exe").kind, kProgramNotFound);  // a directory: no PATH
-  EXPECT_EQ(LookUpProgram(ctx, "mz.exe").kind, kProgramNotFound);
+  EXPECT_EQ(LookUpProgram(ctx, ".\\dremmick.exe").kind, 0);  // a directory: no PATH
+  EXPECT_EQ(LookUpProgram(ctx, "mz.exe").kind, 0);
   EXPECT_EQ(LookUpProgram(ctx, "sub/mz").path, P("sub/MZ"));
   EXPECT_EQ(FindOnPath(ctx, "dremmick.exe"), P("bin/dremmick"));
   EXPECT_EQ(FindOnPath(ctx, "mz.exe"), "");

@@ -175,13 +175,14 @@ TEST(SmokeTerminal, ChildGetsTheTerminalAndTheScreenComesBack) {
 }
 
 // What is written before a pause, and what a long stretch of work writes
-// without a key wait, is on the terminal while the program is still at it.
+// without a key wait, is on the terminal while the program is still at it:
+// the screen that shows it does not yet show what comes after.
 TEST(SmokeTerminal, APauseAndLongWorkShowTheirScreenWhileTheyLast) {
   TmuxSession s({Smoke(), "work"});
   ASSERT_TRUE(s.Started()) << s.Error();
-  ASSERT_TRUE(s.WaitForText("Pausing", std::chrono::milliseconds(2500))) << s.Text();
+  ASSERT_TRUE(s.WaitForText("Pausing")) << s.Text();
   EXPECT_THAT(s.Text(), Not(HasSubstr("Working")));
-  ASSERT_TRUE(s.WaitForText("Working", std::chrono::milliseconds(5000))) << s.Text();
+  ASSERT_TRUE(s.WaitForText("Working")) << s.Text();
   EXPECT_THAT(s.Text(), Not(HasSubstr("Smoke done.")));
   ASSERT_TRUE(s.WaitForExit()) << s.Text();
   EXPECT_EQ(s.Row(20), "Smoke done.");

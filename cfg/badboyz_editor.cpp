@@ -175,7 +175,7 @@ Step Dialogue(Browser& b, const GangstaDialogue& d) {
 
 }  // namespace
 
-void EditGangstas(CfgSession& s) {
+void EditBadboyz(CfgSession& s) {
   const std::string name = s.DataFile("badboyz.dat");
   if (!FileExists(s.ctx, name)) CreateRecordFile(s.ctx, name, SampleGangsta().span());
   BrowserSetup setup{

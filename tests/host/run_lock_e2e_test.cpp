@@ -1,6 +1,7 @@
 // The run lock of a game directory with whole processes: a probe program that
 // takes it as every tool does and logs its file work, and the built tools.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,40 +61,56 @@ class HeldLock {
   int fd_;
 };
 
-// Also when both were given one open descriptor of the directory that holds
-// no lock (a BBS program that keeps the game directory open): sharing it
-// would let them in together.
-TEST(RunLock, TwoRunsStartedTogetherTakeTurnsAndBothEndWell) {
+// Polls until the file holds the text (true), or a minute passes: the runs
+// are followed by what they wrote, however slow the build.
+bool WaitForFileText(const TempDir& dir, const std::string& name, const std::string& text) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    if (dir.Exists(name) && dir.Read(name).find(text) != std::string::npos) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The second run starts once the first holds the lock, and the first ends
+// once the second has said that it waits. Also when both were given one open
+// descriptor of the directory that holds no lock (a BBS program that keeps
+// the game directory open): sharing it would let them in together.
+TEST(RunLock, ARunStartedWhileAnotherWorksWaitsAndBothEndWell) {
   for (bool given_descriptor : {false, true}) {
     SCOPED_TRACE(given_descriptor ? "with a descriptor of the directory" : "alone");
     TempDir dir;
     const int open_dir = given_descriptor ? open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY) : -1;
     e2e::RunResult a, b;
-    std::thread first([&] { a = RunPiped({BinaryPath("run_lock_probe"), "A", "700"}, In(dir)); });
-    std::thread second([&] { b = RunPiped({BinaryPath("run_lock_probe"), "B", "700"}, In(dir)); });
+    std::thread first([&] { a = RunPiped({BinaryPath("run_lock_probe"), "A", "go"}, In(dir)); });
+    const bool first_holds = WaitForFileText(dir, "probe.log", "A start\n");
+    // The second one's standard error goes to a file, read while it waits.
+    std::thread second([&] {
+      b = RunPiped({"/bin/sh", "-c", "exec \"$0\" B 0 2>b.err", BinaryPath("run_lock_probe")}, In(dir));
+    });
+    const bool second_waits = first_holds && WaitForFileText(dir, "b.err", "waiting for it to end");
+    dir.Write("A.go", "");
     first.join();
     second.join();
     if (open_dir >= 0) close(open_dir);
+    ASSERT_TRUE(first_holds);
+    ASSERT_TRUE(second_waits) << dir.Read("probe.log");
     EXPECT_EQ(a.exit_code, 0) << a.err;
     EXPECT_EQ(b.exit_code, 0) << b.err;
-    const std::string log = dir.Read("probe.log");
-    EXPECT_TRUE(log == "A start\nA end\nB start\nB end\n" || log == "B start\nB end\nA start\nA end\n") << log;
+    EXPECT_EQ(dir.Read("probe.log"), "A start\nA end\nB start\nB end\n");
     // The one that came second said that it waits, and that it goes on.
-    const std::string& waiter = log.front() == 'A' ? b.err : a.err;
-    const std::string& holder = log.front() == 'A' ? a.err : b.err;
-    EXPECT_EQ(waiter, kWaiting + dir.Path() +
-                          "\"; waiting for it to end (at most 600 seconds).\n"
-                          "The other run has ended; going on.\n");
-    EXPECT_EQ(holder, "");
+    EXPECT_EQ(dir.Read("b.err"), kWaiting + dir.Path() +
+                                     "\"; waiting for it to end (at most 600 seconds).\n"
+                                     "The other run has ended; going on.\n");
+    EXPECT_EQ(a.err, "");
   }
 }
 
 TEST(RunLock, ARunKilledWhileHoldingItLeavesTheDirectoryFree) {
   TempDir dir;
-  auto options = In(dir);
-  options.timeout = std::chrono::milliseconds(700);  // then SIGKILL, in the middle of its work
-  auto killed = RunPiped({BinaryPath("run_lock_probe"), "A", "20000"}, options);
-  ASSERT_TRUE(killed.timed_out);
+  // The probe kills itself with SIGKILL in the middle of its work.
+  auto killed = RunPiped({BinaryPath("run_lock_probe"), "A", "kill"}, In(dir));
+  ASSERT_EQ(killed.signal, SIGKILL) << killed.err;
   // ZEP_LOCK_WAIT=0: a directory still locked would end the next run at once.
   auto next = RunPiped({BinaryPath("run_lock_probe"), "B", "0"}, In(dir, {"ZEP_LOCK_WAIT=0"}));
   EXPECT_EQ(next.exit_code, 0) << next.err;

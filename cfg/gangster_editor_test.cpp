@@ -49,7 +49,7 @@ std::string Npc(uint8_t seed, const std::string& name, uint8_t level, int32_t po
   return r;
 }
 
-class Ghetto : public EditorTest {
+class GangsterEditor : public EditorTest {
  protected:
   void Ghettos(int n) {
     std::string all;
@@ -75,7 +75,7 @@ std::string EditKeys(const std::vector<std::pair<int, std::string>>& answers, ch
   return keys + save;
 }
 
-TEST_F(Ghetto, TheBrowserKeysMoveOverTheRecordsAndTheHeaderNamesIndexAndCount) {
+TEST_F(GangsterEditor, TheBrowserKeysMoveOverTheRecordsAndTheHeaderNamesIndexAndCount) {
   Ghettos(5);
   con.Type("NNPLNFJ3\rP\r\x1b");
   EditGhetto(session);
@@ -88,7 +88,7 @@ TEST_F(Ghetto, TheBrowserKeysMoveOverTheRecordsAndTheHeaderNamesIndexAndCount) {
   EXPECT_EQ(con.KeysLeft(), 0u);
 }
 
-TEST_F(Ghetto, NoFileOrAnEmptyOneIsSaidAndTheEditorGoesBack) {
+TEST_F(GangsterEditor, NoFileOrAnEmptyOneIsSaidAndTheEditorGoesBack) {
   con.Type(" ");
   EditGhetto(session);
   EXPECT_TRUE(Saw("There is no ghetto.dat in the data directory"));
@@ -100,7 +100,7 @@ TEST_F(Ghetto, NoFileOrAnEmptyOneIsSaidAndTheEditorGoesBack) {
   EXPECT_EQ(con.KeysLeft(), 0u);
 }
 
-TEST_F(Ghetto, AnEditSetsTheNamedFieldsAndKeepsEveryOtherByteAndTheTornTail) {
+TEST_F(GangsterEditor, AnEditSetsTheNamedFieldsAndKeepsEveryOtherByteAndTheTornTail) {
   Ghettos(3);
   const std::string tail = "torn part of a record";
   const std::string before = Read("data/ghetto.dat") + tail;
@@ -142,7 +142,7 @@ TEST_F(Ghetto, AnEditSetsTheNamedFieldsAndKeepsEveryOtherByteAndTheTornTail) {
   }
 }
 
-TEST_F(Ghetto, EnterOnEveryFieldWritesTheRecordUnchangedAndNoDiscards) {
+TEST_F(GangsterEditor, EnterOnEveryFieldWritesTheRecordUnchangedAndNoDiscards) {
   Ghettos(2);
   // A gold that is not a whole number and a sex the layout does not name
   // stay as the file held them when they are not edited.
@@ -156,7 +156,7 @@ TEST_F(Ghetto, EnterOnEveryFieldWritesTheRecordUnchangedAndNoDiscards) {
   EXPECT_TRUE(Saw("Gold:1.50"));
 }
 
-TEST_F(Ghetto, DerivedFieldsThatNoLongerHoldNpcgensValuesStayAsTheyAre) {
+TEST_F(GangsterEditor, DerivedFieldsThatNoLongerHoldNpcgensValuesStayAsTheyAre) {
   std::string r = Npc(1, "Old", 2, 1200);
   r.replace(566, 2, std::string("\x39\x30", 2));   // 12345: the game changed it
   r.replace(570, 4, std::string("\x01\0\0\0", 4));  // 1: the game changed it
@@ -172,7 +172,7 @@ TEST_F(Ghetto, DerivedFieldsThatNoLongerHoldNpcgensValuesStayAsTheyAre) {
   EXPECT_TRUE(Saw("level points stay as they are: 100000 does not fit"));
 }
 
-TEST_F(Ghetto, ValuesBeyondWhatTheFieldsHoldAreRefusedWithALineAndAskedAgain) {
+TEST_F(GangsterEditor, ValuesBeyondWhatTheFieldsHoldAreRefusedWithALineAndAskedAgain) {
   Ghettos(1);
   const std::string before = Read("data/ghetto.dat");
   struct Case {
@@ -205,7 +205,7 @@ TEST_F(Ghetto, ValuesBeyondWhatTheFieldsHoldAreRefusedWithALineAndAskedAgain) {
   }
 }
 
-TEST_F(Ghetto, ATextLongerThanItsFieldIsRefused) {
+TEST_F(GangsterEditor, ATextLongerThanItsFieldIsRefused) {
   Ghettos(1);
   const std::string before = Read("data/ghetto.dat");
   // Ctrl+S moves back into the full field; what is typed then is inserted.

@@ -7,7 +7,7 @@
 namespace zep::cfg {
 namespace {
 
-class Gangstas : public EditorTest {
+class BadboyzEditor : public EditorTest {
  protected:
   static GangstaRecord Gangsta(const std::string& name) {
     GangstaRecord r;
@@ -28,9 +28,9 @@ class Gangstas : public EditorTest {
 
 std::string Text(const char* s, size_t n) { return std::string(s, n); }
 
-TEST_F(Gangstas, AMissingFileGetsTheSampleGangsta) {
+TEST_F(BadboyzEditor, AMissingFileGetsTheSampleGangsta) {
   con.Type("\x1b");
-  EditGangstas(session);
+  EditBadboyz(session);
   std::string want(201, '\0');
   want.replace(0, 10, "\x09Morvandel");
   want.replace(31, 9, "\x08Pelgrave");
@@ -57,7 +57,7 @@ std::string Dialogue(char key, const std::string& arrests, const std::string& ha
   return std::string(1, key) + "\r\r" + arrests + hacks + "yn\r" + bounty + "\ry";
 }
 
-TEST_F(Gangstas, TheNumberRules) {
+TEST_F(BadboyzEditor, TheNumberRules) {
   // "\b" clears the pre-filled text; a full field ends the answer itself.
   struct Case {
     char key;
@@ -80,7 +80,7 @@ TEST_F(Gangstas, TheNumberRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(1, c.key) + " " + c.arrests + "|" + c.hacks + "|" + c.bounty);
     Write("data/badboyz.dat", Bytes<GangstaRecord>({Gangsta("Zero")}));
-    RunKeys(EditGangstas, Dialogue(c.key, c.arrests, c.hacks, c.bounty) + "\x1b");
+    RunKeys(EditBadboyz, Dialogue(c.key, c.arrests, c.hacks, c.bounty) + "\x1b");
     auto all = All();
     ASSERT_EQ(all.size(), c.key == 'A' ? 2u : 1u);
     const auto& r = all.back();
@@ -90,10 +90,10 @@ TEST_F(Gangstas, TheNumberRules) {
   }
 }
 
-TEST_F(Gangstas, AddAppendsWithTheBustFieldsReset) {
+TEST_F(BadboyzEditor, AddAppendsWithTheBustFieldsReset) {
   Write("data/badboyz.dat", Bytes<GangstaRecord>({Gangsta("Zero")}));
   con.Type("ANew Guy\rNG\r\r\rnyBoys\r\rMotto\ry\x1b");
-  EditGangstas(session);
+  EditBadboyz(session);
   auto all = All();
   ASSERT_EQ(all.size(), 2u);
   GangstaRecord want = Gangsta("New Guy");
@@ -114,14 +114,14 @@ TEST_F(Gangstas, AddAppendsWithTheBustFieldsReset) {
   EXPECT_EQ(Shown("[The Gangsta's Hangout]"), (std::vector<int>{0, 0}));
 }
 
-TEST_F(Gangstas, EditSavedInPlaceAndAnsweredN) {
+TEST_F(BadboyzEditor, EditSavedInPlaceAndAnsweredN) {
   const std::string before = Bytes<GangstaRecord>({Gangsta("Zero"), Gangsta("One")});
   Write("data/badboyz.dat", before);
-  RunKeys(EditGangstas, "NE\r\r\r\ryy\r\r\rn\x1b");
+  RunKeys(EditBadboyz, "NE\r\r\r\ryy\r\r\rn\x1b");
   EXPECT_EQ(Read("data/badboyz.dat"), before);
 
   con.Type("NE\b\b\bUno\r\r\r\ryy\r\r\ry\x1b");
-  EditGangstas(session);
+  EditBadboyz(session);
   auto all = All();
   GangstaRecord want = Gangsta("Uno");
   want.SetArrests(3);
@@ -135,10 +135,10 @@ TEST_F(Gangstas, EditSavedInPlaceAndAnsweredN) {
   EXPECT_EQ(Shown("[The Gangsta's Hangout]"), (std::vector<int>{0, 1, 1}));
 }
 
-TEST_F(Gangstas, DeleteMarksAfterAYesOnly) {
+TEST_F(BadboyzEditor, DeleteMarksAfterAYesOnly) {
   Write("data/badboyz.dat", Bytes<GangstaRecord>({Gangsta("Zero")}));
   con.Type("D\rDY\x1b");
-  EditGangstas(session);
+  EditBadboyz(session);
   EXPECT_EQ(All()[0].InUse(), 0);
   EXPECT_EQ(Shown("[The Gangsta's Hangout]"), (std::vector<int>{0, 0, 0}));
   EXPECT_TRUE(Saw("[0-0]  [DELETED]"));
