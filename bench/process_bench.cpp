@@ -6,13 +6,14 @@
 // work is measured on its own; one row keeps the pauses.
 //
 //   process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...]
-//                 [--no-lgrank] [--no-tools] [--no-reset] [--no-pauses] [--all]
+//                 [--leagues BxG,...] [--no-lgrank] [--no-tools] [--no-reset] [--no-pauses] [--all]
 //                 [--keep]
 //
 // --bin: where lgrank, dremmick, plyrupg and onnowfix are installed (default:
 // the directory of this program). --work: where the generated game
 // directories go (default $TMPDIR or /tmp; removed at the end unless --keep).
-// Rounds default to 5; sizes (player records) to 10000,100000,300000. Above
+// Rounds default to 5; sizes (player records) to 10000,100000,300000;
+// leagues (boards x gangsters for lgrank) to 100x1000,1000x100. Above
 // 100,000 records only cp, cp + sync, cp + sync + cp, dremmick and onnowfix
 // alone run, unless --all: the default run so stays near ten minutes.
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ struct Options {
   std::string bin, work;
   int rounds = 5;
   std::vector<long> sizes = {10000, 100000, 300000};
+  std::vector<std::pair<int, int>> leagues = {{100, 1000}, {1000, 100}};  // boards x gangsters
   bool lgrank = true, tools = true, reset = true, pauses = true, all = false, keep = false;
 };
 
@@ -270,6 +273,14 @@ bool Parse(int argc, char** argv, Options* o) {
       o->sizes.clear();
       std::stringstream ss(value());
       for (std::string n; std::getline(ss, n, ',');) o->sizes.push_back(std::atol(n.c_str()));
+    } else if (a == "--leagues") {
+      o->leagues.clear();
+      std::stringstream ss(value());
+      for (std::string n; std::getline(ss, n, ',');) {
+        int boards = 0, gangsters = 0;
+        if (std::sscanf(n.c_str(), "%dx%d", &boards, &gangsters) != 2 || boards < 1 || gangsters < 1) return false;
+        o->leagues.emplace_back(boards, gangsters);
+      }
     } else if (a == "--no-lgrank") o->lgrank = false;
     else if (a == "--no-tools") o->tools = false;
     else if (a == "--no-reset") o->reset = false;
@@ -287,7 +298,8 @@ int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, &o)) {
     std::fprintf(stderr,
-                 "usage: process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...] [--no-lgrank]"
+                 "usage: process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...] [--leagues BxG,...]"
+                 " [--no-lgrank]"
                  " [--no-tools] [--no-reset] [--no-pauses] [--all] [--keep]\n");
     return 2;
   }
@@ -319,8 +331,7 @@ int main(int argc, char** argv) {
   std::printf("programs from %s, %d rounds, medians; ratios within the same rounds\n", o.bin.c_str(), o.rounds);
   PrintHeader();
   if (o.lgrank) {
-    Lgrank(o, 100, 1000);
-    Lgrank(o, 1000, 100);
+    for (auto [boards, gangsters] : o.leagues) Lgrank(o, boards, gangsters);
   }
   if (o.tools) {
     for (long n : o.sizes) Tools(o, n);
