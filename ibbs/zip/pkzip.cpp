@@ -13,7 +13,8 @@
 // Patterns are DOS patterns ("outfiles\*.*" is every file of outfiles),
 // expanded here, in any letter case. Only regular files are packed, never
 // through a link, under their names as on disk (the bytes as they are),
-// without directories; what is left out is named with a line. A file the
+// without directories; what is left out is named with a line (so is a file
+// whose name a board would unpack as another: one holding '\' or ':'). A file the
 // archive cannot hold without ZIP64 (4 GiB, or an archive past 4 GiB or
 // 65,535 files) is left out too: a DOS board cannot read ZIP64.
 #include <fcntl.h>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "archivers.h"
+#include "entry_name.h"
 #include "files/dos_path.h"
 #include "files/file_system.h"
 #include "host/console.h"
@@ -216,6 +218,9 @@ class Packer {
     const uint64_t cost = WorstCaseSize(size) + kEntryOverhead + 2 * name.size();
     if (total_ + cost > kPlainLimit || entries_ + 1 > kPlainEntries) {
       return LeftOut(name, "the archive would pass 4 GiB or 65,535 files");
+    }
+    if (!PacksAsItself(name)) {
+      return LeftOut(ShownName(name), "a name a board would unpack as another: \\ or : in it");
     }
     if (!names_.insert(LowerAscii(name)).second) {
       return LeftOut(name, "a file of that name is already in the archive");
