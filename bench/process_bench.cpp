@@ -304,6 +304,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (o.bin.empty()) o.bin = OwnDirectory();
+  o.bin = fs::absolute(o.bin).string();  // the programs run in the game directories
   for (const char* p : {"lgrank", "dremmick", "plyrupg", "onnowfix", "zepcfg"}) {
     if (access((o.bin + "/" + p).c_str(), X_OK) != 0) {
       std::fprintf(stderr, "process_bench: no program %s/%s (see --bin)\n", o.bin.c_str(), p);
