@@ -717,16 +717,37 @@ std::optional<std::vector<ArchiveMember>> ReadArchiveMembers(const std::string& 
 }
 
 std::optional<ArchiveMember> MemberForFile(const std::string& host_path, const std::string& name) {
+  // Read in pieces, never whole: a board's file may be hundreds of MB.
+  int fd = Fs().Open(host_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
   struct stat st;
-  auto data = ReadRegularFile(host_path, &st);
-  if (!data) return std::nullopt;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (size_t at = 0; at < data->size();) {
-    const auto n = static_cast<uInt>(std::min<size_t>(data->size() - at, 1U << 30));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data->data() + at), n);
-    at += n;
+  int error = 0;
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  if (Fs().Fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = EINVAL;
+  } else {
+    std::vector<char> buf(1 << 18);
+    for (;;) {
+      ssize_t r = Fs().Read(fd, buf.data(), buf.size(), -1);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        error = errno;
+        break;
+      }
+      if (r == 0) break;
+      crc = libdeflate_crc32(crc, buf.data(), static_cast<size_t>(r));
+      size += static_cast<uint64_t>(r);
+    }
   }
-  return ArchiveMember{name, data->size(), static_cast<uint32_t>(crc)};
+  Fs().Close(fd);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
+  return ArchiveMember{name, size, crc};
 }
 
 int Pkzip(Context& ctx) {
