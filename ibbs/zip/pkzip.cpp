@@ -459,6 +459,9 @@ class ArchiveBuilder {
   // than kHeldMax bytes (read and deflated) are held at once.
   static constexpr uint64_t kWholeMax = 8ULL << 20;
   static constexpr uint64_t kHeldMax = 40ULL << 20;
+  // What a deflate job holds beside the file and its deflated bytes (the
+  // compressor's own tables).
+  static constexpr uint64_t kJobOverhead = 4ULL << 20;
 
   // A new file on its way into the archive: read and being deflated, or
   // left out (with why), in the order of the files.
@@ -544,7 +547,7 @@ class ArchiveBuilder {
       Fs().Close(fd);
       return ok;
     }
-    const uint64_t held = 2 * size + 1024;
+    const uint64_t held = 2 * size + kJobOverhead;
     while (!pending_.empty() && (pending_.size() >= workers_ || held_ + held > kHeldMax)) {
       if (!Complete()) {
         Fs().Close(fd);
