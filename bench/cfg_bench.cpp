@@ -9,7 +9,14 @@
 // (the newly highlighted label, the letters of the next record's name) the
 // output is read until it has been quiet for kQuietMs (pty_session.h).
 //
-//   bin/cfg_bench [directory] [keys per round] [rounds]
+// Each zepcfg runs in a game directory of its own (each takes the
+// directory's run lock).
+//
+//   bin/cfg_bench [directory] [keys per round] [rounds] [small] [large]
+//
+// small and large: the record counts (1,000 and 100,000). The test suite
+// runs it once with a few keys over small files: every case must get its
+// screens and print its row.
 //
 // The programs are the built ones beside this benchmark (or $ZEP_BIN_DIR).
 #include <fcntl.h>
@@ -106,20 +113,27 @@ int main(int argc, char** argv) {
   std::string base = argc > 1 ? argv[1] : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
   const int keys = argc > 2 ? std::atoi(argv[2]) : 200;
   const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+  const long n_small = argc > 4 ? std::atol(argv[4]) : 1000;
+  const long n_large = argc > 5 ? std::atol(argv[5]) : 100000;
+  if (keys < 1 || rounds < 1 || n_small < 2 || n_large < n_small) {
+    std::fprintf(stderr, "usage: cfg_bench [directory] [keys per round] [rounds] [small] [large]\n");
+    return 2;
+  }
   std::string dir = base + "/zep-cfg-bench-XXXXXX";
   if (mkdtemp(dir.data()) == nullptr) {
     std::perror("mkdtemp");
     return 1;
   }
   const std::string bin = BinDir(argv[0]);
-  const std::string small = dir + "/small", large = dir + "/large";
-  std::printf("generating users.dat of 1,000 and 100,000 records in %s\n", dir.c_str());
+  const std::string menu_game = dir + "/menu", small = dir + "/small", large = dir + "/large";
+  std::printf("generating users.dat of %ld and %ld records in %s\n", n_small, n_large, dir.c_str());
   std::fflush(stdout);
-  MakeGame(small, 1000);
-  MakeGame(large, 100000);
+  MakeGame(menu_game, n_small);
+  MakeGame(small, n_small);
+  MakeGame(large, n_large);
 
   const std::vector<std::string> zepcfg = {bin + "/zepcfg"};
-  Pty menu(zepcfg, small), browse_small(zepcfg, small), browse_large(zepcfg, large);
+  Pty menu(zepcfg, menu_game), browse_small(zepcfg, small), browse_large(zepcfg, large);
   Pty echo({"/bin/sh", "-c", "stty raw -echo; echo ready; exec cat"}, dir);
   if (!menu.Ok() || !browse_small.Ok() || !browse_large.Ok() || !echo.Ok()) {
     std::fprintf(stderr, "cannot start the programs on a pseudo-terminal\n");
@@ -128,6 +142,7 @@ int main(int argc, char** argv) {
   for (Pty* p : {&menu, &browse_small, &browse_large}) {
     if (!p->WaitFor("CONFIG", 10000)) {
       std::fprintf(stderr, "zepcfg did not show its main menu\n");
+      std::filesystem::remove_all(dir);
       return 1;
     }
     p->Drain();
@@ -139,13 +154,16 @@ int main(int argc, char** argv) {
     p->Send("\r");
     if (!p->WaitFor("You wish to ?")) {
       std::fprintf(stderr, "the profile browser did not come up\n");
+      std::filesystem::remove_all(dir);
       return 1;
     }
   }
   if (!echo.WaitFor("ready")) return 1;
 
-  Series s_echo{"pty round trip (cat)", {}}, s_menu{"Down, main menu", {}}, s_small{"N, browser, 1,000", {}},
-      s_large{"N, browser, 100,000", {}};
+  const std::string name_small = "N, browser, " + std::to_string(n_small),
+                    name_large = "N, browser, " + std::to_string(n_large);
+  Series s_echo{"pty round trip (cat)", {}}, s_menu{"Down, main menu", {}}, s_small{name_small.c_str(), {}},
+      s_large{name_large.c_str(), {}};
   int selected = 0;
   long rec_small = 0, rec_large = 0;
   bool failed = false;
@@ -170,9 +188,9 @@ int main(int argc, char** argv) {
       timed(echo, "x", {"x"}, s_echo, 0);
       selected = (selected + 1) % 19;
       timed(menu, kDown, {kLabels[selected]}, s_menu);
-      rec_small = (rec_small + 1) % 1000;
+      rec_small = (rec_small + 1) % n_small;
       timed(browse_small, "n", {LettersOf(rec_small)}, s_small);
-      rec_large = (rec_large + 1) % 100000;
+      rec_large = (rec_large + 1) % n_large;
       timed(browse_large, "n", {LettersOf(rec_large)}, s_large);
     }
   }
@@ -183,7 +201,7 @@ int main(int argc, char** argv) {
     std::printf("%-24s %8.3f %8.3f %10.1f %10.1f\n", s->name, s->P(0.5), s->P(0.99), s->P(0.5) / s_echo.P(0.5),
                 s->P(0.99) / s_echo.P(0.99));
   }
-  std::printf("browser 100,000 / 1,000: p50 %.2f, p99 %.2f (flat is 1)\n", s_large.P(0.5) / s_small.P(0.5),
+  std::printf("browser %ld / %ld: p50 %.2f, p99 %.2f (flat is 1)\n", n_large, n_small, s_large.P(0.5) / s_small.P(0.5),
               s_large.P(0.99) / s_small.P(0.99));
   std::filesystem::remove_all(dir);
   return failed ? 1 : 0;

@@ -6,12 +6,14 @@
 // work is measured on its own; one row keeps the pauses.
 //
 //   process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...]
-//                 [--no-lgrank] [--no-tools] [--no-pauses] [--all] [--keep]
+//                 [--leagues BxG,...] [--no-lgrank] [--no-tools] [--no-reset] [--no-pauses] [--all]
+//                 [--keep]
 //
 // --bin: where lgrank, dremmick, plyrupg and onnowfix are installed (default:
 // the directory of this program). --work: where the generated game
 // directories go (default $TMPDIR or /tmp; removed at the end unless --keep).
-// Rounds default to 5; sizes (player records) to 10000,100000,300000. Above
+// Rounds default to 5; sizes (player records) to 10000,100000,300000;
+// leagues (boards x gangsters for lgrank) to 100x1000,1000x100. Above
 // 100,000 records only cp, cp + sync, cp + sync + cp, dremmick and onnowfix
 // alone run, unless --all: the default run so stays near ten minutes.
 #include <sys/stat.h>
@@ -23,7 +25,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -51,7 +55,8 @@ struct Options {
   std::string bin, work;
   int rounds = 5;
   std::vector<long> sizes = {10000, 100000, 300000};
-  bool lgrank = true, tools = true, pauses = true, all = false, keep = false;
+  std::vector<std::pair<int, int>> leagues = {{100, 1000}, {1000, 100}};  // boards x gangsters
+  bool lgrank = true, tools = true, reset = true, pauses = true, all = false, keep = false;
 };
 
 void Copy(const std::string& from, const std::string& to) {
@@ -212,6 +217,51 @@ void Tools(const Options& o, long records) {
   }
 }
 
+// zepcfg's score reset (main-menu entry 5, then Y) over a users.dat of
+// `records` players, its standard output a file, against cp + sync of the
+// same file: it reads every record, writes the file anew and flushes it,
+// with a "Resetting" line for each live player.
+void Reset(const Options& o, long records) {
+  const std::string game = o.work + "/reset-" + std::to_string(records), data = game + "/data";
+  const std::string master = game + "/master.dat", users = data + "/users.dat", copy = data + "/copy.dat";
+  fs::create_directories(data);
+  std::fprintf(stderr, "reset: generating %s player records in %s\n", Thousands(records).c_str(), game.c_str());
+  zep::bench::MakePlayerFile(master, records, zep::PlayerRecord::kSize);
+  for (const char* d : {"/ansi", "/infiles", "/outfiles", "/backup", "/inzip", "/outzip"}) fs::create_directories(game + d);
+  std::ofstream(game + "/dpath.dat", std::ios::binary) << data << "\r\n";
+  std::ofstream(game + "/IBBS.CFG", std::ios::binary)
+      << "66:100/1\r\n66:100/0\r\nZUZAZOD & IVIVU\r\nNone\r\nNone\r\n" << game << "/infiles/\r\n" << game
+      << "/outfiles/\r\n" << game << "/outzip/\r\n" << game << "/inzip/\r\n";
+  std::ofstream(game + "/zep.ctl", std::ios::binary) << "SYSOPFIRST Bench\r\nSYSOPLAST Mark\r\nBBSNAME Bench Board\r\n";
+  // Down four times (0 and the scan code), Enter, Y; a key for the pause at
+  // the end; Escape.
+  std::ofstream(game + "/keys", std::ios::binary) << std::string("\0P\0P\0P\0P\rY \x1b", 13);
+  auto fresh = [&] {
+    for (const auto& e : fs::directory_iterator(data)) fs::remove(e.path());
+    Copy(master, users);
+  };
+  const std::string screen = game + "/screen.txt";
+  std::vector<Job> jobs;
+  jobs.push_back({"cp + sync", fresh, [&] {
+                    return std::vector<Step>{{{"cp", master, copy}, game}, {{"sync", copy}, game}};
+                  }, {}});
+  jobs.push_back({"zepcfg score reset", fresh, [&] {
+                    return std::vector<Step>{
+                        {{"sh", "-c", "exec \"$0\" --bench-free-ticks <keys", o.bin + "/zepcfg"}, game, screen}};
+                  }, {}, [&] {
+                    std::ifstream in(screen, std::ios::binary);
+                    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                    const long live = records - records / 10;
+                    return fs::file_size(users) == static_cast<uintmax_t>(records) * zep::PlayerRecord::kSize &&
+                           text.find("[" + std::to_string(live) + "] Users Done") != std::string::npos;
+                  }});
+  RunRounds(jobs, o.rounds, game);
+  Print({"zepcfg score reset", Thousands(records), Median(jobs[1].samples), "cp + sync", Median(jobs[0].samples),
+         1.2});
+  PrintRoundRatios("zepcfg score reset", jobs[1], jobs[0]);
+  if (!o.keep) fs::remove_all(game);
+}
+
 bool Parse(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -223,8 +273,17 @@ bool Parse(int argc, char** argv, Options* o) {
       o->sizes.clear();
       std::stringstream ss(value());
       for (std::string n; std::getline(ss, n, ',');) o->sizes.push_back(std::atol(n.c_str()));
+    } else if (a == "--leagues") {
+      o->leagues.clear();
+      std::stringstream ss(value());
+      for (std::string n; std::getline(ss, n, ',');) {
+        int boards = 0, gangsters = 0;
+        if (std::sscanf(n.c_str(), "%dx%d", &boards, &gangsters) != 2 || boards < 1 || gangsters < 1) return false;
+        o->leagues.emplace_back(boards, gangsters);
+      }
     } else if (a == "--no-lgrank") o->lgrank = false;
     else if (a == "--no-tools") o->tools = false;
+    else if (a == "--no-reset") o->reset = false;
     else if (a == "--no-pauses") o->pauses = false;
     else if (a == "--all") o->all = true;
     else if (a == "--keep") o->keep = true;
@@ -239,12 +298,14 @@ int main(int argc, char** argv) {
   Options o;
   if (!Parse(argc, argv, &o)) {
     std::fprintf(stderr,
-                 "usage: process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...] [--no-lgrank]"
-                 " [--no-tools] [--no-pauses] [--all] [--keep]\n");
+                 "usage: process_bench [--bin DIR] [--work DIR] [--rounds N] [--sizes N,N,...] [--leagues BxG,...]"
+                 " [--no-lgrank]"
+                 " [--no-tools] [--no-reset] [--no-pauses] [--all] [--keep]\n");
     return 2;
   }
   if (o.bin.empty()) o.bin = OwnDirectory();
-  for (const char* p : {"lgrank", "dremmick", "plyrupg", "onnowfix"}) {
+  o.bin = fs::absolute(o.bin).string();  // the programs run in the game directories
+  for (const char* p : {"lgrank", "dremmick", "plyrupg", "onnowfix", "zepcfg"}) {
     if (access((o.bin + "/" + p).c_str(), X_OK) != 0) {
       std::fprintf(stderr, "process_bench: no program %s/%s (see --bin)\n", o.bin.c_str(), p);
       return 2;
@@ -271,11 +332,15 @@ int main(int argc, char** argv) {
   std::printf("programs from %s, %d rounds, medians; ratios within the same rounds\n", o.bin.c_str(), o.rounds);
   PrintHeader();
   if (o.lgrank) {
-    Lgrank(o, 100, 1000);
-    Lgrank(o, 1000, 100);
+    for (auto [boards, gangsters] : o.leagues) Lgrank(o, boards, gangsters);
   }
   if (o.tools) {
     for (long n : o.sizes) Tools(o, n);
+  }
+  if (o.reset) {
+    for (long n : o.sizes) {
+      if (n <= 100000 || o.all) Reset(o, n);
+    }
   }
   if (!o.keep) fs::remove_all(o.work);
   return 0;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -54,6 +55,18 @@ void Print(const Row& r) {
               r.base_name.c_str(), r.base.seconds, r.m.seconds / r.base.seconds,
               r.goal > 0 ? (std::ostringstream() << r.goal).str().c_str() : "-", r.m.peak_kb / 1024.0,
               r.m.ok && r.base.ok ? "" : "  (A RUN FAILED)");
+  std::fflush(stdout);
+}
+
+void PrintRoundRatios(const std::string& name, const Job& job, const Job& base) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < job.samples.size() && i < base.samples.size(); ++i) {
+    if (base.samples[i].seconds > 0) ratios.push_back(job.samples[i].seconds / base.samples[i].seconds);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  if (ratios.empty()) return;
+  std::printf("  %s / %s, round by round: min %.2f, median %.2f, max %.2f (%zu rounds)\n", name.c_str(),
+              base.name.c_str(), ratios.front(), ratios[ratios.size() / 2], ratios.back(), ratios.size());
   std::fflush(stdout);
 }
 

@@ -44,4 +44,8 @@ struct Row {
 void PrintHeader();
 void Print(const Row& r);
 
+// The ratio of job to base round by round (both ran in each round): its
+// minimum, median and maximum, on one line after name.
+void PrintRoundRatios(const std::string& name, const Job& job, const Job& base);
+
 }  // namespace zep::bench

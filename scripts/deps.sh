@@ -6,7 +6,7 @@
 # real browser).
 set -euo pipefail
 packages=(cmake g++ clang libclang-rt-14-dev ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-  libncurses-dev tmux libzip-dev zip unzip binkd crashmail
+  libncurses-dev tmux libzip-dev libdeflate-dev zip unzip binkd crashmail
   dpkg-dev file lintian man-db groff-base
   chromium chromium-driver python3-selenium python3-pil)
 missing=()

@@ -19,6 +19,11 @@ std::optional<std::string> SafeEntryName(std::string_view stored) {
   return std::string(name);
 }
 
+bool PacksAsItself(std::string_view name) {
+  const auto unpacked = SafeEntryName(name);
+  return unpacked && *unpacked == name;
+}
+
 std::string ShownName(std::string_view stored) {
   constexpr size_t kShown = 60;
   std::string out;

@@ -34,6 +34,7 @@
 #include "host/console.h"
 #include "host/context.h"
 #include "host/work_files.h"
+#include "inflate_ahead.h"
 #include "pkunzip_layout.h"
 
 namespace zep {
@@ -42,6 +43,10 @@ namespace {
 constexpr zip_uint32_t kDosDirectoryBit = 0x10;
 constexpr zip_uint32_t kDosVolumeBit = 0x08;
 constexpr size_t kChunk = 1 << 16;
+// Entries inflated ahead: each up to 32 MiB, 128 MiB held at most; larger
+// ones are inflated as they are written, 64 KiB at a time.
+constexpr uint64_t kAheadEntryMax = 32ULL << 20;
+constexpr uint64_t kAheadBudget = 128ULL << 20;
 
 struct UnpackOptions {
   bool overwrite = false;
@@ -134,6 +139,15 @@ class Unpacker {
 
   int Run() {
     zip_int64_t count = zip_get_num_entries(za_, 0);
+    const auto ahead_count = static_cast<zip_uint64_t>(std::min<uint64_t>(
+        static_cast<uint64_t>(std::max<zip_int64_t>(count, 0)), limits_.entries));
+    InflateAhead ahead(
+        za_, ahead_count,
+        [this](zip_uint64_t index, const zip_stat_t& st) {
+          return st.size <= limits_.bytes && RefusalOf(za_, index, st).empty();
+        },
+        kAheadEntryMax, kAheadBudget);
+    ahead_ = &ahead;
     for (zip_int64_t i = 0; i < count; ++i) {
       if (static_cast<uint64_t>(i) >= limits_.entries) {
         Line("  Stopped: the archive holds more than " + std::to_string(limits_.entries) +
@@ -144,6 +158,7 @@ class Unpacker {
       Entry(static_cast<zip_uint64_t>(i));
       if (stop_) break;
     }
+    ahead_ = nullptr;
     if (!written_.empty()) Sync();
     return code_;
   }
@@ -197,6 +212,14 @@ class Unpacker {
   template <typename Sink>
   bool ReadData(zip_uint64_t index, const std::string& shown, uint64_t declared, uint32_t crc,
                 Sink sink) {
+    if (ahead_ != nullptr) {
+      if (std::optional<InflatedEntry> got = ahead_->Take(index)) {
+        // Whole and checked: the size and CRC are the entry's.
+        if (!sink(got->data.get(), got->size)) return false;
+        unpacked_ += got->size;
+        return true;
+      }
+    }
     zip_file_t* zf = zip_fopen_index(za_, index, 0);
     if (zf == nullptr) {
       Line("  Damaged: " + shown + ": " + zip_strerror(za_));
@@ -322,6 +345,7 @@ class Unpacker {
     std::string path, name;
   };
   std::map<std::string, Written> written_;  // by the name in lower case
+  InflateAhead* ahead_ = nullptr;  // during Run
 };
 
 // Where libzip's reading of the central directory differs from ours (an

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "archivers.h"
 #include "files/test_dir.h"
@@ -142,6 +143,43 @@ TEST_F(PkunzipTest, DamagedMissingAndUnreadableArchivesGiveALineAndTheirCode) {
     Write("game/inzip/x.zip", good);
     chmod(P("game/inzip/x.zip").c_str(), 0);
     EXPECT_EQ(Unzip({"-o", "inzip/x.zip", "infiles"}), kUnzipNotFound);
+  }
+}
+
+// Entries are inflated ahead, several at once, yet written and reported in
+// the archive's order; a damaged one among them is said as such (read again
+// the slow way) and the others come out whole.
+TEST_F(PkunzipTest, ManyEntriesComeOutInOrderAndADamagedOneAmongThemIsSaid) {
+  std::vector<RawEntry> entries;
+  auto name_of = [](int i) { return std::string("g") + char('0' + i / 10) + char('0' + i % 10) + ".dat"; };
+  auto data_of = [](int i) {
+    std::string d;
+    for (int k = 0; d.size() < 20000; ++k) d += "entry " + std::to_string(i) + " line " + std::to_string(k) + "\r\n";
+    return d;
+  };
+  for (int i = 0; i < 40; ++i) entries.push_back({.name = name_of(i), .data = data_of(i), .deflate = i % 7 != 3});
+  entries[30].declared = static_cast<int64_t>(entries[30].data.size()) - 1;  // more data than its size
+  std::string zip = RawZip(entries);
+  zip[zip.find(name_of(17)) + name_of(17).size() + 40] ^= 0x55;  // inside g17's deflated data
+  Write("game/inzip/many.zip", zip);
+  EXPECT_EQ(Unzip({"-E", "-O", "inzip/many.zip", "infiles"}), kUnzipDamaged);
+  std::string order;
+  std::istringstream text(con.AllText());
+  for (std::string line; std::getline(text, line);) {
+    for (int i = 0; i < 40; ++i) {
+      if (line.find(name_of(i)) != std::string::npos) order += (line.find("Damaged") != std::string::npos ? "D" : "") +
+                                                               std::to_string(i) + " ";
+    }
+  }
+  std::string expected;
+  for (int i = 0; i < 40; ++i) expected += (i == 17 || i == 30 ? "D" : "") + std::to_string(i) + " ";
+  EXPECT_EQ(order, expected);
+  for (int i = 0; i < 40; ++i) {
+    if (i == 17 || i == 30) {
+      EXPECT_FALSE(Exists("game/infiles/" + name_of(i))) << i;
+    } else {
+      EXPECT_TRUE(Read("game/infiles/" + name_of(i)) == data_of(i)) << i;
+    }
   }
 }
 

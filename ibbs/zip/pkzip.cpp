@@ -13,16 +13,21 @@
 // Patterns are DOS patterns ("outfiles\*.*" is every file of outfiles),
 // expanded here, in any letter case. Only regular files are packed, never
 // through a link, under their names as on disk (the bytes as they are),
-// without directories; what is left out is named with a line. A file the
+// without directories; what is left out is named with a line (so is a file
+// whose name a board would unpack as another: one holding '\' or ':'). A file the
 // archive cannot hold without ZIP64 (4 GiB, or an archive past 4 GiB or
 // 65,535 files) is left out too: a DOS board cannot read ZIP64.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <libdeflate.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <thread>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +40,13 @@
 #include <vector>
 
 #include "archivers.h"
+#include "entry_name.h"
 #include "files/dos_path.h"
 #include "files/file_system.h"
 #include "host/console.h"
 #include "host/context.h"
 #include "host/work_files.h"
+#include "zip_writer.h"
 
 namespace zep {
 namespace {
@@ -212,6 +219,9 @@ class Packer {
     if (total_ + cost > kPlainLimit || entries_ + 1 > kPlainEntries) {
       return LeftOut(name, "the archive would pass 4 GiB or 65,535 files");
     }
+    if (!PacksAsItself(name)) {
+      return LeftOut(ShownName(name), "a name a board would unpack as another: \\ or : in it");
+    }
     if (!names_.insert(LowerAscii(name)).second) {
       return LeftOut(name, "a file of that name is already in the archive");
     }
@@ -236,31 +246,6 @@ class Packer {
   bool warning_ = false;
 };
 
-uint32_t Get16(const std::string& s, size_t at) {
-  return static_cast<uint8_t>(s[at]) | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8;
-}
-uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | Get16(s, at + 2) << 16; }
-
-// Clears the "name is UTF-8" flag (bit 11) in every header: the names are
-// the bytes of the files' names, which a DOS board reads as CP437.
-// libzip sets it on any name that reads as UTF-8. False when the archive
-// is not laid out as libzip writes it.
-bool ClearUtf8Flags(std::string& zip) {
-  constexpr uint32_t kUtf8Flag = 0x0800;
-  if (zip.size() < 22 || Get32(zip, zip.size() - 22) != 0x06054b50) return false;
-  const size_t end = zip.size() - 22;
-  size_t at = Get32(zip, end + 16);
-  for (uint32_t n = Get16(zip, end + 10); n > 0; --n) {
-    if (at + 46 > end || Get32(zip, at) != 0x02014b50) return false;
-    const size_t local = Get32(zip, at + 42);
-    if (local + 30 > end || Get32(zip, local) != 0x04034b50) return false;
-    zip[at + 9] = static_cast<char>(static_cast<uint8_t>(zip[at + 9]) & ~(kUtf8Flag >> 8));
-    zip[local + 7] = static_cast<char>(static_cast<uint8_t>(zip[local + 7]) & ~(kUtf8Flag >> 8));
-    at += 46 + Get16(zip, at + 28) + Get16(zip, at + 30) + Get16(zip, at + 32);
-  }
-  return true;
-}
-
 // A libzip buffer source holding a copy of bytes (libzip frees it).
 zip_source_t* BufferOf(const std::string& bytes, zip_error_t* ze) {
   // An empty buffer is never handed to libzip to free: it keeps no data of
@@ -277,112 +262,6 @@ zip_source_t* BufferOf(const std::string& bytes, zip_error_t* ze) {
   return src;
 }
 
-// The archive as libzip built it in memory (on top of the old archive's
-// bytes for -u), or empty after a line saying why.
-std::optional<std::string> BuildArchive(Packer& packer, const std::string& archive,
-                                        const std::string* old, int level, int& code) {
-  zip_error_t ze;
-  zip_error_init(&ze);
-  zip_source_t* buffer = old != nullptr ? BufferOf(*old, &ze) : zip_source_buffer_create(nullptr, 0, 0, &ze);
-  zip_t* za = buffer == nullptr ? nullptr
-                                : zip_open_from_source(buffer, old != nullptr ? ZIP_CHECKCONS : ZIP_TRUNCATE, &ze);
-  if (za == nullptr) {
-    const bool damaged = old != nullptr && buffer != nullptr;
-    packer.Line("PKZIP: " + std::string(damaged ? "cannot add to " : "cannot create ") + archive + ": " +
-                zip_error_strerror(&ze));
-    zip_error_fini(&ze);
-    if (buffer != nullptr) zip_source_free(buffer);
-    code = damaged ? kZipBadArchive : kZipWriteFailed;
-    return std::nullopt;
-  }
-  zip_error_fini(&ze);
-  zip_source_keep(buffer);
-  auto fail = [&](const std::string& why, int with) {
-    packer.Line(why);
-    zip_discard(za);
-    zip_source_free(buffer);
-    code = with;
-    return std::nullopt;
-  };
-  int added = 0;
-  for (const auto& f : packer.Files()) {
-    struct stat st;
-    auto data = ReadRegularFile(f.path, &st);
-    if (!data) {
-      packer.LeftOut(f.name, errno == ELOOP  ? "a link: never followed"
-                             : errno == EINVAL ? "not a regular file"
-                                               : std::string("cannot be read: ") + std::strerror(errno));
-      continue;
-    }
-    if (data->size() >= kPlainLimit) {
-      packer.LeftOut(f.name, "4 GiB or more: too large for the archive");
-      continue;
-    }
-    zip_error_init(&ze);
-    zip_source_t* src = BufferOf(*data, &ze);
-    zip_error_fini(&ze);
-    data.reset();
-    // The name goes in as its bytes (libzip refuses a name said to be
-    // CP437 that reads as UTF-8; the flag it then sets is cleared below).
-    const zip_int64_t there = old != nullptr ? zip_name_locate(za, f.name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW) : -1;
-    zip_int64_t idx = -1;
-    if (there < 0 && zip_get_num_entries(za, 0) >= static_cast<zip_int64_t>(kPlainEntries)) {
-      if (src != nullptr) zip_source_free(src);
-      packer.LeftOut(f.name, "the archive would pass 4 GiB or 65,535 files");
-      continue;
-    }
-    if (src != nullptr && there >= 0) {
-      auto at = static_cast<zip_uint64_t>(there);
-      const char* was = zip_get_name(za, at, ZIP_FL_ENC_RAW);
-      const std::string before = was != nullptr ? was : f.name;
-      if (zip_file_replace(za, at, src, 0) != 0) {
-        zip_source_free(src);
-      } else if (before == f.name || zip_file_rename(za, at, f.name.c_str(), ZIP_FL_ENC_GUESS) == 0) {
-        idx = there;
-      }
-    } else if (src != nullptr) {
-      idx = zip_file_add(za, f.name.c_str(), src, ZIP_FL_ENC_GUESS);
-      if (idx < 0) zip_source_free(src);
-    }
-    if (idx < 0) {
-      return fail("PKZIP: cannot add " + f.path + ": " + zip_strerror(za), kZipWriteFailed);
-    }
-    auto i = static_cast<zip_uint64_t>(idx);
-    zip_set_file_compression(za, i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, static_cast<zip_uint32_t>(level));
-    zip_file_set_mtime(za, i, st.st_mtime, 0);
-    zip_uint32_t attr = kDosArchiveBit;
-    if ((st.st_mode & S_IWUSR) == 0) attr |= kDosReadOnlyBit;
-    zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_DOS, attr);
-    packer.Line("  Adding: " + f.name);
-    ++added;
-  }
-  if (added == 0) {
-    zip_discard(za);
-    zip_source_free(buffer);
-    code = kZipNothingToDo;
-    return std::nullopt;
-  }
-  if (zip_close(za) != 0) {
-    return fail(std::string("PKZIP: cannot pack for ") + archive + ": " + zip_strerror(za), kZipWriteFailed);
-  }
-  std::string bytes;
-  zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_stat(buffer, &st) == 0 && zip_source_open(buffer) == 0) {
-    bytes.resize(static_cast<size_t>(st.size));
-    zip_int64_t n = zip_source_read(buffer, bytes.data(), bytes.size());
-    zip_source_close(buffer);
-    if (n != static_cast<zip_int64_t>(bytes.size())) bytes.clear();
-  }
-  zip_source_free(buffer);
-  if (bytes.empty() || !ClearUtf8Flags(bytes)) {
-    packer.Line("PKZIP: cannot pack for " + archive);
-    code = kZipWriteFailed;
-    return std::nullopt;
-  }
-  return bytes;
-}
-
 // A work file beside the archive, created new: "<archive>.XXXXXX".
 int CreateWorkFile(const std::string& archive, std::string* work) {
   static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -397,50 +276,420 @@ int CreateWorkFile(const std::string& archive, std::string* work) {
   return -1;
 }
 
-// Writes the archive beside its final name, on the disk, then renames it
-// into place (the name on the disk too: zepibbs empties the outgoing
-// directory once pkzip has succeeded). A kill on the way leaves the old
-// archive or the new one whole; a termination leaves no work file.
-int WriteArchive(Packer& packer, const std::string& archive, const std::string& bytes) {
-  // What a killed run left of this archive's work files goes first.
-  const std::string work_dir = DirectoryOf(archive);
-  const std::string base = archive.substr(archive.rfind('/') + 1) + ".";
-  RemoveStaleWorkFiles(work_dir, [&base](std::string_view n) { return IsWorkFileName(n, base); });
-  std::string work;
-  WorkFileGuard guard;
-  int fd = -1;
-  {
-    // Created and locked under the directory's shared lock, so a sweep of
-    // another run never takes it for a stale one.
-    WorkDirLock dir_lock(work_dir, false);
-    fd = CreateWorkFile(archive, &work);
-    if (fd >= 0) {
-      guard = WorkFileGuard(work);
-      guard.Lock(fd);
+// libdeflate's level for a pkzip level: 10 for -ex, smaller than zlib's 9
+// on a league's files and no slower; the others as they are.
+int LibdeflateLevel(int level) { return level >= 9 ? 10 : level; }
+
+// A file's data deflated whole (or stored, when deflate cannot make it
+// smaller), with its CRC.
+struct Deflated {
+  uint16_t method = 0;
+  std::string data;
+  uint32_t crc = 0;
+  uint64_t size = 0;  // before
+};
+
+Deflated DeflateWhole(const std::string& in, int level) {
+  Deflated out;
+  out.size = in.size();
+  out.crc = libdeflate_crc32(0, in.data(), in.size());
+  if (level > 0 && !in.empty()) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(LibdeflateLevel(level));
+    if (c != nullptr) {
+      out.data.resize(libdeflate_deflate_compress_bound(c, in.size()));
+      size_t n = libdeflate_deflate_compress(c, in.data(), in.size(), out.data.data(), out.data.size());
+      libdeflate_free_compressor(c);
+      if (n > 0 && n < in.size()) {
+        out.data.resize(n);
+        out.method = ZIP_CM_DEFLATE;
+        return out;
+      }
     }
   }
-  if (fd < 0) {
-    packer.Line("PKZIP: cannot create " + archive + ": " + std::strerror(errno));
-    return kZipWriteFailed;
-  }
-  int error = WriteFully(fd, bytes.data(), bytes.size(), -1);
-  if (error == 0 && Fs().Sync(fd) != 0) error = errno;
-  if (Fs().Close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && Fs().Rename(work, archive) != 0) error = errno;
-  if (error != 0) {
-    Fs().Unlink(work);
-    guard.Release();
-    packer.Line("PKZIP: cannot write " + archive + ": " + std::strerror(error));
-    return kZipWriteFailed;
-  }
-  guard.Release();
-  int dir = Fs().Open(DirectoryOf(archive), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dir >= 0) {
-    Fs().Sync(dir);
-    Fs().Close(dir);
-  }
-  return kZipOk;
+  out.data = in;
+  out.method = ZIP_CM_STORE;
+  return out;
 }
+
+// The archive, written entry by entry into a work file beside its final
+// name, then put on the disk and renamed into place (the name on the disk
+// too: zepibbs empties the outgoing directory once pkzip has succeeded). A
+// kill on the way leaves the old archive or the new one whole; a
+// termination leaves no work file. Memory stays bounded whatever the
+// files: small files are read whole and deflated a few at a time on their
+// own threads (at most kHeldMax bytes held), a larger one is deflated as
+// it is read.
+class ArchiveBuilder {
+ public:
+  ArchiveBuilder(Packer& packer, std::string archive, int level)
+      : packer_(packer), archive_(std::move(archive)), level_(level) {
+    workers_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  }
+  ~ArchiveBuilder() {
+    for (Item& item : pending_) {
+      if (item.job.valid()) item.job.wait();
+    }
+    if (fd_ >= 0) {
+      Fs().Close(fd_);
+      Fs().Unlink(work_);
+      guard_.Release();
+    }
+  }
+
+  // Creates the work file, at the first entry to write; false after a line.
+  bool Start() {
+    if (writer_) return true;
+    // What a killed run left of this archive's work files goes first.
+    const std::string work_dir = DirectoryOf(archive_);
+    const std::string base = archive_.substr(archive_.rfind('/') + 1) + ".";
+    RemoveStaleWorkFiles(work_dir, [&base](std::string_view n) { return IsWorkFileName(n, base); });
+    {
+      // Created and locked under the directory's shared lock, so a sweep of
+      // another run never takes it for a stale one.
+      WorkDirLock dir_lock(work_dir, false);
+      fd_ = CreateWorkFile(archive_, &work_);
+      if (fd_ >= 0) {
+        guard_ = WorkFileGuard(work_);
+        guard_.Lock(fd_);
+      }
+    }
+    if (fd_ < 0) {
+      packer_.Line("PKZIP: cannot create " + archive_ + ": " + std::strerror(errno));
+      code_ = kZipWriteFailed;
+      return false;
+    }
+    writer_.emplace(fd_);
+    return true;
+  }
+
+  // The entries of the archive being updated that no new file replaces,
+  // their stored bytes copied as they are. False after a line.
+  bool KeepOld(zip_t* old, const std::set<std::string>& replaced) {
+    const zip_int64_t n = zip_get_num_entries(old, 0);
+    if (n > 0 && !Start()) return false;
+    std::vector<char> buf(kChunk);
+    for (zip_int64_t i = 0; i < n; ++i) {
+      const auto at = static_cast<zip_uint64_t>(i);
+      zip_stat_t st;
+      zip_stat_init(&st);
+      if (zip_stat_index(old, at, ZIP_FL_ENC_RAW, &st) != 0 || st.name == nullptr) return Damaged(old);
+      if (replaced.count(LowerAscii(st.name)) != 0) continue;
+      if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
+        packer_.Line("PKZIP: cannot add to " + archive_ + ": " + st.name + " is encrypted");
+        code_ = kZipBadArchive;
+        return false;
+      }
+      ZipEntryInfo e;
+      e.name = st.name;
+      e.method = static_cast<uint16_t>(st.comp_method);
+      e.crc = st.crc;
+      e.size = static_cast<uint32_t>(st.size);
+      e.compressed = static_cast<uint32_t>(st.comp_size);
+      DosTimeOf(st.mtime, &e.dos_time, &e.dos_date);
+      zip_uint8_t opsys = 0;
+      zip_uint32_t attr = kDosArchiveBit;
+      if (zip_file_get_external_attributes(old, at, 0, &opsys, &attr) == 0 && opsys != ZIP_OPSYS_DOS) {
+        attr = kDosArchiveBit;
+      }
+      e.attributes = attr;
+      zip_file_t* zf = zip_fopen_index(old, at, ZIP_FL_COMPRESSED);
+      if (zf == nullptr) return Damaged(old);
+      int error = writer_->Begin(e);
+      uint64_t copied = 0;
+      while (error == 0) {
+        zip_int64_t got = zip_fread(zf, buf.data(), buf.size());
+        if (got < 0) {
+          zip_fclose(zf);
+          return Damaged(old);
+        }
+        if (got == 0) break;
+        copied += static_cast<uint64_t>(got);
+        error = writer_->Data(buf.data(), static_cast<size_t>(got));
+      }
+      zip_fclose(zf);
+      if (error == 0 && copied != st.comp_size) return Damaged(old);
+      if (error == 0) error = writer_->End(e);
+      if (error != 0) return WriteFailed(error);
+    }
+    return true;
+  }
+
+  // The new files, in order. False after a line.
+  bool AddNew() {
+    for (const auto& f : packer_.Files()) {
+      if (!Queue(f)) return false;
+    }
+    while (!pending_.empty()) {
+      if (!Complete()) return false;
+    }
+    return true;
+  }
+
+  size_t Added() const { return added_; }
+  // Old entries kept or new files added: there is an archive to write.
+  bool HasEntries() const { return writer_ && writer_->Entries() > 0; }
+  int Code() const { return code_; }
+
+  // The central directory, the work file on the disk and renamed into
+  // place. The code.
+  int Commit() {
+    int error = writer_->Finish();
+    if (error == 0 && Fs().Sync(fd_) != 0) error = errno;
+    if (Fs().Close(fd_) != 0 && error == 0) error = errno;
+    fd_ = -1;
+    if (error == 0 && Fs().Rename(work_, archive_) != 0) error = errno;
+    if (error != 0) {
+      Fs().Unlink(work_);
+      guard_.Release();
+      packer_.Line("PKZIP: cannot write " + archive_ + ": " + std::strerror(error));
+      return kZipWriteFailed;
+    }
+    guard_.Release();
+    int dir = Fs().Open(DirectoryOf(archive_), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (dir >= 0) {
+      Fs().Sync(dir);
+      Fs().Close(dir);
+    }
+    return kZipOk;
+  }
+
+ private:
+  static constexpr size_t kChunk = 1 << 18;
+  // Files up to kWholeMax are read whole and deflated on a thread; no more
+  // than kHeldMax bytes (read and deflated) are held at once.
+  static constexpr uint64_t kWholeMax = 8ULL << 20;
+  static constexpr uint64_t kHeldMax = 40ULL << 20;
+  // What a deflate job holds beside the file and its deflated bytes (the
+  // compressor's own tables).
+  static constexpr uint64_t kJobOverhead = 4ULL << 20;
+
+  // A new file on its way into the archive: read and being deflated, or
+  // left out (with why), in the order of the files.
+  struct Item {
+    const Packed* file;
+    std::string left_out;  // why, when it is
+    ZipEntryInfo info;
+    uint64_t held = 0;
+    std::future<Deflated> job;
+  };
+
+  bool Damaged(zip_t* old) {
+    packer_.Line("PKZIP: cannot add to " + archive_ + ": " + zip_strerror(old));
+    code_ = kZipBadArchive;
+    return false;
+  }
+  bool WriteFailed(int error) {
+    packer_.Line("PKZIP: cannot write " + archive_ + ": " + std::strerror(error));
+    code_ = kZipWriteFailed;
+    return false;
+  }
+
+  // Opens a file to pack: a regular file, never through a link, without
+  // blocking on a FIFO that took its place; -1 after its left-out reason.
+  int OpenToPack(const Packed& f, struct stat* st, std::string* why) {
+    int fd = Fs().Open(f.path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+    int error = fd < 0 ? errno : 0;
+    if (fd >= 0 && Fs().Fstat(fd, st) != 0) error = errno;
+    if (fd >= 0 && error == 0 && !S_ISREG(st->st_mode)) error = EINVAL;
+    if (error == 0 && static_cast<uint64_t>(st->st_size) >= kPlainLimit) {
+      *why = "4 GiB or more: too large for the archive";
+    } else if (error != 0) {
+      *why = error == ELOOP    ? "a link: never followed"
+             : error == EINVAL ? "not a regular file"
+                               : std::string("cannot be read: ") + std::strerror(error);
+    }
+    if (why->empty()) return fd;
+    if (fd >= 0) Fs().Close(fd);
+    return -1;
+  }
+
+  // Reads up to n bytes (what the file held when it was opened; a file that
+  // grows meanwhile goes in as it was); the bytes read, or -1 with errno.
+  static int64_t ReadUpTo(int fd, char* into, uint64_t n) {
+    uint64_t have = 0;
+    while (have < n) {
+      ssize_t r = Fs().Read(fd, into + have, static_cast<size_t>(std::min<uint64_t>(n - have, kChunk)), -1);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return -1;
+      if (r == 0) break;
+      have += static_cast<uint64_t>(r);
+    }
+    return static_cast<int64_t>(have);
+  }
+
+  ZipEntryInfo InfoOf(const Packed& f, const struct stat& st) const {
+    ZipEntryInfo e;
+    e.name = f.name;
+    DosTimeOf(st.st_mtime, &e.dos_time, &e.dos_date);
+    e.attributes = kDosArchiveBit | ((st.st_mode & S_IWUSR) == 0 ? kDosReadOnlyBit : 0);
+    return e;
+  }
+
+  bool Queue(const Packed& f) {
+    struct stat st;
+    Item item{&f, {}, {}, 0, {}};
+    int fd = OpenToPack(f, &st, &item.left_out);
+    if (fd < 0) {
+      pending_.push_back(std::move(item));
+      return true;
+    }
+    const auto size = static_cast<uint64_t>(st.st_size);
+    item.info = InfoOf(f, st);
+    if (size > kWholeMax) {
+      // Deflated as it is read, after the files before it.
+      while (!pending_.empty()) {
+        if (!Complete()) {
+          Fs().Close(fd);
+          return false;
+        }
+      }
+      bool ok = Stream(fd, item);
+      Fs().Close(fd);
+      return ok;
+    }
+    const uint64_t held = 2 * size + kJobOverhead;
+    while (!pending_.empty() && (pending_.size() >= workers_ || held_ + held > kHeldMax)) {
+      if (!Complete()) {
+        Fs().Close(fd);
+        return false;
+      }
+    }
+    std::string data(static_cast<size_t>(size), '\0');
+    const int64_t got = ReadUpTo(fd, data.data(), size);
+    const int read_error = errno;
+    Fs().Close(fd);
+    if (got < 0) {
+      item.left_out = std::string("cannot be read: ") + std::strerror(read_error);
+      pending_.push_back(std::move(item));
+      return true;
+    }
+    data.resize(static_cast<size_t>(got));
+    item.held = held;
+    held_ += held;
+    const int level = level_;
+    item.job = std::async(std::launch::async,
+                          [in = std::move(data), level] { return DeflateWhole(in, level); });
+    pending_.push_back(std::move(item));
+    return true;
+  }
+
+  // Writes the oldest item. False after a line.
+  bool Complete() {
+    Item item = std::move(pending_.front());
+    pending_.pop_front();
+    if (!item.left_out.empty()) {
+      packer_.LeftOut(item.file->name, item.left_out);
+      return true;
+    }
+    Deflated d = item.job.get();
+    held_ -= item.held;
+    item.info.method = d.method;
+    item.info.crc = d.crc;
+    item.info.size = static_cast<uint32_t>(d.size);
+    item.info.compressed = static_cast<uint32_t>(d.data.size());
+    return WriteEntry(item, [&](ZipEntryInfo&) { return writer_->Data(d.data.data(), d.data.size()); });
+  }
+
+  // Begin, the data (body: 0, an errno, or kLeftOut with the reason in
+  // item.left_out), End, with the bound checked; false after a line.
+  static constexpr int kLeftOut = -1;
+  template <typename Body>
+  bool WriteEntry(Item& item, Body body) {
+    if (!Start()) return false;
+    if (writer_->Entries() >= kPlainEntries) {
+      packer_.LeftOut(item.file->name, "the archive would pass 4 GiB or 65,535 files");
+      return true;
+    }
+    int error = writer_->Begin(item.info);
+    if (error == 0) error = body(item.info);
+    if (error == 0 && writer_->Offset() + 22 + kEntryOverhead > kPlainLimit) {
+      item.left_out = "the archive would pass 4 GiB or 65,535 files";
+      error = kLeftOut;
+    }
+    if (error == kLeftOut) {
+      // Taken out again: the next entry starts where this one did.
+      writer_->Rewind();
+      Fs().Truncate(fd_, static_cast<int64_t>(writer_->Offset()));
+      packer_.LeftOut(item.file->name, item.left_out);
+      return true;
+    }
+    if (error == 0) error = writer_->End(item.info);
+    if (error != 0) return WriteFailed(error);
+    packer_.Line("  Adding: " + item.file->name);
+    ++added_;
+    return true;
+  }
+
+  // A file larger than kWholeMax, deflated (zlib, raw deflate) as it is
+  // read. False after a line.
+  bool Stream(int fd, Item& item) {
+    item.info.method = level_ == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    struct stat st;
+    if (Fs().Fstat(fd, &st) != 0) {
+      packer_.LeftOut(item.file->name, std::string("cannot be read: ") + std::strerror(errno));
+      return true;
+    }
+    const auto limit = static_cast<uint64_t>(st.st_size);
+    std::vector<char> in(kChunk), out(kChunk);
+    z_stream z{};
+    if (item.info.method == ZIP_CM_DEFLATE &&
+        deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+      return WriteFailed(ENOMEM);
+    }
+    const bool ok = WriteEntry(item, [&](ZipEntryInfo& e) {
+      uint64_t total = 0, written = 0;
+      uint32_t crc = 0;
+      for (;;) {
+        const int64_t got = total < limit ? ReadUpTo(fd, in.data(), std::min<uint64_t>(limit - total, kChunk)) : 0;
+        if (got < 0) {
+          item.left_out = std::string("cannot be read: ") + std::strerror(errno);
+          return kLeftOut;
+        }
+        total += static_cast<uint64_t>(got);
+        crc = libdeflate_crc32(crc, in.data(), static_cast<size_t>(got));
+        if (e.method == ZIP_CM_STORE) {
+          if (got == 0) break;
+          if (int error = writer_->Data(in.data(), static_cast<size_t>(got)); error != 0) return error;
+          written += static_cast<uint64_t>(got);
+          continue;
+        }
+        const bool last = got == 0;
+        z.next_in = reinterpret_cast<Bytef*>(in.data());
+        z.avail_in = static_cast<uInt>(got);
+        do {
+          z.next_out = reinterpret_cast<Bytef*>(out.data());
+          z.avail_out = static_cast<uInt>(out.size());
+          deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+          const size_t n = out.size() - z.avail_out;
+          if (n > 0) {
+            if (int error = writer_->Data(out.data(), n); error != 0) return error;
+            written += n;
+          }
+        } while (z.avail_out == 0);
+        if (last) break;
+      }
+      e.crc = crc;
+      e.size = static_cast<uint32_t>(total);
+      e.compressed = static_cast<uint32_t>(written);
+      return 0;
+    });
+    if (item.info.method == ZIP_CM_DEFLATE) deflateEnd(&z);
+    return ok;
+  }
+
+  Packer& packer_;
+  std::string archive_;
+  int level_;
+  size_t workers_;
+  std::string work_;
+  WorkFileGuard guard_;
+  int fd_ = -1;
+  std::optional<ZipWriter> writer_;
+  std::deque<Item> pending_;
+  uint64_t held_ = 0;
+  size_t added_ = 0;
+  int code_ = kZipWriteFailed;
+};
 
 }  // namespace
 
@@ -471,16 +720,37 @@ std::optional<std::vector<ArchiveMember>> ReadArchiveMembers(const std::string& 
 }
 
 std::optional<ArchiveMember> MemberForFile(const std::string& host_path, const std::string& name) {
+  // Read in pieces, never whole: a board's file may be hundreds of MB.
+  int fd = Fs().Open(host_path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
   struct stat st;
-  auto data = ReadRegularFile(host_path, &st);
-  if (!data) return std::nullopt;
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (size_t at = 0; at < data->size();) {
-    const auto n = static_cast<uInt>(std::min<size_t>(data->size() - at, 1U << 30));
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(data->data() + at), n);
-    at += n;
+  int error = 0;
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  if (Fs().Fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = EINVAL;
+  } else {
+    std::vector<char> buf(1 << 18);
+    for (;;) {
+      ssize_t r = Fs().Read(fd, buf.data(), buf.size(), -1);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) {
+        error = errno;
+        break;
+      }
+      if (r == 0) break;
+      crc = libdeflate_crc32(crc, buf.data(), static_cast<size_t>(r));
+      size += static_cast<uint64_t>(r);
+    }
   }
-  return ArchiveMember{name, data->size(), static_cast<uint32_t>(crc)};
+  Fs().Close(fd);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
+  return ArchiveMember{name, size, crc};
 }
 
 bool IsPkzipOption(std::string_view word) {
@@ -508,34 +778,70 @@ int Pkzip(Context& ctx) {
   }
   if (opts.names.empty()) opts.names.push_back("*.*");
 
-  // The archive to add to: the one of that name in any letter case.
+  // The archive to add to: the one of that name in any letter case, read
+  // through libzip from one descriptor.
   std::string archive = ArchivePath(ctx, opts.archive);
-  std::optional<std::string> old;
+  int old_fd = -1;
+  uint64_t old_size = 0;
   if (opts.update) {
     const std::string there = FindEntry(archive).value_or(archive);
     struct stat st;
     if (Fs().Stat(there, &st, false) == 0) {
-      old = ReadRegularFile(there, &st);
-      if (!old) {
-        ctx.con.WriteLn("PKZIP: cannot add to " + there + ": " + std::strerror(errno == EINVAL ? EISDIR : errno));
+      old_fd = Fs().Open(there, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
+      int error = old_fd < 0 ? errno : 0;
+      if (old_fd >= 0 && Fs().Fstat(old_fd, &st) != 0) error = errno;
+      if (old_fd >= 0 && error == 0 && !S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      if (error != 0) {
+        if (old_fd >= 0) Fs().Close(old_fd);
+        ctx.con.WriteLn("PKZIP: cannot add to " + there + ": " + std::strerror(error));
         return kZipBadArchive;
       }
+      old_size = static_cast<uint64_t>(st.st_size);
     }
   }
-  ctx.con.WriteLn((old ? "Updating ZIP: " : "Creating ZIP: ") + archive);
+  // The archive being updated, read through libzip from that descriptor.
+  struct OldArchive {
+    int fd;
+    zip_t* za = nullptr;
+    ~OldArchive() {
+      if (za != nullptr) {
+        zip_discard(za);
+      } else if (fd >= 0) {
+        Fs().Close(fd);
+      }
+    }
+  } old{old_fd};
+  ctx.con.WriteLn((old.fd >= 0 ? "Updating ZIP: " : "Creating ZIP: ") + archive);
   Packer packer(ctx, archive);
-  if (old) packer.Holds(old->size(), 0);
+  if (old.fd >= 0) packer.Holds(old_size, 0);
   for (const auto& name_arg : opts.names) packer.AddName(name_arg);
-  int code = kZipOk;
-  std::optional<std::string> bytes;
-  if (!packer.Files().empty()) bytes = BuildArchive(packer, archive, old ? &*old : nullptr, opts.level, code);
-  if (!bytes && (packer.Files().empty() || code == kZipNothingToDo)) {
+  if (packer.Files().empty()) {
     ctx.con.WriteLn("PKZIP: Nothing to do!");
     return kZipNothingToDo;
   }
-  if (!bytes) return code;
-  old.reset();
-  code = WriteArchive(packer, archive, *bytes);
+  if (old.fd >= 0) {
+    int zerr = 0;
+    old.za = zip_fdopen(old.fd, ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    if (old.za == nullptr) {
+      zip_error_t ze;
+      zip_error_init_with_code(&ze, zerr);
+      ctx.con.WriteLn("PKZIP: cannot add to " + archive + ": " + zip_error_strerror(&ze));
+      zip_error_fini(&ze);
+      return kZipBadArchive;
+    }
+  }
+  ArchiveBuilder builder(packer, archive, opts.level);
+  if (old.za != nullptr) {
+    std::set<std::string> replaced;
+    for (const auto& f : packer.Files()) replaced.insert(LowerAscii(f.name));
+    if (!builder.KeepOld(old.za, replaced)) return builder.Code();
+  }
+  if (!builder.AddNew()) return builder.Code();
+  if (builder.Added() == 0 || !builder.HasEntries()) {
+    ctx.con.WriteLn("PKZIP: Nothing to do!");
+    return kZipNothingToDo;
+  }
+  int code = builder.Commit();
   if (code != kZipOk) return code;
   RemoveCaseTwins(archive);
   return packer.Warning() ? kZipWarning : kZipOk;

@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include "archivers.h"
 #include "host/context.h"
 #include "host/version.h"
@@ -19,6 +21,10 @@ constexpr char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The files' buffers (up to 8 MiB each, made and freed on several
+  // threads) are mapped and given back when freed, not kept in the
+  // threads' heaps: the peak stays what is held at once.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   return zep::ToolMain(argc, argv, zep::Pkzip, {"pkzip", zep::kToolsVersion, kUsage, zep::RunLock::kNone,
                                                     {.max_operands = zep::kAnyNumber,
                                                      .own_option = zep::IsPkzipOption,

@@ -327,5 +327,63 @@ TEST_F(PkzipTest, NamesArePackedAsTheirBytesAndNothingNeedsZip64) {
   EXPECT_THAT(con.AllText(), HasSubstr("  Left out: big.dat (4 GiB or more: too large for the archive)\n"));
 }
 
+// A file too large to be read whole is deflated (or stored) as it is read;
+// an update copies the entries it keeps as they are.
+TEST_F(PkzipTest, LargeFilesArePackedAsTheyAreReadAndKeptByAnUpdate) {
+  Mkdir("out");
+  std::string big;
+  for (long i = 0; big.size() < (9u << 20); ++i) big += "gangster " + std::to_string(i * 7919 % 100003) + "\r\n";
+  Write("out/big.dat", big);
+  const struct {
+    const char* level;
+    uint32_t method;
+  } cases[] = {{"-EX", 8}, {"-E0", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    std::filesystem::remove(P("661001.ZIP"));
+    ASSERT_EQ(Zip({c.level, "661001", "out/*.*"}), 0);
+    Write("out2/small.dat", "s");
+    ASSERT_EQ(Zip({"-U", c.level, "661001", "out2/*.*"}), 0);
+    const std::string zip = Read("661001.ZIP");
+    auto members = DosReadable(zip);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members["big.dat"].method, c.method);
+    if (c.method == 8) {
+      EXPECT_LT(zip.size(), big.size() / 4);
+    }
+    std::filesystem::remove_all(P("back"));
+    Mkdir("back");
+    ASSERT_EQ(Sh("unzip -q " + Q(P("661001.ZIP")) + " -d " + Q(P("back"))), 0);
+    EXPECT_TRUE(Read("back/big.dat") == big);
+    EXPECT_EQ(Read("back/small.dat"), "s");
+  }
+}
+
+// A Linux name that a board would unpack as another (a '\\' is a directory
+// to DOS and to our pkunzip, a ':' a drive) is left out, never stored as it
+// is; what pkunzip makes of what pkzip packs is the name itself.
+TEST_F(PkzipTest, NamesABoardWouldReadAsPathsAreLeftOut) {
+  Mkdir("out");
+  const struct {
+    const char* name;
+    bool packed;
+  } cases[] = {
+      {"a\\b.dat", false}, {"ends\\", false}, {"c:d.dat", false}, {"plain.dat", true}, {"x y.dat", true},
+  };
+  for (const auto& c : cases) Write(std::string("out/") + c.name, c.name);
+  EXPECT_EQ(Zip({"-EX", "661001", "out/*.*"}), kZipWarning);
+  const auto members = DosReadable(Read("661001.ZIP"));
+  for (const auto& c : cases) {
+    EXPECT_EQ(members.count(c.name), c.packed ? 1u : 0u) << c.name;
+    if (!c.packed) {
+      EXPECT_THAT(con.AllText(), HasSubstr(std::string("  Left out: ") + c.name + " (")) << c.name;
+    }
+  }
+  Mkdir("back");
+  ASSERT_EQ(Sh("unzip -q " + Q(P("661001.ZIP")) + " -d " + Q(P("back"))), 0);
+  EXPECT_EQ(Read("back/plain.dat"), "plain.dat");
+  EXPECT_EQ(Read("back/x y.dat"), "x y.dat");
+}
+
 }  // namespace
 }  // namespace zep

@@ -1,6 +1,7 @@
 #include "plain_console.h"
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,12 @@ int ReadKeyByte(int fd) {
   }
 }
 
+int64_t CoarseClockMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 bool KeyByteWaiting(int fd) {
   pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
@@ -39,6 +46,7 @@ std::atomic<PlainConsole*> g_watched{nullptr};
 }  // namespace
 
 PlainConsole::~PlainConsole() {
+  FlushOutput();  // an end without Finish (a run-time error) keeps its lines
   if (!watched_) return;
   Hold();
   g_watched.store(nullptr);
@@ -78,6 +86,9 @@ void PlainConsole::WriteHeldLinesNow() {
   if (!g_state.compare_exchange_strong(idle, kEnding)) return;  // in the middle of a change
   const PlainConsole* con = g_watched.load();
   if (con == nullptr) return;
+  // The lines that left the screen and wait in the buffer go first; idle,
+  // nobody changes it.
+  WriteBeforeEnd(con->out_fd_, con->pending_.data(), con->pending_.size());
   static char text[kScreenRows * (kScreenCols * 3 + 1)];
   size_t n = 0;
   const int last = con->LastShownRow();
@@ -96,7 +107,9 @@ void PlainConsole::LineLeft(std::string_view line) {
 }
 
 void PlainConsole::Present() {
-  FlushOutput();
+  // A burst of output calls (a line per player) goes out in a few large
+  // writes rather than one each; a call after a quiet spell goes out at once.
+  if (pending_.size() >= kBufferBytes || now_ms_() - flushed_ms_ >= kBufferMs) FlushOutput();
   Release();  // the change that Changing began is done
 }
 
@@ -106,6 +119,7 @@ void PlainConsole::FlushOutput() {
   std::fwrite(pending_.data(), 1, pending_.size(), out_);
   std::fflush(out_);
   pending_.clear();
+  flushed_ms_ = now_ms_();
   Release();
 }
 

@@ -3,9 +3,11 @@
 // lines scroll off and when the program ends; keys come from standard input
 // as a terminal sends them (host/byte_keys.h), and the end of standard input
 // ends the program. Nobody watches it: a pause takes no time (host/clock.h).
-// The lines that one output call hands on go out together, in one write, at
-// the end of that call (and before any key wait), so progress still shows at
-// once.
+// The lines that output calls hand on are buffered: they go out in one write
+// at the end of a call that comes after a quiet spell of a tenth of a second,
+// once 32 KiB are waiting, and always before a key wait, a child program, a
+// report and the end, so progress still shows while a burst of lines (one
+// per player) costs a few writes, not one each.
 //
 // The lines a screen holds also go out before a child program starts
 // (Suspend), so that a log has them before the child's own output; a line
@@ -13,6 +15,7 @@
 // console also writes them when a caught termination ends the process.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -27,9 +30,16 @@ int ReadKeyByte(int fd);
 // Whether a byte (or the end of the input) is waiting on fd.
 bool KeyByteWaiting(int fd);
 
+// The coarse monotonic clock, in milliseconds.
+int64_t CoarseClockMs();
+
 class PlainConsole final : public Console {
  public:
-  PlainConsole(int in_fd, std::FILE* out, std::FILE* err) : keys_(in_fd), out_(out), err_(err) {}
+  // now_ms: a monotonic clock in milliseconds for the quiet spell (tests
+  // give their own).
+  using MsClock = int64_t (*)();
+  PlainConsole(int in_fd, std::FILE* out, std::FILE* err, MsClock now_ms = &CoarseClockMs)
+      : keys_(in_fd), out_(out), err_(err), now_ms_(now_ms) {}
   ~PlainConsole() override;
   void Suspend() override;
   void Report(std::string_view line) override;
@@ -38,8 +48,8 @@ class PlainConsole final : public Console {
   // Makes this the console whose held lines go out when a caught
   // termination ends the process (host/signals.h): written straight to the
   // output's file descriptor from the handler, unless the signal came in the
-  // middle of an output call, whose lines are then lost. One console at a
-  // time; the host's console is it.
+  // middle of an output call, whose lines are then lost. The buffered lines
+  // go out first. One console at a time; the host's console is it.
   void WriteHeldLinesOnTermination();
 
  protected:
@@ -61,7 +71,11 @@ class PlainConsole final : public Console {
   ByteKeys keys_;
   std::FILE* out_;
   std::FILE* err_;
+  MsClock now_ms_;
+  static constexpr size_t kBufferBytes = 32 * 1024;
+  static constexpr int64_t kBufferMs = 100;
   std::string pending_;  // UTF-8 lines not yet written
+  int64_t flushed_ms_ = -(int64_t{1} << 62);  // when pending_ last went out (monotonic)
   int holds_ = 0;
   bool watched_ = false;
   int out_fd_ = -1;  // of out_, for the handler

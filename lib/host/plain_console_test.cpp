@@ -44,12 +44,16 @@ struct Sink {
   }
 };
 
+int64_t g_test_ms = 0;
+int64_t TestMs() { return g_test_ms; }
+
 TEST(PlainConsole, AScreenGoesOutInOneWriteWithTheSameBytes) {
   Sink out, err;
   std::FILE* o = out.Open();
   std::FILE* e = err.Open();
+  g_test_ms = 1000;
   {
-    PlainConsole con(-1, o, e);
+    PlainConsole con(-1, o, e, &TestMs);
     for (int i = 1; i <= 20; ++i) con.WriteLn("line " + std::to_string(i) + " \xB3");
     ASSERT_TRUE(out.writes.empty());  // nothing has left the screen yet
     con.ClrScr();
@@ -58,24 +62,61 @@ TEST(PlainConsole, AScreenGoesOutInOneWriteWithTheSameBytes) {
     for (int i = 1; i <= 20; ++i) expected += "line " + std::to_string(i) + " \u2502\n";
     EXPECT_EQ(out.writes[0], expected);
 
-    // Lines scrolling off go out at the end of the call that scrolled them.
+    // Lines scrolling off right after a write wait in the buffer; the first
+    // call a tenth of a second later takes them out with its own.
     std::string many;
     for (int i = 1; i <= 30; ++i) many += "s" + std::to_string(i) + "\r\n";
     con.Write(many);
-    ASSERT_EQ(out.writes.size(), 2u);
-    EXPECT_EQ(out.writes[1], "s1\ns2\ns3\ns4\ns5\ns6\n");
+    g_test_ms += 99;
     con.WriteLn("s31");
-    ASSERT_EQ(out.writes.size(), 3u);
-    EXPECT_EQ(out.writes[2], "s7\n");
+    ASSERT_EQ(out.writes.size(), 1u);
+    g_test_ms += 1;
+    con.WriteLn("s32");
+    ASSERT_EQ(out.writes.size(), 2u);
+    EXPECT_EQ(out.writes[1], "s1\ns2\ns3\ns4\ns5\ns6\ns7\n");
 
     con.Finish();
-    ASSERT_EQ(out.writes.size(), 4u);
+    ASSERT_EQ(out.writes.size(), 3u);
     expected.clear();
-    for (int i = 8; i <= 31; ++i) expected += "s" + std::to_string(i) + "\n";
-    EXPECT_EQ(out.writes[3], expected);
+    for (int i = 8; i <= 32; ++i) expected += "s" + std::to_string(i) + "\n";
+    EXPECT_EQ(out.writes[2], expected);
     con.Report("Run-time error");
   }
   EXPECT_EQ(err.All(), "Run-time error\n");
+  std::fclose(o);
+  std::fclose(e);
+}
+
+// A burst of lines in one instant (a line per player) goes out in a few
+// large writes, not one per line, all of it by the end; a key wait takes out
+// what waits.
+TEST(PlainConsole, ABurstOfLinesGoesOutInLargeWrites) {
+  Sink out, err;
+  std::FILE* o = out.Open();
+  std::FILE* e = err.Open();
+  g_test_ms = 5000;
+  std::string expected;
+  {
+    PlainConsole con(-1, o, e, &TestMs);
+    con.WriteLn("start");
+    con.ClrScr();
+    for (int i = 1; i <= 5000; ++i) {
+      std::string line = "Resetting Player " + std::to_string(i);
+      con.WriteLn(line);
+      expected += line + "\n";
+    }
+    ASSERT_GE(out.writes.size(), 2u);  // the start, and a full buffer since
+    EXPECT_LE(out.writes.size(), 20u);
+    con.Flush();  // as before a key wait: every line off the screen is out
+    const std::string flushed = out.All();
+    ASSERT_EQ(flushed, ("start\n" + expected).substr(0, flushed.size()));
+    EXPECT_TRUE(flushed.ends_with("Resetting Player " + std::to_string(5000 - 24) + "\n"))
+        << flushed.substr(flushed.size() - 40);
+    size_t before = out.writes.size();
+    con.Finish();
+    EXPECT_EQ(out.writes.size(), before + 1);  // the held screen
+  }
+  EXPECT_EQ(out.All(), "start\n" + expected);
   std::fclose(o);
   std::fclose(e);
 }
@@ -208,6 +249,11 @@ TEST(PlainConsole, ACaughtTerminationWritesTheHeldLines) {
          c.WriteLn("after");
        },
        "before\nafter\n"},
+      {"a burst of lines still in the buffer",
+       [](PlainConsole& c) {
+         for (int i = 1; i <= 300; ++i) c.WriteLn("p" + std::to_string(i));
+       },
+       nullptr},
       {"after the end", [](PlainConsole& c) {
          c.WriteLn("last");
          c.Finish();
@@ -235,7 +281,13 @@ TEST(PlainConsole, ACaughtTerminationWritesTheHeldLines) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGHUP);
-    EXPECT_EQ(dir.Read("out.txt"), t.expected);
+    std::string expected;
+    if (t.expected != nullptr) {
+      expected = t.expected;
+    } else {
+      for (int i = 1; i <= 300; ++i) expected += "p" + std::to_string(i) + "\n";
+    }
+    EXPECT_EQ(dir.Read("out.txt"), expected);
   }
 }
 
