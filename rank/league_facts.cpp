@@ -76,7 +76,11 @@ std::vector<RankedRow> RankedList(const LeagueFacts& league, const RankingRules&
       if (value > 0) out.push_back({b, static_cast<ptrdiff_t>(k), value});
     }
   }
-  std::stable_sort(out.begin(), out.end(), [](const RankedRow& a, const RankedRow& b) { return a.value > b.value; });
+  // Best first; an equal value in the order of the pass (board, then record).
+  std::sort(out.begin(), out.end(), [](const RankedRow& a, const RankedRow& b) {
+    if (a.value != b.value) return a.value > b.value;
+    return a.board != b.board ? a.board < b.board : a.gangster < b.gangster;
+  });
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <map>
 
 #include "console/color.h"
@@ -28,13 +29,42 @@ constexpr RankingText kRankingTexts[kRankingCount] = {
     {"The top boards", "total kills"},
 };
 
+// n with thousands separators (FormatThousands), appended.
+void AppendThousands(std::string& out, int64_t n) {
+  char buf[24];
+  const auto end = std::to_chars(buf, buf + sizeof buf, n).ptr;
+  const char* digits = buf;
+  if (*digits == '-') out += *digits++;
+  const size_t len = static_cast<size_t>(end - digits);
+  for (size_t i = 0; i < len; ++i) {
+    if (i > 0 && (len - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+}
+
+// A real number rounded to the nearest whole one (FormatThousandsReal).
+int64_t Whole(double x) {
+  constexpr double kLimit = 9.2e18;
+  if (std::isnan(x)) return 0;
+  return std::llround(std::clamp(x, -kLimit, kLimit));
+}
+
+int64_t ShownValue(double v, Measure m) {
+  return m == Measure::kRaceWins ? static_cast<int64_t>(static_cast<int32_t>(v)) : Whole(v);
+}
+
 std::string ValueText(double v, Measure m) {
-  return m == Measure::kRaceWins ? FormatThousands(static_cast<int32_t>(v)) : FormatThousandsReal(v);
+  std::string out;
+  AppendThousands(out, ShownValue(v, m));
+  return out;
 }
 
 std::string JsonNumber(double v) {
   char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  // Whole numbers (all but some gold) as integers: the shortest form either way.
+  const bool whole = v == std::floor(v) && std::fabs(v) < 9007199254740992.0;
+  const auto r = whole ? std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(v))
+                       : std::to_chars(buf, buf + sizeof buf, v);
   return std::string(buf, r.ptr);
 }
 
@@ -58,6 +88,12 @@ std::string UtcText(std::time_t t) {
 // A gangster's name as the bulletin shows it: without its colour codes.
 std::string Plain(const std::string& name) { return StripColorCodes(name); }
 
+// A literal appended without measuring it again.
+template <size_t N>
+void Put(std::string& out, const char (&text)[N]) {
+  out.append(text, N - 1);
+}
+
 // ---- HTML ---------------------------------------------------------------
 
 void Head(std::string& out, const SiteInput& in, std::string_view title_cp437) {
@@ -66,17 +102,17 @@ void Head(std::string& out, const SiteInput& in, std::string_view title_cp437) {
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
   AppendHtml(out, title_cp437);
   if (!in.league_name.empty()) {
-    out += " - ";
+    Put(out, " - ");
     AppendHtml(out, in.league_name);
   }
-  out += "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n<header>\n<nav>";
-  out += "<a href=\"index.html\">League</a> <a href=\"history.html\">History</a>";
+  Put(out, "</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n<header>\n<nav>");
+  Put(out, "<a href=\"index.html\">League</a> <a href=\"history.html\">History</a>");
   for (const RankingRules& r : kRankings) {
     out += " <a href=\"" + RankingPageName(r, 0) + "\">";
     out += r.file;
-    out += "</a>";
+    Put(out, "</a>");
   }
-  out += "</nav>\n</header>\n<main>\n";
+  Put(out, "</nav>\n</header>\n<main>\n");
 }
 
 void Foot(std::string& out, const SiteInput& in) {
@@ -86,30 +122,44 @@ void Foot(std::string& out, const SiteInput& in) {
 void Cell(std::string& out, std::string_view cp437, const char* cls = nullptr) {
   out += cls ? std::string("<td class=\"") + cls + "\">" : std::string("<td>");
   AppendHtml(out, cp437);
-  out += "</td>";
+  Put(out, "</td>");
 }
 
 void NumberCell(std::string& out, const std::string& text) {
-  out += "<td>";
+  Put(out, "<td>");
   out += text;
-  out += "</td>";
+  Put(out, "</td>");
+}
+
+// A count as it is, and a value with thousands separators.
+void CountCell(std::string& out, uint64_t n) {
+  char buf[24];
+  Put(out, "<td>");
+  out.append(buf, std::to_chars(buf, buf + sizeof buf, n).ptr);
+  Put(out, "</td>");
+}
+
+void ThousandsCell(std::string& out, int64_t n) {
+  Put(out, "<td>");
+  AppendThousands(out, n);
+  Put(out, "</td>");
 }
 
 // A text already made HTML.
 void HtmlCell(std::string& out, const std::string& html) {
-  out += "<td>";
+  Put(out, "<td>");
   out += html;
-  out += "</td>";
+  Put(out, "</td>");
 }
 
 void BoardLink(std::string& out, const BoardRow& b, const std::string& anchor = {}) {
-  out += "<a href=\"board";
+  Put(out, "<a href=\"board");
   out += std::to_string(b.number);
-  out += ".html";
+  Put(out, ".html");
   out += anchor;
-  out += "\">";
+  Put(out, "\">");
   out += b.html_name;
-  out += "</a>";
+  Put(out, "</a>");
 }
 
 std::string StateOf(const BoardRow& b, const BoardFiles& f) {
@@ -122,9 +172,9 @@ std::string StateOf(const BoardRow& b, const BoardFiles& f) {
 }
 
 void LeagueTable(std::string& out, const SiteInput& in) {
-  out += "<h2 id=\"boards\">The boards</h2>\n";
+  Put(out, "<h2 id=\"boards\">The boards</h2>\n");
   if (!in.league->sites_read) {
-    out += "<p>No site.dat: this board knows no league yet.</p>\n";
+    Put(out, "<p>No site.dat: this board knows no league yet.</p>\n");
     return;
   }
   out +=
@@ -135,15 +185,15 @@ void LeagueTable(std::string& out, const SiteInput& in) {
     const BoardFiles& f = in.files[i];
     out += f.late ? "<tr class=\"late\">" : "<tr>";
     NumberCell(out, std::to_string(b.number));
-    out += "<td>";
+    Put(out, "<td>");
     BoardLink(out, b);
-    out += "</td>";
+    Put(out, "</td>");
     Cell(out, b.address);
     NumberCell(out, FormatThousands(static_cast<int64_t>(f.players)));
     NumberCell(out, FormatThousands(static_cast<int64_t>(b.gangsters.size())));
     Cell(out, TimeText(f.last_arrival));
     Cell(out, StateOf(b, f));
-    out += "</tr>\n";
+    Put(out, "</tr>\n");
   }
   out += "</tbody></table></div>\n<p class=\"note\">Late: nothing came for more than " +
          std::to_string(kLateDays) + " days.</p>\n";
@@ -151,7 +201,7 @@ void LeagueTable(std::string& out, const SiteInput& in) {
 
 void LeaderCells(std::string& out, const SiteInput& in, const RankingRules& r, const std::vector<RankedRow>& rows) {
   if (rows.empty()) {
-    out += "<td colspan=\"3\">nobody yet</td>";
+    Put(out, "<td colspan=\"3\">nobody yet</td>");
     return;
   }
   const RankedRow& top = rows.front();
@@ -159,13 +209,13 @@ void LeaderCells(std::string& out, const SiteInput& in, const RankingRules& r, c
   if (top.gangster >= 0) {
     const GangsterRow& g = b.gangsters[static_cast<size_t>(top.gangster)];
     HtmlCell(out, g.html_plain);
-    out += "<td>";
+    Put(out, "<td>");
     BoardLink(out, b, "#g" + std::to_string(g.record));
-    out += "</td>";
+    Put(out, "</td>");
   } else {
-    out += "<td></td><td>";
+    Put(out, "<td></td><td>");
     BoardLink(out, b);
-    out += "</td>";
+    Put(out, "</td>");
   }
   NumberCell(out, ValueText(top.value, r.measure));
 }
@@ -173,11 +223,11 @@ void LeaderCells(std::string& out, const SiteInput& in, const RankingRules& r, c
 std::string FrontPage(const SiteInput& in, const RankedLists& ranked) {
   std::string out;
   Head(out, in, "VavAD ToP StatS");
-  out += "<h1>";
+  Put(out, "<h1>");
   AppendHtml(out, in.league_name.empty() ? std::string("The league") : in.league_name);
   out += "</h1>\n<p>Rankings of " + TimeText(in.now) + ".</p>\n<pre class=\"bulletin\">\n";
   AppendBulletinLines(out, *in.bulletin);
-  out += "</pre>\n";
+  Put(out, "</pre>\n");
   LeagueTable(out, in);
   out +=
       "<h2 id=\"rankings\">The rankings</h2>\n<div class=\"wide\"><table>\n<thead><tr><th>Ranking</th>"
@@ -186,16 +236,16 @@ std::string FrontPage(const SiteInput& in, const RankedLists& ranked) {
     out += "<tr><td><a href=\"" + RankingPageName(kRankings[k], 0) + "\">" + kRankingTexts[k].title + "</a></td>";
     LeaderCells(out, in, kRankings[k], ranked[k]);
     NumberCell(out, FormatThousands(static_cast<int64_t>(ranked[k].size())));
-    out += "</tr>\n";
+    Put(out, "</tr>\n");
   }
-  out += "</tbody></table></div>\n<p><a href=\"history.html\">How the leaders changed</a></p>\n";
+  Put(out, "</tbody></table></div>\n<p><a href=\"history.html\">How the leaders changed</a></p>\n");
   Foot(out, in);
   return out;
 }
 
 void Pager(std::string& out, const RankingRules& r, size_t page, size_t pages) {
   if (pages <= 1) return;
-  out += "<nav class=\"pages\">Page:";
+  Put(out, "<nav class=\"pages\">Page:");
   for (size_t p = 0; p < pages; ++p) {
     if (p == page) {
       out += " <strong>" + std::to_string(p + 1) + "</strong>";
@@ -203,7 +253,7 @@ void Pager(std::string& out, const RankingRules& r, size_t page, size_t pages) {
       out += " <a href=\"" + RankingPageName(r, p) + "\">" + std::to_string(p + 1) + "</a>";
     }
   }
-  out += "</nav>\n";
+  Put(out, "</nav>\n");
 }
 
 std::string RankingPage(const SiteInput& in, size_t k, const std::vector<RankedRow>& rows, size_t page) {
@@ -220,26 +270,27 @@ std::string RankingPage(const SiteInput& in, size_t k, const std::vector<RankedR
                 : "<div class=\"wide\"><table>\n<thead><tr><th>#</th><th>Gangster</th><th>Board</th><th>Value</th>"
                   "</tr></thead>\n<tbody>\n";
   const size_t first = page * kRowsPerPage, last = std::min(rows.size(), first + kRowsPerPage);
+  out.reserve(out.size() + (last - first) * 160);
   for (size_t i = first; i < last; ++i) {
     const RankedRow& row = rows[i];
     const BoardRow& b = in.league->boards[row.board];
-    out += "<tr>";
-    NumberCell(out, std::to_string(i + 1));
+    Put(out, "<tr>");
+    CountCell(out, i + 1);
     if (row.gangster >= 0) {
       const GangsterRow& g = b.gangsters[static_cast<size_t>(row.gangster)];
       HtmlCell(out, g.html_plain);
-      out += "<td>";
+      Put(out, "<td>");
       BoardLink(out, b, "#g" + std::to_string(g.record));
     } else {
-      out += "<td>";
+      Put(out, "<td>");
       BoardLink(out, b);
     }
-    out += "</td>";
-    NumberCell(out, ValueText(row.value, r.measure));
-    out += "</tr>\n";
+    Put(out, "</td>");
+    ThousandsCell(out, ShownValue(row.value, r.measure));
+    Put(out, "</tr>\n");
   }
-  if (rows.empty()) out += "<tr><td colspan=\"4\">Nobody is ranked yet.</td></tr>\n";
-  out += "</tbody></table></div>\n";
+  if (rows.empty()) Put(out, "<tr><td colspan=\"4\">Nobody is ranked yet.</td></tr>\n");
+  Put(out, "</tbody></table></div>\n");
   Pager(out, r, page, pages);
   Foot(out, in);
   return out;
@@ -249,41 +300,42 @@ std::string BoardPage(const SiteInput& in, size_t i) {
   const BoardRow& b = in.league->boards[i];
   const BoardFiles& f = in.files[i];
   std::string out;
+  out.reserve(b.gangsters.size() * 160 + 4096);
   Head(out, in, b.name);
-  out += "<h1>";
+  Put(out, "<h1>");
   AppendHtml(out, b.name);
   out += "</h1>\n<dl>\n<dt>Number</dt><dd>" + std::to_string(b.number) + "</dd>\n<dt>Address</dt><dd>";
   AppendHtml(out, b.address);
-  out += "</dd>\n<dt>Sysop</dt><dd>";
+  Put(out, "</dd>\n<dt>Sysop</dt><dd>");
   AppendHtml(out, b.sysop);
-  out += "</dd>\n<dt>Location</dt><dd>";
+  Put(out, "</dd>\n<dt>Location</dt><dd>");
   AppendHtml(out, b.location);
   out += "</dd>\n<dt>Players</dt><dd>" + FormatThousands(static_cast<int64_t>(f.players)) +
          "</dd>\n<dt>Gangsters</dt><dd>" + FormatThousands(static_cast<int64_t>(b.gangsters.size())) +
          "</dd>\n<dt>Last arrival</dt><dd>" + TimeText(f.last_arrival) + "</dd>\n";
   const std::string state = StateOf(b, f);
   if (!state.empty()) out += "<dt>State</dt><dd>" + state + "</dd>\n";
-  out += "</dl>\n";
+  Put(out, "</dl>\n");
   if (!b.ghetto_read) {
-    out += "<p>Its gangster file has not come yet.</p>\n";
+    Put(out, "<p>Its gangster file has not come yet.</p>\n");
   } else {
     out +=
         "<div class=\"wide\"><table>\n<thead><tr><th>Record</th><th>Gangster</th><th>Sex</th><th>Boss</th>"
         "<th>Kills</th><th>Gold</th><th>Power</th><th>Race wins</th></tr></thead>\n<tbody>\n";
     for (const GangsterRow& g : b.gangsters) {
       out += "<tr id=\"g" + std::to_string(g.record) + "\">";
-      NumberCell(out, std::to_string(g.record));
+      CountCell(out, g.record);
       HtmlCell(out, g.html_plain);
       Cell(out, g.sex);
       Cell(out, g.boss ? "boss" : "");
-      NumberCell(out, FormatThousandsReal(g.total_kills));
-      NumberCell(out, FormatThousandsReal(g.gold));
-      NumberCell(out, FormatThousandsReal(g.power));
-      NumberCell(out, FormatThousands(g.race_wins));
-      out += "</tr>\n";
+      ThousandsCell(out, g.total_kills);
+      ThousandsCell(out, Whole(g.gold));
+      ThousandsCell(out, g.power);
+      ThousandsCell(out, g.race_wins);
+      Put(out, "</tr>\n");
     }
-    if (b.gangsters.empty()) out += "<tr><td colspan=\"8\">No gangster of a player.</td></tr>\n";
-    out += "</tbody></table></div>\n";
+    if (b.gangsters.empty()) Put(out, "<tr><td colspan=\"8\">No gangster of a player.</td></tr>\n");
+    Put(out, "</tbody></table></div>\n");
   }
   Foot(out, in);
   return out;
@@ -326,18 +378,18 @@ std::string HistoryPage(const SiteInput& in) {
   std::string out;
   Head(out, in, "History");
   out += "<h1>History</h1>\n<p>The last " + std::to_string(in.history.size()) + " runs, newest first.</p>\n";
-  out += "<h2>The boards</h2>\n";
+  Put(out, "<h2>The boards</h2>\n");
   const std::vector<BoardEvent> events = BoardEvents(in.history);
   if (events.empty()) {
-    out += "<p>No board joined or fell silent in these runs.</p>\n";
+    Put(out, "<p>No board joined or fell silent in these runs.</p>\n");
   } else {
-    out += "<ul>\n";
+    Put(out, "<ul>\n");
     for (const BoardEvent& e : events) {
       out += "<li>" + TimeText(e.time) + ": <a href=\"" + BoardPageName(e.number) + "\">";
       AppendHtml(out, e.name);
       out += std::string("</a> ") + e.what + "</li>\n";
     }
-    out += "</ul>\n";
+    Put(out, "</ul>\n");
   }
   out +=
       "<div class=\"wide\"><table>\n<thead><tr><th>Run</th><th>Boards</th><th>Players</th><th>Gangsters</th>"
@@ -348,14 +400,14 @@ std::string HistoryPage(const SiteInput& in) {
       players += b.players;
       gangsters += b.gangsters;
     }
-    out += "<tr>";
+    Put(out, "<tr>");
     Cell(out, TimeText(static_cast<std::time_t>(r->time)));
     NumberCell(out, std::to_string(r->boards.size()));
     NumberCell(out, FormatThousands(static_cast<int64_t>(players)));
     NumberCell(out, FormatThousands(static_cast<int64_t>(gangsters)));
-    out += "</tr>\n";
+    Put(out, "</tr>\n");
   }
-  out += "</tbody></table></div>\n";
+  Put(out, "</tbody></table></div>\n");
   for (size_t k = 0; k < kRankingCount; ++k) {
     const RankingRules& rules = kRankings[k];
     out += std::string("<h2 id=\"") + rules.file + "\">" + kRankingTexts[k].title +
@@ -364,18 +416,18 @@ std::string HistoryPage(const SiteInput& in) {
     for (auto r = in.history.rbegin(); r != in.history.rend(); ++r) {
       auto l = std::find_if(r->leaders.begin(), r->leaders.end(),
                             [&](const HistoryLeader& x) { return x.ranking == rules.file; });
-      out += "<tr>";
+      Put(out, "<tr>");
       Cell(out, TimeText(static_cast<std::time_t>(r->time)));
       if (l == r->leaders.end()) {
-        out += "<td colspan=\"3\">nobody</td>";
+        Put(out, "<td colspan=\"3\">nobody</td>");
       } else {
         Cell(out, Plain(l->name));
         Cell(out, l->board_name);
         NumberCell(out, ValueText(l->value, rules.measure));
       }
-      out += "</tr>\n";
+      Put(out, "</tr>\n");
     }
-    out += "</tbody></table></div>\n";
+    Put(out, "</tbody></table></div>\n");
   }
   Foot(out, in);
   return out;
@@ -386,7 +438,7 @@ std::string HistoryPage(const SiteInput& in) {
 void JsonField(std::string& out, const char* key, const std::string& raw, bool comma = true) {
   out += '"';
   out += key;
-  out += "\":";
+  Put(out, "\":");
   out += raw;
   if (comma) out += ',';
 }
@@ -445,7 +497,7 @@ std::string LeagueJson(const SiteInput& in, const RankedLists& ranked) {
   JsonField(out, "schema", Json(kSchema));
   JsonField(out, "league", Json(in.league_name));
   JsonField(out, "time", JsonTime(in.now));
-  out += "\"boards\":[";
+  Put(out, "\"boards\":[");
   for (size_t i = 0; i < in.league->boards.size(); ++i) {
     if (i) out += ',';
     out += '{';
@@ -453,7 +505,7 @@ std::string LeagueJson(const SiteInput& in, const RankedLists& ranked) {
     JsonField(out, "data", Json(DataName(BoardPageName(in.league->boards[i].number))), false);
     out += '}';
   }
-  out += "],\"rankings\":[";
+  Put(out, "],\"rankings\":[");
   for (size_t k = 0; k < kRankingCount; ++k) {
     if (k) out += ',';
     out += '{';
@@ -463,15 +515,15 @@ std::string LeagueJson(const SiteInput& in, const RankedLists& ranked) {
     JsonField(out, "ranked", std::to_string(ranked[k].size()));
     JsonField(out, "page", Json(RankingPageName(kRankings[k], 0)));
     JsonField(out, "data", Json(DataName(RankingPageName(kRankings[k], 0))));
-    out += "\"leader\":";
+    Put(out, "\"leader\":");
     if (ranked[k].empty()) {
-      out += "null";
+      Put(out, "null");
     } else {
       JsonLeader(out, in, ranked[k].front());
     }
     out += '}';
   }
-  out += "]}\n";
+  Put(out, "]}\n");
   return out;
 }
 
@@ -483,50 +535,51 @@ std::string RankingJson(const SiteInput& in, size_t k, const std::vector<RankedR
   JsonField(out, "unit", Json(kRankingTexts[k].unit));
   // Each row names its gangster by board and record: the names are in the
   // boards' data.
-  out += "\"rows\":[";
+  Put(out, "\"rows\":[");
   out.reserve(out.size() + rows.size() * 40);
   for (size_t i = 0; i < rows.size(); ++i) {
     const RankedRow& row = rows[i];
     const BoardRow& b = in.league->boards[row.board];
     if (i) out += ',';
-    out += "{\"board\":";
+    Put(out, "{\"board\":");
     out += std::to_string(b.number);
     if (row.gangster >= 0) {
-      out += ",\"record\":";
+      Put(out, ",\"record\":");
       out += std::to_string(b.gangsters[static_cast<size_t>(row.gangster)].record);
     }
-    out += ",\"value\":";
+    Put(out, ",\"value\":");
     out += JsonNumber(row.value);
     out += '}';
   }
-  out += "]}\n";
+  Put(out, "]}\n");
   return out;
 }
 
 std::string BoardJson(const SiteInput& in, size_t i) {
   const BoardRow& b = in.league->boards[i];
   std::string out = "{";
+  out.reserve(b.gangsters.size() * 240 + 1024);
   JsonField(out, "schema", Json(kSchema));
   JsonBoardHead(out, b, in.files[i]);
-  out += "\"gangsters\":[";
+  Put(out, "\"gangsters\":[");
   for (size_t k = 0; k < b.gangsters.size(); ++k) {
     if (k) out += ',';
     JsonGangster(out, b.gangsters[k]);
   }
-  out += "]}\n";
+  Put(out, "]}\n");
   return out;
 }
 
 std::string HistoryJson(const SiteInput& in) {
   std::string out = "{";
   JsonField(out, "schema", Json(kSchema));
-  out += "\"rounds\":[";
+  Put(out, "\"rounds\":[");
   for (size_t r = 0; r < in.history.size(); ++r) {
     const HistoryRound& round = in.history[r];
     if (r) out += ',';
     out += '{';
     JsonField(out, "time", JsonTime(static_cast<std::time_t>(round.time)));
-    out += "\"leaders\":[";
+    Put(out, "\"leaders\":[");
     for (size_t i = 0; i < round.leaders.size(); ++i) {
       const HistoryLeader& l = round.leaders[i];
       if (i) out += ',';
@@ -538,7 +591,7 @@ std::string HistoryJson(const SiteInput& in) {
       JsonField(out, "board_name", Json(l.board_name), false);
       out += '}';
     }
-    out += "],\"boards\":[";
+    Put(out, "],\"boards\":[");
     for (size_t i = 0; i < round.boards.size(); ++i) {
       const HistoryBoard& b = round.boards[i];
       if (i) out += ',';
@@ -550,9 +603,9 @@ std::string HistoryJson(const SiteInput& in) {
       JsonField(out, "last_arrival", JsonTime(static_cast<std::time_t>(b.last_arrival)), false);
       out += '}';
     }
-    out += "]}";
+    Put(out, "]}");
   }
-  out += "]}\n";
+  Put(out, "]}\n");
   return out;
 }
 
