@@ -75,7 +75,8 @@ class OutboundRun : public IbbsBoard {
     if (!members) return out;
     Mkdir("unpacked");
     for (const auto& m : *members) {
-      std::system(("unzip -qo '" + P(rel) + "' '" + m.name + "' -d '" + P("unpacked") + "'").c_str());
+      EXPECT_EQ(std::system(("unzip -qo '" + P(rel) + "' '" + m.name + "' -d '" + P("unpacked") + "'").c_str()), 0)
+          << m.name;
       out[m.name] = Read("unpacked/" + m.name);
     }
     std::filesystem::remove_all(P("unpacked"));
