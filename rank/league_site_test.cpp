@@ -136,6 +136,10 @@ TEST_F(LeagueSite, TheHistoryKeepsTheLastRunsOnly) {
   for (int run = 0; run < static_cast<int>(kHistoryRounds) + 3; ++run) {
     clock.SetNow(1798864852 + run * 3600);
     ASSERT_EQ(Run({"--site", "www"}), 0);
+    if (run <= 1) {  // the page counts the runs it shows
+      const char* said = run == 0 ? "<p>The last run.</p>" : "<p>The last 2 runs, newest first.</p>";
+      EXPECT_NE(Read("www/history.html").find(said), std::string::npos) << run;
+    }
   }
   const std::vector<HistoryRound> rounds = ParseHistory(Read("ibhist.dat"));
   ASSERT_EQ(rounds.size(), kHistoryRounds);
