@@ -405,9 +405,21 @@ struct Ends {
   NetAddress dest, orig;
 };
 
-// What cannot be sent is not packed: the outgoing files stay.
+// Whether the outgoing directory holds a file that a packet would take.
+bool HoldsFileToSend(const Context& ctx, const std::string& dir) {
+  for (const std::string& path : ListPattern(ctx, PathPrefix(ctx, dir) + "*.*")) {
+    struct stat st;
+    if (Fs().Stat(path, &st, false) == 0 && S_ISREG(st.st_mode)) return true;
+  }
+  return false;
+}
+
+// What cannot be sent is not packed: the outgoing files stay. *why says
+// whether that is a failure: a board without a mailer that has nothing to
+// send has nothing to do.
 std::optional<Ends> CheckSendable(Context& ctx, const IbbsConfig& cfg, std::string_view name,
-                                  std::string_view receiver) {
+                                  std::string_view receiver, SendResult* why) {
+  *why = SendResult::kFailed;
   Console& con = ctx.con;
   const auto dest = ParseNetAddress(receiver);
   const auto orig = ParseNetAddress(cfg.OwnAddress);
@@ -425,6 +437,7 @@ std::optional<Ends> CheckSendable(Context& ctx, const IbbsConfig& cfg, std::stri
     return std::nullopt;
   }
   if (cfg.NetmailPath.empty() || IsNoPath(cfg.NetmailPath)) {
+    if (!HoldsFileToSend(ctx, cfg.OutfilesDir)) *why = SendResult::kNothing;
     Refuse(con, "No netmail path in IBBS.CFG: nothing sent.");
     return std::nullopt;
   }
@@ -654,7 +667,7 @@ Sent SendArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name, std
   WriteColorLn(con, "");
   WriteColorLn(con, "");
   Sent out;
-  const auto ends = CheckSendable(ctx, cfg, name, receiver);
+  const auto ends = CheckSendable(ctx, cfg, name, receiver, &out.result);
   if (!ends) return out;
   auto target = ChooseArchive(ctx, cfg, name, receiver, &out.result);
   if (!target) return out;

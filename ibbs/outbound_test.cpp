@@ -75,7 +75,8 @@ class OutboundRun : public IbbsBoard {
     if (!members) return out;
     Mkdir("unpacked");
     for (const auto& m : *members) {
-      std::system(("unzip -qo '" + P(rel) + "' '" + m.name + "' -d '" + P("unpacked") + "'").c_str());
+      EXPECT_EQ(std::system(("unzip -qo '" + P(rel) + "' '" + m.name + "' -d '" + P("unpacked") + "'").c_str()), 0)
+          << m.name;
       out[m.name] = Read("unpacked/" + m.name);
     }
     std::filesystem::remove_all(P("unpacked"));
@@ -720,6 +721,29 @@ TEST_F(OutboundRun, NothingToSendUsesNoName) {
   Write("outfiles/users1.dat", "U1 again");
   ASSERT_EQ(Run("HUB"), 0);
   EXPECT_EQ(Attaches("3.msg"), "B2.Z10");
+}
+
+// A board without a mailer (netmail None, as Enter at the first run's
+// questions leaves it) has nothing to do while nothing waits to go out:
+// OUT, FULL and HUB end with 0, as they do with a mailer. A file that waits
+// and cannot go ends the run with 70 and stays.
+TEST_F(OutboundRun, WithoutAMailerOnlyAFileToSendMakesAFailure) {
+  const std::string d = ctx.cwd;
+  Write("IBBS.CFG", "66:100/1\r\n66:100/0\r\nZuzazod & Ivivu\r\nNone\r\nNone\r\n" + d + "/infiles\r\n" + d +
+                        "/outfiles\r\n" + d + "/outzip\r\n" + d + "/inzip\r\n");
+  Write("ROUTE.CFG", "66:100/2;B2\r\n");
+  Write("dpath.dat", d + "/data\r\n");
+  Mkdir("outfiles/old");  // a subdirectory is never packed
+  for (const char* mode : {"OUT", "FULL", "HUB"}) {
+    EXPECT_EQ(Run(mode), 0) << mode << "\n" << Text();
+    EXPECT_NE(Text().find("No netmail path in IBBS.CFG: nothing sent."), std::string::npos) << mode;
+  }
+  Write("outfiles/users1.dat", "U1");
+  for (const char* mode : {"OUT", "FULL", "HUB"}) {
+    EXPECT_EQ(Run(mode), 70) << mode << "\n" << Text();
+    EXPECT_EQ(Read("outfiles/users1.dat"), "U1") << mode;
+  }
+  EXPECT_EQ(Names("outzip"), std::set<std::string>{});
 }
 
 // What else keeps a packet from going ends non-zero too: no ROUTE.CFG for

@@ -170,7 +170,18 @@ void WriteLeagueSite(Context& ctx, const std::string& target, const LeagueFacts&
   RemoveIfThere(ctx, work);  // left by a run that was killed
   RemoveIfThere(ctx, old);
   if (Fs().Mkdir(work, 0755) != 0) FailIo("create", work, errno);
-  BuildSite(in, ranked, [&](const std::string& name, const std::string& bytes) { WriteNew(work + "/" + name, bytes); });
+  try {
+    BuildSite(in, ranked, [&](const std::string& name, const std::string& bytes) { WriteNew(work + "/" + name, bytes); });
+  } catch (const ProgramExit&) {
+    // A site that cannot be written whole (a full disk, the file-size
+    // limit) leaves none of itself taking up the room; the old one stays.
+    try {
+      RemoveIfThere(ctx, work);
+    } catch (const ProgramExit&) {
+      // what is left goes with the next run's sweep above
+    }
+    throw;
+  }
   PutInPlace(ctx, work, target, old);
 }
 

@@ -3,6 +3,7 @@
 // run never leaves half-written, and directories that are no site refused.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <map>
 
@@ -136,6 +137,10 @@ TEST_F(LeagueSite, TheHistoryKeepsTheLastRunsOnly) {
   for (int run = 0; run < static_cast<int>(kHistoryRounds) + 3; ++run) {
     clock.SetNow(1798864852 + run * 3600);
     ASSERT_EQ(Run({"--site", "www"}), 0);
+    if (run <= 1) {  // the page counts the runs it shows
+      const char* said = run == 0 ? "<p>The last run.</p>" : "<p>The last 2 runs, newest first.</p>";
+      EXPECT_NE(Read("www/history.html").find(said), std::string::npos) << run;
+    }
   }
   const std::vector<HistoryRound> rounds = ParseHistory(Read("ibhist.dat"));
   ASSERT_EQ(rounds.size(), kHistoryRounds);
@@ -158,6 +163,31 @@ TEST_F(LeagueSite, ADirectoryThatIsNoSiteOfOursIsRefusedBeforeAnythingIsWritten)
   EXPECT_FALSE(Exists("data/ibfem.dat"));
   EXPECT_FALSE(Exists("ibhist.dat"));
   EXPECT_EQ(Read("notes/keep.txt"), "mine");
+}
+
+// A site that cannot be written whole (the disk fills at its last page)
+// ends the run with the error, the old site in place and no work
+// directory left to take up the room.
+TEST_F(LeagueSite, AFullDiskLeavesTheOldSiteAndNoWorkDirectory) {
+  League(0);
+  ASSERT_EQ(Run({"--site", "www"}), 0);
+  int writes = 0;
+  {
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    ASSERT_EQ(Run({"--site", "www"}), 0);
+    writes = fs.Count(FileSystem::Call::kWrite);
+  }
+  const auto old_site = SiteNow();
+  clock.SetNow(clock.Now() + 3600);
+  for (int error : {ENOSPC, EFBIG}) {
+    FaultFileSystem fs;
+    ScopedFileSystem use(fs);
+    fs.FailNth(FileSystem::Call::kWrite, writes, error);
+    EXPECT_EQ(Run({"--site", "www"}), error);
+    EXPECT_FALSE(Exists(".www.new")) << error;
+    EXPECT_EQ(SiteNow(), old_site) << error;
+  }
 }
 
 TEST_F(LeagueSite, AKillAtAnyCallLeavesTheOldSiteOrTheNewOneAndAWholeHistory) {

@@ -377,7 +377,10 @@ std::vector<BoardEvent> BoardEvents(const std::vector<HistoryRound>& rounds) {
 std::string HistoryPage(const SiteInput& in) {
   std::string out;
   Head(out, in, "History");
-  out += "<h1>History</h1>\n<p>The last " + std::to_string(in.history.size()) + " runs, newest first.</p>\n";
+  const size_t runs = in.history.size();
+  out += "<h1>History</h1>\n<p>" +
+         (runs == 1 ? std::string("The last run.") : "The last " + std::to_string(runs) + " runs, newest first.") +
+         "</p>\n";
   Put(out, "<h2>The boards</h2>\n");
   const std::vector<BoardEvent> events = BoardEvents(in.history);
   if (events.empty()) {
