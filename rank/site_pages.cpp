@@ -73,7 +73,7 @@ std::string TimeText(std::time_t t) {
   std::tm tm{};
   localtime_r(&t, &tm);
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M %Z", &tm);
   return buf;
 }
 
@@ -619,6 +619,7 @@ std::string StyleSheet() {
       "header nav { display: flex; flex-wrap: wrap; gap: 0.3em 0.8em; padding: 0.5em 0;"
       " border-bottom: 1px solid #ccc; }\n"
       "h1 { font-size: 1.6em; }\n"
+      "h1, td, dd { overflow-wrap: anywhere; }\n"
       ".wide { overflow-x: auto; }\n"
       "table { border-collapse: collapse; }\n"
       "th, td { padding: 0.2em 0.6em; border-bottom: 1px solid #ddd; text-align: left; }\n"
