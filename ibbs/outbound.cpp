@@ -26,6 +26,7 @@
 #include "inbound.h"
 #include "net_address.h"
 #include "net_message.h"
+#include "own_sent.h"
 #include "run_checks.h"
 
 namespace zep {
@@ -679,6 +680,9 @@ Sent SendArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name, std
   auto members = as_copied ? shared->members : MembersOf(ctx, *archive);
   out.result = SendResult::kFailed;
   if (!members) return out;
+  // What it holds of the board's own files is recorded before it goes: a
+  // relay of an earlier one is never taken back (own_sent.h).
+  RecordOwnSent(ctx, cfg, *members);
   // A waiting archive is sent by the message that waits.
   if (target->fresh() && !WriteAttachMessage(ctx, cfg, receiver, *ends, target->netmail, *archive)) return out;
   out.result = SendResult::kSent;
