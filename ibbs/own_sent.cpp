@@ -6,6 +6,7 @@
 
 #include "archivers.h"
 #include "console/text.h"
+#include "files/dir_listing.h"
 #include "files/dos_file.h"
 #include "files/dos_path.h"
 #include "files/file_ops.h"
@@ -91,12 +92,34 @@ bool OwnSentRecord::MayTake(const std::string& lower, const std::string& host_pa
   return now && now->size == it->second.first && now->crc == it->second.second;
 }
 
-void RecordOwnSent(const Context& ctx, const IbbsConfig& cfg, const std::vector<ArchiveMember>& members) {
-  const std::set<std::string> own = OwnFileNames(cfg.OwnAddress, SiteNodeNumbers(ctx));
-  if (own.empty()) return;
+namespace {
+
+void Record(const Context& ctx, const std::set<std::string>& own, const std::vector<ArchiveMember>& members) {
   OwnSentRecord record;
   record.Load(ctx);
   record.Sent(ctx, own, members);
+}
+
+}  // namespace
+
+void RecordOwnOutgoing(const Context& ctx, const IbbsConfig& cfg) {
+  const std::set<std::string> own = OwnFileNames(cfg.OwnAddress, SiteNodeNumbers(ctx));
+  if (own.empty()) return;
+  const std::string host = HostPath(ctx, cfg.OutfilesDir);
+  const std::string dir = TrimRightChar(FindEntry(host).value_or(host), '/');
+  std::vector<std::string> names;
+  if (!NamesIn(dir, &names)) return;
+  std::vector<ArchiveMember> files;
+  for (const std::string& name : names) {
+    if (own.count(FoldCase(name)) == 0) continue;
+    if (auto m = MemberForFile(dir + "/" + name, name)) files.push_back(std::move(*m));
+  }
+  Record(ctx, own, files);
+}
+
+void RecordOwnSent(const Context& ctx, const IbbsConfig& cfg, const std::vector<ArchiveMember>& members) {
+  const std::set<std::string> own = OwnFileNames(cfg.OwnAddress, SiteNodeNumbers(ctx));
+  if (!own.empty()) Record(ctx, own, members);
 }
 
 }  // namespace zep

@@ -10,17 +10,19 @@
 // one of what it sent last: a relay made before the board's newer packet
 // reached the hub holds the older file, stamped later.
 //
-// The rule: every packet OUT, FULL and HUB send records, before its message
-// is written, the size and CRC-32 (as pkzip stores it) of each of the
-// board's own files it holds, in ownsent.dat of the game directory (one
-// line per file: name, size, CRC-32 in hex), replaced whole and atomically
-// when that changes. The import takes a board's own file from a sender
+// The rule: OUT, FULL and HUB record the size and CRC-32 (as pkzip stores
+// it) of each of the board's own files they send, in ownsent.dat of the
+// game directory (one line per file: name, size, CRC-32 in hex), replaced
+// whole and atomically when that changes: from outfiles before the packer
+// runs (a waiting archive that a message attaches goes with what the
+// packer adds to it), and from what the archive holds before its message
+// is written. The import takes a board's own file from a sender
 // only when it is the one recorded, or when the record has none of that
 // name (a new board, or one restored without it); any other is skipped with
 // a line and removed from infiles: it is what the board sent before, and
-// the hub relays the newer one once it has it. A packet killed after the
-// record and before its message leaves its files in outfiles, and the next
-// run sends them again.
+// the hub relays the newer one once it has it. A record ahead of what was
+// sent (a run killed or failed after it) is harmless: the files it
+// describes stay in outfiles until a packet holds them.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +62,13 @@ class OwnSentRecord {
   std::map<std::string, std::pair<uint64_t, uint32_t>> last_;  // name -> size, CRC-32
 };
 
-// Records what a packet of this board holds (site.dat of the current
-// directory names the board's own files).
+// Records the board's own files that outfiles holds, before they are
+// packed: an archive a message already attaches goes with them as soon as
+// the packer adds them. site.dat of the current directory names the
+// board's own files.
+void RecordOwnOutgoing(const Context& ctx, const IbbsConfig& cfg);
+// Records what a packet of this board holds, once packed, before its
+// message is written.
 void RecordOwnSent(const Context& ctx, const IbbsConfig& cfg, const std::vector<ArchiveMember>& members);
 
 }  // namespace zep
