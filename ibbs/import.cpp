@@ -362,7 +362,7 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
   progress.Lift();
 }
 
-// The board's own file, brought by another board, is taken only when it is
+// The board's own file, brought by a sender, is taken only when it is
 // the one this board sent last (own_sent.h); any other goes, with a line.
 bool Import::SkipOwnRelay(Batch& b, const std::string& lower) {
   if (!b.sender || own_files_.count(lower) == 0) return false;
