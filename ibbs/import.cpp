@@ -10,7 +10,9 @@
 // into infiles/refused with a line naming the file, the sender and the rule;
 // so does a file packed earlier than the one of its name last taken from its
 // sender (packed_order.h). A board's files that come before the site.dat
-// that lists the board wait for it.
+// that lists the board wait for it. The board's own users<N>.dat and
+// ghetto<N>.dat, relayed by the hub, are taken only when they are the ones
+// it sent last (own_sent.h).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -36,6 +38,7 @@
 #include "ibbs_config.h"
 #include "inbound.h"
 #include "records/site_record.h"
+#include "own_sent.h"
 #include "packed_order.h"
 #include "sender.h"
 #include "zepup.h"
@@ -133,6 +136,7 @@ class Import {
       : ctx_(ctx), con_(ctx.con), run_(run) {
     // A hub sends to itself: it takes no board's site.dat, upgrades or packs.
     if (cfg != nullptr) hub_ = HubOf(*cfg);
+    if (cfg != nullptr) own_address_ = cfg->OwnAddress;
   }
 
   // False when a file that was to be taken could not be put in place.
@@ -146,6 +150,7 @@ class Import {
   // Whether the batch may bring what only the hub sends.
   bool FromHub(const Batch& b) const { return MayBringHubFiles(b.sender, hub_); }
   bool Taken(const Batch& b) const { return b.sender || run_ == ImportRun::kSysop; }
+  bool SkipOwnRelay(Batch& b, const std::string& lower);
 
   void ListBatches();
   void RefuseOlder(Batch& b);
@@ -165,7 +170,10 @@ class Import {
   Console& con_;
   ImportRun run_;
   std::optional<std::string> hub_;
+  std::string own_address_;
   TakenRecord taken_;
+  OwnSentRecord own_sent_;
+  std::set<std::string> own_files_;  // this board's users<N>.dat and ghetto<N>.dat
   std::string import_dir_, data_dir_;
   std::vector<Batch> batches_;
   size_t taken_unrecorded_ = 0;
@@ -340,6 +348,7 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
         Refuse(b, name, name + " comes only from board " + n + " of site.dat or from the hub");
         continue;
       }
+      if (SkipOwnRelay(b, name)) continue;
       if (!b.sender) ++taken_unrecorded_;
       WriteColorLn(con, line + rec.BbsName());
       const bool copied = CopyWithAttributes(ctx_, import_dir + name, data_dir + name) == 0;
@@ -351,6 +360,19 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
     progress.Step();
   }
   progress.Lift();
+}
+
+// The board's own file, brought by a sender, is taken only when it is
+// the one this board sent last (own_sent.h); any other goes, with a line.
+bool Import::SkipOwnRelay(Batch& b, const std::string& lower) {
+  if (!b.sender || own_files_.count(lower) == 0) return false;
+  const std::string name = b.files.at(lower);
+  if (own_sent_.MayTake(lower, b.dir + name)) return false;
+  WriteColorLn(con_, "`6Skipped " + name + SenderText(b) + ": it is not the " + lower +
+                         " this board sent last; that one comes later.");
+  DeleteIfExists(ctx_, b.dir + name);
+  b.files.erase(lower);
+  return true;
 }
 
 void Import::ImportUpgrades(Batch& b) {
@@ -508,6 +530,10 @@ bool Import::Run() {
   } else {
     return AllPlaced();  // without site.dat nothing can be judged: everything stays
   }
+  std::vector<std::string> node_numbers;
+  for (const SiteRecord& rec : sites) node_numbers.push_back(rec.NodeNumber());
+  own_files_ = OwnFileNames(own_address_, node_numbers);
+  if (!own_files_.empty()) own_sent_.Load(ctx_);
   for (Batch& b : batches_) {
     if (Taken(b)) ImportBoardFiles(b, sites);
   }

@@ -417,6 +417,60 @@ TEST_F(Roles, FilesOfABoardNotYetInSiteDatWaitForIt) {
   EXPECT_EQ(Read("infiles/refused/66-100-2_users3.dat"), "forged U3");
 }
 
+// The hub relays the board's own files back to it; one that is not what the
+// board sent last (ownsent.dat: name, size, CRC-32) is what it sent before,
+// and goes without a line in refused. Other boards' files, and the board's
+// own files of which nothing is recorded, are taken as always.
+TEST_F(Roles, TheBoardsOwnFileIsTakenBackOnlyAsItWasSentLast) {
+  const std::string v2_sent = "users1.dat 5 f7b9e172\r\n";  // "U1 v2"
+  struct Case {
+    const char* what;
+    const char* own_site;  // board 1's address in site.dat
+    std::string record;    // ownsent.dat, or none
+    const char* relayed;   // the users1.dat that comes
+    bool from_hub;         // else in infiles itself, taken by the sysop's LIN
+    bool taken;
+  } cases[] = {
+      {"nothing recorded", "66:100/1", "", "U1 v1", true, true},
+      {"the one sent last", "66:100/1", v2_sent, "U1 v2", true, true},
+      {"an earlier one, same size", "66:100/1", v2_sent, "U1 v1", true, false},
+      {"the same CRC, another size", "66:100/1", "users1.dat 6 f7b9e172\r\n", "U1 v2", true, false},
+      {"site.dat names the board with .0", "66:100/1.0", v2_sent, "U1 v1", true, false},
+      {"an upper-case record line", "66:100/1", "USERS1.DAT 5 F7B9E172\r\n", "U1 v1", true, false},
+      {"a record line that is none", "66:100/1", "users1.dat 5 nocrc\r\n", "U1 v1", true, true},
+      {"put into infiles by the sysop", "66:100/1", v2_sent, "U1 v1", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(P("infiles"));
+    Mkdir("infiles");
+    std::filesystem::remove(P("ownsent.dat"));
+    std::filesystem::remove(P("data/ghetto1.dat"));
+    std::filesystem::remove(P("data/users2.dat"));
+    Write("data/users1.dat", "old U1");
+    Sites({"66:100/0", c.own_site, "66:100/2"});
+    if (!c.record.empty()) Write("ownsent.dat", c.record);
+    const std::map<std::string, std::string> files = {{"users1.dat", c.relayed}, {"ghetto1.dat", "G1"}, {"users2.dat", "U2"}};
+    if (c.from_hub) {
+      Sent("66:100/0", files);
+    } else {
+      for (const auto& [name, data] : files) Write("infiles/" + name, data);
+    }
+    TestConsole run_con;
+    Context run = Other(run_con);
+    EXPECT_TRUE(ImportLeagueData(run, &cfg, c.from_hub ? ImportRun::kMail : ImportRun::kSysop));
+    EXPECT_EQ(Read("data/users1.dat"), c.taken ? c.relayed : "old U1");
+    EXPECT_EQ(Read("data/ghetto1.dat"), "G1");
+    EXPECT_EQ(Read("data/users2.dat"), "U2");
+    EXPECT_EQ(Names("infiles"), std::set<std::string>{}) << run_con.AllText();
+    EXPECT_EQ(Shown(run_con, "Skipped users1.dat from 66:100/0: it is not the users1.dat this board sent last; "
+                             "that one comes later."),
+              !c.taken)
+        << run_con.AllText();
+    EXPECT_EQ(Exists("ownsent.dat") ? Read("ownsent.dat") : "", c.record);  // the import never writes it
+  }
+}
+
 // A pack's file name is judged as the copy reads it: a name that a DOS path
 // reads as a path step, a drive or ".." never puts a file anywhere.
 TEST_F(Roles, APacksFileNamesAreNeverPathSteps) {

@@ -26,6 +26,7 @@
 #include "inbound.h"
 #include "net_address.h"
 #include "net_message.h"
+#include "own_sent.h"
 #include "run_checks.h"
 
 namespace zep {
@@ -675,6 +676,9 @@ Sent SendArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name, std
   WriteColorLn(con, "");
   WriteColorLn(con, "");
 
+  // The board's own files are recorded as sent before the packer may add
+  // them to an archive that a message already attaches (own_sent.h).
+  RecordOwnOutgoing(ctx, cfg);
   // The copy of the run's one pack that this route's archive is, while its
   // name still shows that file.
   std::optional<FileId> copy;
@@ -692,6 +696,8 @@ Sent SendArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name, std
   auto members = as_copied ? shared->members : MembersOf(ctx, *archive);
   out.result = SendResult::kFailed;
   if (!members) return out;
+  // What it holds of the board's own files, as packed, before it goes.
+  RecordOwnSent(ctx, cfg, *members);
   // A waiting archive is sent by the message that waits.
   if (target->fresh() && !WriteAttachMessage(ctx, cfg, receiver, *ends, target->netmail, *archive)) return out;
   out.result = SendResult::kSent;

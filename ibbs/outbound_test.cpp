@@ -256,14 +256,25 @@ TEST_F(OutboundRun, AKillAtAnyPointLosesNoOutgoingFile) {
   // be sent: each outgoing file is in outfiles or in an archive that a
   // message of ours attaches, and the next run sends it all with one
   // message.
+  // The record of the board's own files it sent (ownsent.dat) is whole at
+  // every kill, and holds what any message of ours sends.
   const std::map<std::string, std::string> files = {
       {"users1.dat", std::string(30000, 'u')}, {"ghetto1.dat", std::string(20000, 'g')}, {"site.dat", "S"}};
+  Sites({"66:100/0", "66:100/1"});
+  auto line = [](const std::string& name, const std::string& data) {
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08lx", crc32(0L, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+    return name + " " + std::to_string(data.size()) + " " + crc + "\r\n";
+  };
+  const std::string sent_now = line("ghetto1.dat", files.at("ghetto1.dat")) + line("users1.dat", files.at("users1.dat"));
   for (const bool waiting : {false, true}) {
+    const std::string sent_before = waiting ? line("users1.dat", "older U1") : "";
     auto prepare = [&] {
       for (const char* d : {"outfiles", "outzip", "net"}) {
         std::filesystem::remove_all(P(d));
         Mkdir(d);
       }
+      std::filesystem::remove(P("ownsent.dat"));
       if (waiting) {
         Write("outfiles/users1.dat", "older U1");
         Write("outfiles/old.dat", "O");
@@ -304,6 +315,19 @@ TEST_F(OutboundRun, AKillAtAnyPointLosesNoOutgoingFile) {
         EXPECT_TRUE(kept || pending[name] == data) << (waiting ? "waiting, " : "") << "kill at " << k << ": " << name;
       }
       EXPECT_LE(Names("net").size(), 1u) << k;
+      const std::string record = Exists("ownsent.dat") ? Read("ownsent.dat") : "";
+      EXPECT_TRUE(record == sent_before || record == sent_now) << "kill at " << k << ": " << record;
+      std::string of_pending;
+      for (const char* name : {"ghetto1.dat", "users1.dat"}) {
+        if (pending.count(name)) of_pending += line(name, pending[name]);
+      }
+      // Ahead of what a message sends only while the newer files wait in
+      // outfiles.
+      const bool newer_wait = Exists("outfiles/users1.dat") && Read("outfiles/users1.dat") == files.at("users1.dat") &&
+                              Exists("outfiles/ghetto1.dat") && Read("outfiles/ghetto1.dat") == files.at("ghetto1.dat");
+      if (!pending.empty()) {
+        EXPECT_TRUE(record == of_pending || (record == sent_now && newer_wait)) << "kill at " << k << ": " << record;
+      }
 
       // An archive the kill left without a message is not sent again: the
       // next run's packet has a name of its own.
@@ -313,6 +337,7 @@ TEST_F(OutboundRun, AKillAtAnyPointLosesNoOutgoingFile) {
       ASSERT_EQ(messages.size(), 1u) << k;
       EXPECT_EQ(Holds("outzip/" + Attaches(*messages.begin())), all) << k;
       EXPECT_EQ(Names("outfiles"), std::set<std::string>{}) << k;
+      EXPECT_EQ(Read("ownsent.dat"), sent_now) << k;
     }
   }
 }
@@ -488,6 +513,7 @@ TEST_F(OutboundRun, AKillAtAnyPointOfHubLosesNoOutgoingFile) {
         std::filesystem::remove_all(P(d));
         Mkdir(d);
       }
+      std::filesystem::remove(P("ownsent.dat"));
       if (waiting) {
         Write("ROUTE.CFG", "66:100/4;B4\r\n");
         Write("outfiles/old.dat", "O");
