@@ -555,8 +555,6 @@ TEST(League, MessagesDeliveredLateOrTwiceNeverTakeABoardBackToOlderFiles) { Mixe
 // with the member's older files, packed at the hub's time, later than the
 // member's game wrote its newer ones. The member keeps its own newer files.
 TEST(League, AMembersOwnFilesDoNotComeBackOlderFromTheHub) {
-  GTEST_SKIP() << "open: the hub relays a member's own older file, stamped by the hub's copy, and the "
-                  "member takes it over its newer one";
   TempDir league_dir("zep-league");
   const fs::path root = league_dir.Path();
   std::vector<std::unique_ptr<Board>> boards;
