@@ -181,12 +181,17 @@ inline std::string RunPlayerTool(MemDir& dir, TestConsole& con, ProcessRunner& p
 // (report: the one-line report the run ended with, empty for a normal
 // end); true when the run was one of those. Without a player file nothing
 // changes and the screen shows nothing, or the message given; with case
-// twins the run ends with an error and nothing changes. Any other run that
+// twins the run ends with an error and nothing changes. (The pack and the
+// upgrade end with exit code 0 and one line on standard error then.) Any other run that
 // ended with a report fails.
 inline bool CheckNoPlayerFile(const UsersInput& in, const std::string& report, const Files& before, const Files& after,
                               const TestConsole& con, std::string_view message = {}) {
   if (in.flags & kNoUsers) {
-    Expect(report.empty(), "no player file: no error");
+    // No error: a normal end, or the pack's and the upgrade's one line
+    // (exit code 0) that there are no players yet.
+    const bool quiet_end = report.empty() || (report.ends_with(": no data/users.dat yet (no players): nothing to do.") &&
+                                              report.find('\n') == std::string::npos);
+    Expect(quiet_end, "no player file: no error");
     ExpectFiles(after, before, "no player file: nothing changes");
     if (message.empty()) {
       ExpectEq(con.AllText(), "", "no player file: nothing shown");
