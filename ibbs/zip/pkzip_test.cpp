@@ -231,7 +231,8 @@ TEST_F(PkzipTest, AKillAtAnyCallOfAnUpdateLeavesTheOldOrTheNewArchiveWhole) {
             const std::string now = Read("661001.ZIP");
             EXPECT_TRUE(now == before || now == after) << k;
             for (const auto& name : Names()) {
-              if (name != "661001.ZIP" && name != "out") std::filesystem::remove(P(name));  // the work file a kill leaves
+              // The work file a kill leaves.
+              if (name != "661001.ZIP" && name != "out") std::filesystem::remove(P(name));
             }
           },
   });
