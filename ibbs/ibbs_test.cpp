@@ -455,45 +455,43 @@ TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {
     for (const auto& [name, data] : sent) Write("infiles/" + name, data);
     Write("data/users1.dat", "old U1");
   };
-  prepare();
-  int calls = 0;
-  {
-    FaultFileSystem count;
-    ScopedFileSystem use(count);
-    ImportLeagueData(ctx);
-    calls = count.ChangingCalls();
-  }
-  ASSERT_GT(calls, 12);
-  for (int k = 1; k <= calls; ++k) {
-    prepare();
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      fs.CrashAt(k);
-      TestConsole dying;
-      Context run = Other(dying);
-      ExitCode([&] { ImportLeagueData(run); });
-    }
-    // Killed at call k: each league file in data is the old one or the new
-    // one whole; what is not in place is still in infiles.
-    for (const auto& [name, data] : sent) {
-      const bool in_place = Exists("data/" + name) && Read("data/" + name) == data;
-      if (!in_place) {
-        EXPECT_EQ(Read("infiles/" + name), data) << k << " " << name;
-        if (Exists("data/" + name)) {
-          EXPECT_EQ(Read("data/" + name), "old U1") << k << " " << name;
-        }
-      }
-    }
-    EXPECT_EQ(Read("site.dat"), sites) << k;
-    // The next run brings everything in and leaves no work file.
-    TestConsole next;
-    Context run = Other(next);
-    ImportLeagueData(run);
-    for (const auto& [name, data] : sent) EXPECT_EQ(Read("data/" + name), data) << k << " " << name;
-    EXPECT_EQ(Names("data").size(), sent.size()) << k;
-    EXPECT_EQ(Names("infiles"), std::set<std::string>{}) << k;
-  }
+  int code = 0;
+  CrashAtEveryCall({
+      .prepare = prepare,
+      .run =
+          [&] {
+            TestConsole dying;
+            Context run = Other(dying);
+            code = ExitCode([&] { ImportLeagueData(run); });
+          },
+      .whole =
+          [&](FaultFileSystem& count) {
+            EXPECT_EQ(code, -1);  // the whole run returns
+            ASSERT_GT(count.ChangingCalls(), 12);
+          },
+      .check =
+          [&](int k, FaultFileSystem&) {
+            // Killed at call k: each league file in data is the old one or the new
+            // one whole; what is not in place is still in infiles.
+            for (const auto& [name, data] : sent) {
+              const bool in_place = Exists("data/" + name) && Read("data/" + name) == data;
+              if (!in_place) {
+                EXPECT_EQ(Read("infiles/" + name), data) << k << " " << name;
+                if (Exists("data/" + name)) {
+                  EXPECT_EQ(Read("data/" + name), "old U1") << k << " " << name;
+                }
+              }
+            }
+            EXPECT_EQ(Read("site.dat"), sites) << k;
+            // The next run brings everything in and leaves no work file.
+            TestConsole next;
+            Context run = Other(next);
+            ImportLeagueData(run);
+            for (const auto& [name, data] : sent) EXPECT_EQ(Read("data/" + name), data) << k << " " << name;
+            EXPECT_EQ(Names("data").size(), sent.size()) << k;
+            EXPECT_EQ(Names("infiles"), std::set<std::string>{}) << k;
+          },
+  });
 }
 
 // --- Outbound --------------------------------------------------------------

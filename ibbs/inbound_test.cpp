@@ -908,35 +908,32 @@ TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
     GameMessage("2.msg", "66:100/2", "661002.Z0A");
     GameMessage("3.msg", "66:100/2", "661002.Z6A");
   };
-  prepare();
-  int calls = 0;
-  {
-    FaultFileSystem count;
-    ScopedFileSystem use(count);
-    EXPECT_EQ(In(), 0);
-    calls = count.ChangingCalls();
-  }
-  HoldsSunday();
-  ASSERT_GT(calls, 10);
-  for (int k = 1; k <= calls; ++k) {
-    prepare();
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      fs.CrashAt(k);
-      TestConsole dying;
-      Context run = Other(dying);
-      run.args = {"IN"};
-      ExitCode([&] { Zepibbs(run); });
-    }
-    for (const char* name : {"users2.dat", "ghetto2.dat"}) {
-      if (Exists(std::string("data/") + name)) {
-        EXPECT_EQ(Read(std::string("data/") + name).rfind("Saturday", 0), std::string::npos) << k << " " << name;
-      }
-    }
-    EXPECT_EQ(In(), 0) << k;
-    HoldsSunday();
-  }
+  int code = -1;
+  CrashAtEveryCall({
+      .prepare = prepare,
+      .run =
+          [&] {
+            code = -1;
+            code = In();
+          },
+      .whole =
+          [&](FaultFileSystem& count) {
+            EXPECT_EQ(code, 0);
+            HoldsSunday();
+            ASSERT_GT(count.ChangingCalls(), 10);
+          },
+      .check =
+          [&](int k, FaultFileSystem&) {
+            for (const char* name : {"users2.dat", "ghetto2.dat"}) {
+              if (Exists(std::string("data/") + name)) {
+                EXPECT_EQ(Read(std::string("data/") + name).rfind("Saturday", 0), std::string::npos)
+                    << k << " " << name;
+              }
+            }
+            EXPECT_EQ(In(), 0) << k;
+            HoldsSunday();
+          },
+  });
 }
 
 }  // namespace

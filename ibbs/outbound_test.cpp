@@ -286,59 +286,61 @@ TEST_F(OutboundRun, AKillAtAnyPointLosesNoOutgoingFile) {
     };
     std::map<std::string, std::string> all = files;
     if (waiting) all["old.dat"] = "O";
-    prepare();
-    int calls = 0;
-    {
-      FaultFileSystem count;
-      ScopedFileSystem use(count);
-      TestConsole counted;
-      ASSERT_EQ(Run("OUT", counted), 0);
-      calls = count.ChangingCalls();
-    }
-    ASSERT_GT(calls, 5);
-    for (int k = 1; k <= calls; ++k) {
-      prepare();
-      {
-        FaultFileSystem fs;
-        ScopedFileSystem use(fs);
-        fs.CrashAt(k);
-        TestConsole dying;
-        ExitCode([&] { Run("OUT", dying); });
-      }
-      // The archive counts when a message that is not marked Sent attaches it.
-      std::map<std::string, std::string> pending;
-      for (const std::string& msg : Names("net")) {
-        if (msg.size() > 4 && msg.substr(msg.size() - 4) == ".msg") pending = Holds("outzip/" + Attaches(msg));
-      }
-      for (const auto& [name, data] : all) {
-        const bool kept = Exists("outfiles/" + name) && Read("outfiles/" + name) == data;
-        EXPECT_TRUE(kept || pending[name] == data) << (waiting ? "waiting, " : "") << "kill at " << k << ": " << name;
-      }
-      EXPECT_LE(Names("net").size(), 1u) << k;
-      const std::string record = Exists("ownsent.dat") ? Read("ownsent.dat") : "";
-      EXPECT_TRUE(record == sent_before || record == sent_now) << "kill at " << k << ": " << record;
-      std::string of_pending;
-      for (const char* name : {"ghetto1.dat", "users1.dat"}) {
-        if (pending.count(name)) of_pending += line(name, pending[name]);
-      }
-      // Ahead of what a message sends only while the newer files wait in
-      // outfiles.
-      const bool newer_wait = Exists("outfiles/users1.dat") && Read("outfiles/users1.dat") == files.at("users1.dat") &&
-                              Exists("outfiles/ghetto1.dat") && Read("outfiles/ghetto1.dat") == files.at("ghetto1.dat");
-      if (!pending.empty()) {
-        EXPECT_TRUE(record == of_pending || (record == sent_now && newer_wait)) << "kill at " << k << ": " << record;
-      }
+    int code = -1;
+    CrashAtEveryCall({
+        .prepare = prepare,
+        .run =
+            [&] {
+              code = -1;
+              TestConsole dying;
+              code = Run("OUT", dying);
+            },
+        .whole =
+            [&](FaultFileSystem& count) {
+              ASSERT_EQ(code, 0);
+              ASSERT_GT(count.ChangingCalls(), 5);
+            },
+        .check =
+            [&](int k, FaultFileSystem&) {
+              // The archive counts when a message that is not marked Sent attaches it.
+              std::map<std::string, std::string> pending;
+              for (const std::string& msg : Names("net")) {
+                if (msg.size() > 4 && msg.substr(msg.size() - 4) == ".msg") pending = Holds("outzip/" + Attaches(msg));
+              }
+              for (const auto& [name, data] : all) {
+                const bool kept = Exists("outfiles/" + name) && Read("outfiles/" + name) == data;
+                EXPECT_TRUE(kept || pending[name] == data)
+                    << (waiting ? "waiting, " : "") << "kill at " << k << ": " << name;
+              }
+              EXPECT_LE(Names("net").size(), 1u) << k;
+              const std::string record = Exists("ownsent.dat") ? Read("ownsent.dat") : "";
+              EXPECT_TRUE(record == sent_before || record == sent_now) << "kill at " << k << ": " << record;
+              std::string of_pending;
+              for (const char* name : {"ghetto1.dat", "users1.dat"}) {
+                if (pending.count(name)) of_pending += line(name, pending[name]);
+              }
+              // Ahead of what a message sends only while the newer files
+              // wait in outfiles.
+              const bool newer_wait = Exists("outfiles/users1.dat") &&
+                                      Read("outfiles/users1.dat") == files.at("users1.dat") &&
+                                      Exists("outfiles/ghetto1.dat") &&
+                                      Read("outfiles/ghetto1.dat") == files.at("ghetto1.dat");
+              if (!pending.empty()) {
+                EXPECT_TRUE(record == of_pending || (record == sent_now && newer_wait))
+                    << "kill at " << k << ": " << record;
+              }
 
-      // An archive the kill left without a message is not sent again: the
-      // next run's packet has a name of its own.
-      TestConsole next;
-      ASSERT_EQ(Run("OUT", next), 0) << k;
-      const std::set<std::string> messages = Names("net");
-      ASSERT_EQ(messages.size(), 1u) << k;
-      EXPECT_EQ(Holds("outzip/" + Attaches(*messages.begin())), all) << k;
-      EXPECT_EQ(Names("outfiles"), std::set<std::string>{}) << k;
-      EXPECT_EQ(Read("ownsent.dat"), sent_now) << k;
-    }
+              // An archive the kill left without a message is not sent again: the
+              // next run's packet has a name of its own.
+              TestConsole next;
+              ASSERT_EQ(Run("OUT", next), 0) << k;
+              const std::set<std::string> messages = Names("net");
+              ASSERT_EQ(messages.size(), 1u) << k;
+              EXPECT_EQ(Holds("outzip/" + Attaches(*messages.begin())), all) << k;
+              EXPECT_EQ(Names("outfiles"), std::set<std::string>{}) << k;
+              EXPECT_EQ(Read("ownsent.dat"), sent_now) << k;
+            },
+    });
   }
 }
 
@@ -543,61 +545,60 @@ TEST_F(OutboundRun, AKillAtAnyPointOfHubLosesNoOutgoingFile) {
       }
       return out;
     };
-    prepare();
-    int calls = 0;
+    int code = -1;
     std::string counted_text;
-    {
-      FaultFileSystem count;
-      ScopedFileSystem use(count);
-      TestConsole counted;
-      ASSERT_EQ(Run("HUB", counted), 0);
-      calls = count.ChangingCalls();
-      counted_text = counted.AllText();
-    }
-    ASSERT_GT(calls, 10) << counted_text << packs.size();
-    for (int k = 1; k <= calls; ++k) {
-      prepare();
-      {
-        FaultFileSystem fs;
-        ScopedFileSystem use(fs);
-        fs.CrashAt(k);
-        TestConsole dying;
-        ExitCode([&] { Run("HUB", dying); });
-      }
-      const auto sent = waiting_archives();
-      for (const auto& [name, data] : all) {
-        const bool kept = Exists("outfiles/" + name) && Read("outfiles/" + name) == data;
-        for (const std::string& base : bases) {
-          // old.dat went to B4 only, and stays until the others have it.
-          if (name == "old.dat" && base != "B4") continue;
-          const auto in = sent.find(base);
-          EXPECT_TRUE(kept || (in != sent.end() && in->second.count(name) && in->second.at(name) == data))
-              << (waiting ? "waiting, " : "") << "kill at " << k << ": " << name << " for " << base;
-        }
-      }
-      EXPECT_LE(Messages().size(), 3u) << k;
+    CrashAtEveryCall({
+        .prepare = prepare,
+        .run =
+            [&] {
+              code = -1;
+              TestConsole dying;
+              code = Run("HUB", dying);
+              counted_text = dying.AllText();
+            },
+        .whole =
+            [&](FaultFileSystem& count) {
+              ASSERT_EQ(code, 0);
+              ASSERT_GT(count.ChangingCalls(), 10) << counted_text << packs.size();
+            },
+        .check =
+            [&](int k, FaultFileSystem&) {
+              const auto sent = waiting_archives();
+              for (const auto& [name, data] : all) {
+                const bool kept = Exists("outfiles/" + name) && Read("outfiles/" + name) == data;
+                for (const std::string& base : bases) {
+                  // old.dat went to B4 only, and stays until the others have it.
+                  if (name == "old.dat" && base != "B4") continue;
+                  const auto in = sent.find(base);
+                  EXPECT_TRUE(kept || (in != sent.end() && in->second.count(name) && in->second.at(name) == data))
+                      << (waiting ? "waiting, " : "") << "kill at " << k << ": " << name << " for " << base;
+                }
+              }
+              EXPECT_LE(Messages().size(), 3u) << k;
 
-      // The next run sends what is left; every route's waiting archive then
-      // holds every file, outfiles is empty and no work file is left.
-      TestConsole next;
-      ASSERT_EQ(Run("HUB", next), 0) << k;
-      const auto now = waiting_archives();
-      for (const std::string& base : bases) {
-        auto want = files;
-        if (base == "B4" && waiting) want = all;
-        ASSERT_EQ(now.count(base), 1u) << k << " " << base;
-        for (const auto& [name, data] : want) {
-          EXPECT_EQ(now.at(base).count(name) ? now.at(base).at(name) : "", data) << k << " " << base << " " << name;
-        }
-      }
-      EXPECT_EQ(Messages().size(), 3u) << k;
-      std::set<std::string> left = Names("outfiles");
-      left.erase("old.dat");  // held by B4's archive alone when the kill came before the others had it
-      EXPECT_EQ(left, std::set<std::string>{}) << k;
-      for (const std::string& n : Names("outzip")) {
-        EXPECT_TRUE(n == "sent" || (n.size() == 6 && n[2] == '.')) << k << ": " << n;
-      }
-    }
+              // The next run sends what is left; every route's waiting archive then
+              // holds every file, outfiles is empty and no work file is left.
+              TestConsole next;
+              ASSERT_EQ(Run("HUB", next), 0) << k;
+              const auto now = waiting_archives();
+              for (const std::string& base : bases) {
+                auto want = files;
+                if (base == "B4" && waiting) want = all;
+                ASSERT_EQ(now.count(base), 1u) << k << " " << base;
+                for (const auto& [name, data] : want) {
+                  EXPECT_EQ(now.at(base).count(name) ? now.at(base).at(name) : "", data)
+                      << k << " " << base << " " << name;
+                }
+              }
+              EXPECT_EQ(Messages().size(), 3u) << k;
+              std::set<std::string> left = Names("outfiles");
+              left.erase("old.dat");  // held by B4's archive alone when the kill came before the others had it
+              EXPECT_EQ(left, std::set<std::string>{}) << k;
+              for (const std::string& n : Names("outzip")) {
+                EXPECT_TRUE(n == "sent" || (n.size() == 6 && n[2] == '.')) << k << ": " << n;
+              }
+            },
+    });
   }
 }
 

@@ -202,39 +202,39 @@ TEST_F(LeagueSite, AKillAtAnyCallLeavesTheOldSiteOrTheNewOneAndAWholeHistory) {
                           P("www"));
   };
   std::filesystem::copy(P("www"), temp_dir.Path() + "-old");
-  League(1);
   clock.SetNow(clock.Now() + 3600);
-  int calls = 0;
-  {
-    FaultFileSystem fs;
-    ScopedFileSystem use(fs);
-    ASSERT_EQ(Run({"--site", "www"}), 0);
-    calls = fs.ChangingCalls();
-  }
-  const auto new_site = SiteNow();
-  const std::string new_history = Read("ibhist.dat");
-  ASSERT_NE(new_site, old_site);
-  for (int n = 1; n <= calls; ++n) {
-    reset();
-    Write("ibhist.dat", old_history);
-    std::filesystem::remove_all(P(".www.new"));
-    std::filesystem::remove_all(P(".www.old"));
-    League(1);
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      fs.CrashAt(n);
-      Run({"--site", "www"});
-    }
-    const auto left = SiteNow();
-    EXPECT_TRUE(left == old_site || left == new_site) << "killed at call " << n;
-    const std::string history = Read("ibhist.dat");
-    EXPECT_TRUE(history == old_history || history == new_history) << "killed at call " << n;
-    // The next run finishes and puts the new site in place.
-    ASSERT_EQ(Run({"--site", "www"}), 0) << "after a kill at call " << n;
-    EXPECT_FALSE(Exists(".www.new"));
-    EXPECT_FALSE(Exists(".www.old"));
-  }
+  int code = -1;
+  std::map<std::string, std::string> new_site;
+  std::string new_history;
+  CrashAtEveryCall({
+      .prepare =
+          [&] {
+            reset();
+            Write("ibhist.dat", old_history);
+            std::filesystem::remove_all(P(".www.new"));
+            std::filesystem::remove_all(P(".www.old"));
+            League(1);
+          },
+      .run = [&] { code = Run({"--site", "www"}); },
+      .whole =
+          [&](FaultFileSystem&) {
+            ASSERT_EQ(code, 0);
+            new_site = SiteNow();
+            new_history = Read("ibhist.dat");
+            ASSERT_NE(new_site, old_site);
+          },
+      .check =
+          [&](int n, FaultFileSystem&) {
+            const auto left = SiteNow();
+            EXPECT_TRUE(left == old_site || left == new_site) << "killed at call " << n;
+            const std::string history = Read("ibhist.dat");
+            EXPECT_TRUE(history == old_history || history == new_history) << "killed at call " << n;
+            // The next run finishes and puts the new site in place.
+            ASSERT_EQ(Run({"--site", "www"}), 0) << "after a kill at call " << n;
+            EXPECT_FALSE(Exists(".www.new"));
+            EXPECT_FALSE(Exists(".www.old"));
+          },
+  });
   std::filesystem::remove_all(temp_dir.Path() + "-old");
 }
 

@@ -209,31 +209,33 @@ TEST_F(PkzipTest, AKillAtAnyCallOfAnUpdateLeavesTheOldOrTheNewArchiveWhole) {
   const std::string before = Read("661001.ZIP");
   Write("out/a.dat", std::string(6000, 'A'));
   Write("out/b.dat", std::string(7000, 'b'));
-  int calls = 0;
-  {
-    FaultFileSystem count;
-    ScopedFileSystem use(count);
-    ASSERT_EQ(Zip({"-U", "-EX", "661001", "out/*.*"}), 0);
-    calls = count.ChangingCalls();
-  }
-  const std::string after = Read("661001.ZIP");
-  ASSERT_GT(calls, 3);
-  for (int k = 1; k <= calls; ++k) {
-    Write("661001.ZIP", before);
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      fs.CrashAt(k);
-      TestConsole dying;
-      Context run{.con = dying, .clock = clock, .cwd = ctx.cwd, .args = {"-U", "-EX", "661001", "out/*.*"}};
-      Pkzip(run);
-    }
-    const std::string now = Read("661001.ZIP");
-    EXPECT_TRUE(now == before || now == after) << k;
-    for (const auto& name : Names()) {
-      if (name != "661001.ZIP" && name != "out") std::filesystem::remove(P(name));  // the work file a kill leaves
-    }
-  }
+  int code = -1;
+  std::string after;
+  CrashAtEveryCall({
+      .prepare = [&] { Write("661001.ZIP", before); },
+      .run =
+          [&] {
+            code = -1;
+            TestConsole dying;
+            Context run{.con = dying, .clock = clock, .cwd = ctx.cwd, .args = {"-U", "-EX", "661001", "out/*.*"}};
+            code = Pkzip(run);
+          },
+      .whole =
+          [&](FaultFileSystem& count) {
+            ASSERT_EQ(code, 0);
+            after = Read("661001.ZIP");
+            ASSERT_GT(count.ChangingCalls(), 3);
+          },
+      .check =
+          [&](int k, FaultFileSystem&) {
+            const std::string now = Read("661001.ZIP");
+            EXPECT_TRUE(now == before || now == after) << k;
+            for (const auto& name : Names()) {
+              // The work file a kill leaves.
+              if (name != "661001.ZIP" && name != "out") std::filesystem::remove(P(name));
+            }
+          },
+  });
 }
 
 TEST_F(PkzipTest, PatternsMatchInAnyCaseAndTheArchiveIsNeverPackedIntoItself) {
