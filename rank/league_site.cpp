@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "console/color.h"
 #include "console/text.h"
@@ -171,7 +172,12 @@ void WriteLeagueSite(Context& ctx, const std::string& target, const LeagueFacts&
   RemoveIfThere(ctx, old);
   if (Fs().Mkdir(work, 0755) != 0) FailIo("create", work, errno);
   try {
-    BuildSite(in, ranked, [&](const std::string& name, const std::string& bytes) { WriteNew(work + "/" + name, bytes); });
+    // The pages are made and written on several cores: each file is a work of
+  // its own, and the file layer takes calls from several threads.
+  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  BuildSite(
+      in, ranked, [&](const std::string& name, const std::string& bytes) { WriteNew(work + "/" + name, bytes); },
+      cores);
   } catch (const ProgramExit&) {
     // A site that cannot be written whole (a full disk, the file-size
     // limit) leaves none of itself taking up the room; the old one stays.

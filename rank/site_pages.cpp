@@ -1,6 +1,10 @@
 #include "site_pages.h"
 
 #include <algorithm>
+#include <thread>
+#include <mutex>
+#include <exception>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -673,21 +677,64 @@ HistoryRound RoundOf(const SiteInput& in, const RankedLists& ranked) {
   return round;
 }
 
-void BuildSite(const SiteInput& in, const RankedLists& ranked, const SiteSink& put) {
-  put("style.css", StyleSheet());
-  put("index.html", FrontPage(in, ranked));
-  put("league.json", LeagueJson(in, ranked));
-  put("history.html", HistoryPage(in));
-  put("history.json", HistoryJson(in));
+namespace {
+
+// Each file of the site as a step that makes it.
+std::vector<std::function<void(const SiteSink&)>> SiteSteps(const SiteInput& in, const RankedLists& ranked) {
+  std::vector<std::function<void(const SiteSink&)>> steps;
+  steps.push_back([&](const SiteSink& put) { put("style.css", StyleSheet()); });
+  steps.push_back([&](const SiteSink& put) { put("index.html", FrontPage(in, ranked)); });
+  steps.push_back([&](const SiteSink& put) { put("league.json", LeagueJson(in, ranked)); });
+  steps.push_back([&](const SiteSink& put) { put("history.html", HistoryPage(in)); });
+  steps.push_back([&](const SiteSink& put) { put("history.json", HistoryJson(in)); });
   for (size_t k = 0; k < kRankingCount; ++k) {
     const size_t pages = std::max<size_t>(1, (ranked[k].size() + kRowsPerPage - 1) / kRowsPerPage);
-    for (size_t p = 0; p < pages; ++p) put(RankingPageName(kRankings[k], p), RankingPage(in, k, ranked[k], p));
-    put(DataName(RankingPageName(kRankings[k], 0)), RankingJson(in, k, ranked[k]));
+    for (size_t p = 0; p < pages; ++p) {
+      steps.push_back([&, k, p](const SiteSink& put) {
+        put(RankingPageName(kRankings[k], p), RankingPage(in, k, ranked[k], p));
+      });
+    }
+    steps.push_back([&, k](const SiteSink& put) {
+      put(DataName(RankingPageName(kRankings[k], 0)), RankingJson(in, k, ranked[k]));
+    });
   }
   for (size_t i = 0; i < in.league->boards.size(); ++i) {
-    put(BoardPageName(in.league->boards[i].number), BoardPage(in, i));
-    put(DataName(BoardPageName(in.league->boards[i].number)), BoardJson(in, i));
+    steps.push_back([&, i](const SiteSink& put) { put(BoardPageName(in.league->boards[i].number), BoardPage(in, i)); });
+    steps.push_back([&, i](const SiteSink& put) {
+      put(DataName(BoardPageName(in.league->boards[i].number)), BoardJson(in, i));
+    });
   }
+  return steps;
+}
+
+}  // namespace
+
+void BuildSite(const SiteInput& in, const RankedLists& ranked, const SiteSink& put, unsigned threads) {
+  const auto steps = SiteSteps(in, ranked);
+  threads = std::clamp<unsigned>(threads, 1, static_cast<unsigned>(std::max<size_t>(1, steps.size())));
+  std::atomic<size_t> next{0};
+  std::atomic<bool> failed{false};
+  std::exception_ptr first_failure;
+  std::mutex failure_mu;
+  // Each worker takes the next step until none is left or one has failed;
+  // the first failure (a ProgramExit of the file layer) ends the build.
+  auto work = [&] {
+    while (!failed) {
+      const size_t k = next++;
+      if (k >= steps.size()) break;
+      try {
+        steps[k](put);
+      } catch (...) {
+        std::lock_guard<std::mutex> lock(failure_mu);
+        if (!failed.exchange(true)) first_failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+  work();
+  for (std::thread& w : workers) w.join();
+  if (first_failure) std::rethrow_exception(first_failure);
 }
 
 }  // namespace zep

@@ -41,9 +41,11 @@ inline constexpr size_t kRowsPerPage = 1000;
 using RankedLists = std::vector<std::vector<RankedRow>>;
 RankedLists RankLists(const LeagueFacts& league);
 
-// Each file of the site in turn, handed to put as soon as it is made.
+// Each file of the site, handed to put as soon as it is made, on up to
+// threads threads at once (put must take that); an exception of put or of
+// a page ends the build and comes out of it, after every thread stopped.
 using SiteSink = std::function<void(const std::string& name, const std::string& bytes)>;
-void BuildSite(const SiteInput& in, const RankedLists& ranked, const SiteSink& put);
+void BuildSite(const SiteInput& in, const RankedLists& ranked, const SiteSink& put, unsigned threads = 1);
 
 // This run's round of the history: the nine leaders and the league table.
 HistoryRound RoundOf(const SiteInput& in, const RankedLists& ranked);
