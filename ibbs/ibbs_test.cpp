@@ -464,7 +464,10 @@ TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {
     calls = count.ChangingCalls();
   }
   ASSERT_GT(calls, 12);
-  for (int k = 1; k <= calls; ++k) {
+  // Killed at call k, and then (power_loss) what was not synced is lost.
+  for (int run_k = 2; run_k <= 2 * calls + 1; ++run_k) {
+    const int k = run_k / 2;
+    const bool power_loss = run_k % 2 == 1;
     prepare();
     {
       FaultFileSystem fs;
@@ -473,9 +476,10 @@ TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {
       TestConsole dying;
       Context run = Other(dying);
       ExitCode([&] { ImportLeagueData(run); });
+      if (power_loss) fs.DropUnsyncedData();
     }
-    // Killed at call k: each league file in data is the old one or the new
-    // one whole; what is not in place is still in infiles.
+    // Each league file in data is the old one or the new one whole; what
+    // is not in place is still in infiles.
     for (const auto& [name, data] : sent) {
       const bool in_place = Exists("data/" + name) && Read("data/" + name) == data;
       if (!in_place) {

@@ -864,7 +864,10 @@ TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
   }
   HoldsSunday();
   ASSERT_GT(calls, 10);
-  for (int k = 1; k <= calls; ++k) {
+  // Killed at call k, and then (power_loss) what was not synced is lost.
+  for (int run_k = 2; run_k <= 2 * calls + 1; ++run_k) {
+    const int k = run_k / 2;
+    const bool power_loss = run_k % 2 == 1;
     prepare();
     {
       FaultFileSystem fs;
@@ -874,12 +877,57 @@ TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
       Context run = Other(dying);
       run.args = {"IN"};
       ExitCode([&] { Zepibbs(run); });
+      if (power_loss) fs.DropUnsyncedData();
     }
     for (const char* name : {"users2.dat", "ghetto2.dat"}) {
       if (Exists(std::string("data/") + name)) {
         EXPECT_EQ(Read(std::string("data/") + name).rfind("Saturday", 0), std::string::npos) << k << " " << name;
       }
     }
+    EXPECT_EQ(In(), 0) << k;
+    HoldsSunday();
+  }
+}
+
+// Sunday's packet taken in by a run killed anywhere (a power failure on
+// top), then Saturday's: the board never goes back to Saturday.
+TEST_F(WeeksTurn, AKillAfterSundayNeverLetsSaturdayIn) {
+  auto prepare = [&] {
+    for (const char* d : {"net", "in", "inzip", "infiles"}) {
+      std::filesystem::remove_all(P(d));
+      Mkdir(d);
+    }
+    std::filesystem::remove(P("taken.dat"));
+    Write("data/users2.dat", "Friday users2.dat");
+    std::filesystem::remove(P("data/ghetto2.dat"));
+    PackedAt("661002.Z0A", kSunday, "Sunday");
+    GameMessage("2.msg", "66:100/2", "661002.Z0A");
+  };
+  prepare();
+  int calls = 0;
+  {
+    FaultFileSystem count;
+    ScopedFileSystem use(count);
+    EXPECT_EQ(In(), 0);
+    calls = count.ChangingCalls();
+  }
+  for (int run_k = 2; run_k <= 2 * calls + 1; ++run_k) {
+    const int k = run_k / 2;
+    const bool power_loss = run_k % 2 == 1;
+    prepare();
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(k);
+      TestConsole dying;
+      Context run = Other(dying);
+      run.args = {"IN"};
+      ExitCode([&] { Zepibbs(run); });
+      if (power_loss) fs.DropUnsyncedData();
+    }
+    PackedAt("661002.Z6A", kSaturday, "Saturday");
+    GameMessage("3.msg", "66:100/2", "661002.Z6A");
+    In();
     EXPECT_EQ(In(), 0) << k;
     HoldsSunday();
   }
