@@ -52,6 +52,8 @@ bool MergeUnpacked(Context& ctx, const std::string& stage, const std::string& in
     }
   }
   DeleteTree(ctx, stage);
+  // The new names are on disk before the archive they came from goes.
+  SyncDirectoryOf(into + "/", into);
   return placed;
 }
 

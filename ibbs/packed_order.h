@@ -36,7 +36,7 @@ inline constexpr const char* kTakenRecord = "taken.dat";
 
 // What pkunzip left in stage goes into into, file by file, unless a file of
 // that name there is newer (that one stays, the staged one goes, with a
-// line naming sender). stage is removed. Host paths. False when a file
+// line naming sender). stage is removed and into synced. Host paths. False when a file
 // could not be put into place (the archive is then kept for a later run).
 bool MergeUnpacked(Context& ctx, const std::string& stage, const std::string& into, const std::string& sender);
 

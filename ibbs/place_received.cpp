@@ -45,6 +45,8 @@ bool TakeAttributes(int fd, const struct stat& src, const std::optional<struct s
     umask(mask);
     mode &= ~mask;
   }
+  // A change of owner clears the set-id bits: those are always given again.
+  if ((src.st_mode & 07777) == mode && (mode & 06000) == 0) return true;
   return Fs().Fchmod(fd, mode) == 0;
 }
 
@@ -83,9 +85,11 @@ int PlaceReceived(Context& ctx, std::string_view source, std::string_view target
   const int fd = Fs().Open(*found, O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) return copy();
   struct stat opened;
-  // The file looked at is the one opened; it is on disk before its new name.
+  // The file looked at is the one opened; its bytes are on disk before its
+  // new name (its mode and owner go with the rename: a rename lost to a
+  // power failure leaves it where it was, to be taken again).
   const bool ok = Fs().Fstat(fd, &opened) == 0 && opened.st_ino == src.st_ino && opened.st_dev == src.st_dev &&
-                  TakeAttributes(fd, src, old, dir) && Fs().Sync(fd) == 0;
+                  TakeAttributes(fd, src, old, dir) && Fs().DataSync(fd) == 0;
   if (Fs().Close(fd) != 0 || !ok) return copy();
   if (Fs().Rename(*found, dest) != 0) return copy();
   ListingRemoved(DirPart(*found), NamePart(*found));
