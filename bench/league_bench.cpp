@@ -10,7 +10,10 @@
 // every file of it into every member's. zepibbs gets the hidden first
 // argument --bench-free-ticks, so its screen pauses cost nothing. The file
 // system is synced between the parts of a round (not timed), so that no
-// part pays for the writing of the one before.
+// part pays for the writing of the one before. A second pair of jobs times
+// IN on one member (board 1) against unzip of the same archives into a
+// directory and mv of their files into data, from what the mailer brought
+// that member in an untimed first round.
 //
 //   league_bench [--bin DIR] [--work DIR] [--rounds N] [--boards N] [--gangsters N] [--keep]
 //
@@ -22,6 +25,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,9 +149,37 @@ class League {
     zep::bench::SyncFileSystem(root_);
     part(2, {Zepibbs(0, "HUB")});
     zep::DeliverAll(mailer_);
+    KeepMemberInbound();
     zep::bench::SyncFileSystem(root_);
     part(3, in);
     return total;
+  }
+
+  // Board 1 as before its IN: its own gangster file in data, and what the
+  // mailer brought it (kept by the first round) in its inbound directories.
+  void ResetMember() {
+    const fs::path dir = Dir(1);
+    for (const char* d : {"net", "in", "infiles", "inzip", "data", "stage"}) {
+      fs::remove_all(dir / d);
+      fs::create_directories(dir / d);
+    }
+    fs::copy_file(Own(1), dir / "data" / GhettoName(1));
+    fs::remove(dir / "taken.dat");  // what later rounds took is newer than what was kept
+    for (const char* d : {"net", "in"}) fs::copy(Kept() / d, dir / d);
+  }
+  Step MemberIn() const { return Zepibbs(1, "IN"); }
+  Step UnzipAndMove() const {
+    return {{"sh", "-c", "for a in in/*; do unzip -q -o \"$a\" -d stage || exit 1; done; mv stage/* data/"},
+            Dir(1).string()};
+  }
+  // Board 1 holds every board's gangster file.
+  bool CheckMember() {
+    for (int n = 0; n < o_.boards; ++n) {
+      std::error_code ec;
+      const fs::path got = Dir(1) / "data" / GhettoName(n);
+      if (fs::file_size(got, ec) != fs::file_size(Own(n)) || ec) return Wrong(got, "missing or of another size");
+    }
+    return true;
   }
 
   Sample Copies() {
@@ -194,6 +226,14 @@ class League {
   fs::path Dir(int k) const { return fs::path(root_) / ("board " + std::to_string(k)); }
   // The board's gangster file as its game made it, kept beside the boards.
   fs::path Own(int k) const { return fs::path(root_) / GhettoName(k); }
+  fs::path Kept() const { return fs::path(root_) / "member inbound"; }
+  void KeepMemberInbound() {
+    if (fs::exists(Kept())) return;
+    for (const char* d : {"net", "in"}) {
+      fs::create_directories(Kept() / d);
+      fs::copy(Dir(1) / d, Kept() / d, fs::copy_options::recursive);
+    }
+  }
   Step Zepibbs(int k, const char* mode) const {
     return {{o_.bin + "/zepibbs", "--bench-free-ticks", mode}, Dir(k).string(), (Dir(k) / "screen.txt").string()};
   }
@@ -268,6 +308,12 @@ int main(int argc, char** argv) {
   jobs.push_back({"zepibbs", [&] { league.Reset(); }, nullptr, {}, [&] { return league.Check(); },
                   [&] { return league.Programs(); }});
   zep::bench::RunRounds(jobs, o.rounds, league.Root());
+  std::vector<Job> member;
+  member.push_back({"unzip + mv", [&] { league.ResetMember(); }, [&] { return std::vector<Step>{league.UnzipAndMove()}; },
+                    {}, [&] { return league.CheckMember(); }});
+  member.push_back({"zepibbs IN", [&] { league.ResetMember(); }, [&] { return std::vector<Step>{league.MemberIn()}; },
+                    {}, [&] { return league.CheckMember(); }});
+  zep::bench::RunRounds(member, o.rounds, league.Root());
   std::printf("programs from %s, %d round(s), medians; ratios within the same rounds\n", o.bin.c_str(), o.rounds);
   zep::bench::PrintHeader();
   zep::bench::Print({"zepibbs OUT, IN+HUB on the hub, IN", std::to_string(o.boards) + " x " + zep::bench::Thousands(o.gangsters),
@@ -277,6 +323,15 @@ int main(int argc, char** argv) {
     zep::bench::Print({std::string("  ") + League::kParts[i], "", Median(league.parts[i]), "cp of the same files",
                        Median(jobs[0].samples), 0});
   }
+  zep::bench::Print({"zepibbs IN on one member", std::to_string(o.boards) + " x " + zep::bench::Thousands(o.gangsters),
+                     Median(member[1].samples), "unzip + mv of the same", Median(member[0].samples), 0});
+  std::vector<double> ratios;
+  for (size_t r = 0; r < member[0].samples.size(); ++r) {
+    ratios.push_back(member[1].samples[r].seconds / member[0].samples[r].seconds);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("  its ratio in each round: min %.2f, median %.2f, max %.2f\n", ratios.front(), ratios[ratios.size() / 2],
+              ratios.back());
   if (!o.keep) fs::remove_all(o.work);
   return 0;
 }

@@ -456,6 +456,8 @@ TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {
     Write("data/users1.dat", "old U1");
   };
   int code = 0;
+  // Killed at each call, and then (power_loss) what was not synced is lost.
+  for (bool power_loss : {false, true}) {
   CrashAtEveryCall({
       .prepare = prepare,
       .run =
@@ -470,7 +472,8 @@ TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {
             ASSERT_GT(count.ChangingCalls(), 12);
           },
       .check =
-          [&](int k, FaultFileSystem&) {
+          [&](int k, FaultFileSystem& fs) {
+            if (power_loss) fs.DropUnsyncedData();
             // Killed at call k: each league file in data is the old one or the new
             // one whole; what is not in place is still in infiles.
             for (const auto& [name, data] : sent) {
@@ -492,6 +495,7 @@ TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {
             EXPECT_EQ(Names("infiles"), std::set<std::string>{}) << k;
           },
   });
+  }
 }
 
 // --- Outbound --------------------------------------------------------------

@@ -40,6 +40,7 @@
 #include "records/site_record.h"
 #include "own_sent.h"
 #include "packed_order.h"
+#include "place_received.h"
 #include "sender.h"
 #include "zepup.h"
 
@@ -174,6 +175,7 @@ class Import {
   TakenRecord taken_;
   OwnSentRecord own_sent_;
   std::set<std::string> own_files_;  // this board's users<N>.dat and ghetto<N>.dat
+  PlacedDirectories placed_;  // synced once the files are in place
   std::string import_dir_, data_dir_;
   std::vector<Batch> batches_;
   size_t taken_unrecorded_ = 0;
@@ -246,7 +248,7 @@ void Import::RefuseOlder(Batch& b) {
 void Import::Took(const Batch& b, const std::string& lower) {
   if (!b.sender) return;
   const auto it = b.times.find(lower);
-  if (it != b.times.end()) taken_.Took(ctx_, *b.sender, lower, it->second);
+  if (it != b.times.end()) taken_.Took(*b.sender, lower, it->second);
 }
 
 // A case twin where the import writes stops it before its first change.
@@ -325,8 +327,9 @@ bool Import::ImportSite(Batch& b) {
     Refuse(b, "site.dat", "site.dat comes only from the hub");
     return false;
   }
-  const bool copied = CopyWithAttributes(ctx_, b.dir + "site.dat", "site.dat") == 0;
-  if (copied) Took(b, "site.dat");
+  Took(b, "site.dat");
+  taken_.Save(ctx_);
+  const bool copied = PlaceReceived(ctx_, b.dir + "site.dat", "site.dat", placed_) == 0;
   if (!copied) b.kept.insert("site.dat");
   return copied;
 }
@@ -335,6 +338,14 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
   const std::string& import_dir = b.dir;
   const std::string& data_dir = data_dir_;
   Console& con = con_;
+  // Every take is recorded before the first file goes into place.
+  for (size_t i = 0; i < sites.size(); ++i) {
+    for (const char* prefix : {"users", "ghetto"}) {
+      const std::string name = prefix + IntToStr(static_cast<int32_t>(i)) + ".dat";
+      if (b.files.count(name) && MayBringBoardFiles(b.sender, hub_, sites[i].NodeNumber())) Took(b, name);
+    }
+  }
+  taken_.Save(ctx_);
   ProgressLine progress(con, "sites", sites.size());  // in place of a pause per file
   for (size_t i = 0; i < sites.size(); ++i) {
     const SiteRecord& rec = sites[i];
@@ -351,8 +362,7 @@ void Import::ImportBoardFiles(Batch& b, const std::vector<SiteRecord>& sites) {
       if (SkipOwnRelay(b, name)) continue;
       if (!b.sender) ++taken_unrecorded_;
       WriteColorLn(con, line + rec.BbsName());
-      const bool copied = CopyWithAttributes(ctx_, import_dir + name, data_dir + name) == 0;
-      if (copied) Took(b, name);
+      const bool copied = PlaceReceived(ctx_, import_dir + name, data_dir + name, placed_) == 0;
       if (copied) DeleteIfExists(ctx_, import_dir + name);
       if (copied) b.files.erase(name);
       if (!copied) b.kept.insert(name);
@@ -376,6 +386,10 @@ bool Import::SkipOwnRelay(Batch& b, const std::string& lower) {
 }
 
 void Import::ImportUpgrades(Batch& b) {
+  for (const UpgradeEntry& u : kUpgrades) {
+    if (b.files.count(u.file) && FromHub(b)) Took(b, u.file);
+  }
+  taken_.Save(ctx_);
   for (int k = 0; k < 11; ++k) {
     const std::string file = kUpgrades[k].file;
     if (b.files.count(file) && !FromHub(b)) {
@@ -383,8 +397,7 @@ void Import::ImportUpgrades(Batch& b) {
     } else if (b.files.count(file)) {
       if (!b.sender) ++taken_unrecorded_;
       WriteColorLn(con_, std::string("`2Upgrading `0") + kUpgrades[k].shown);
-      if (CopyWithAttributes(ctx_, b.dir + file, file) == 0) {
-        Took(b, file);
+      if (PlaceReceived(ctx_, b.dir + file, file, placed_) == 0) {
         DeleteIfExists(ctx_, b.dir + file);
         b.files.erase(file);
       } else {
@@ -420,7 +433,7 @@ void Import::PlacePack(Batch& b, const std::string& staged, const std::string& t
     } else if (there.Twins()) {
       WriteColorLn(con_, "`4" + name + " of a pack is not put in place: " + DiskName(ctx_, there.twins[0]) +
                              " is one of several files of that name in different letter case.");
-    } else if (CopyWithAttributes(ctx_, from, target_dir + *place) != 0) {
+    } else if (PlaceReceived(ctx_, from, target_dir + *place, placed_) != 0) {
       WriteColorLn(con_, "`4" + name + " of a pack could not be put in place.");
       place_failed_ = true;
     }
@@ -460,12 +473,15 @@ void Import::ImportPacks(Batch& b) {
     WriteColorLn(con_, std::string("`4") + pack + " could not be unpacked; it is kept for the next run.");
     b.kept.insert(pack);
   };
+  if (ansi_pack && ansi_ok) Took(b, "zepansi.frn");
+  if (data_pack && data_ok) Took(b, "data.frn");
+  taken_.Save(ctx_);
   if (ansi_pack && !ansi_ok) kept("zepansi.frn", ansi_stage);
   else PlacePack(b, ansi_stage, GameSubdir(ctx_, "ansi"));
   if (data_pack && !data_ok) kept("data.frn", data_stage);
   else PlacePack(b, data_stage, data_dir_);
-  if (ansi_pack && ansi_ok) Took(b, "zepansi.frn");
-  if (data_pack && data_ok) Took(b, "data.frn");
+  // What the packs held is on disk before the packs go.
+  placed_.Sync();
   if (ansi_pack && ansi_ok) {
     WriteColorLn(con_, "`2Upgraded your [`%Ansi`2] files.");
     DeleteIfExists(ctx_, b.dir + "zepansi.frn");
@@ -528,6 +544,7 @@ bool Import::Run() {
     SiteRecord rec;
     for (uint32_t i = 0; records.Read(i, rec.span()); ++i) sites.push_back(rec);
   } else {
+    placed_.Sync();
     return AllPlaced();  // without site.dat nothing can be judged: everything stays
   }
   std::vector<std::string> node_numbers;
@@ -554,6 +571,7 @@ bool Import::Run() {
   for (Batch& b : batches_) {
     if (Taken(b)) ImportPacks(b);
   }
+  placed_.Sync();
   for (Batch& b : batches_) {
     if (Taken(b)) {
       RefuseTheRest(b, sites.size());

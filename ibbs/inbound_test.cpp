@@ -909,6 +909,8 @@ TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
     GameMessage("3.msg", "66:100/2", "661002.Z6A");
   };
   int code = -1;
+  // Killed at each call, and then (power_loss) what was not synced is lost.
+  for (bool power_loss : {false, true}) {
   CrashAtEveryCall({
       .prepare = prepare,
       .run =
@@ -923,7 +925,8 @@ TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
             ASSERT_GT(count.ChangingCalls(), 10);
           },
       .check =
-          [&](int k, FaultFileSystem&) {
+          [&](int k, FaultFileSystem& fs) {
+            if (power_loss) fs.DropUnsyncedData();
             for (const char* name : {"users2.dat", "ghetto2.dat"}) {
               if (Exists(std::string("data/") + name)) {
                 EXPECT_EQ(Read(std::string("data/") + name).rfind("Saturday", 0), std::string::npos)
@@ -934,6 +937,51 @@ TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
             HoldsSunday();
           },
   });
+  }
+}
+
+// Sunday's packet taken in by a run killed anywhere (a power failure on
+// top), then Saturday's: the board never goes back to Saturday.
+TEST_F(WeeksTurn, AKillAfterSundayNeverLetsSaturdayIn) {
+  auto prepare = [&] {
+    for (const char* d : {"net", "in", "inzip", "infiles"}) {
+      std::filesystem::remove_all(P(d));
+      Mkdir(d);
+    }
+    std::filesystem::remove(P("taken.dat"));
+    Write("data/users2.dat", "Friday users2.dat");
+    std::filesystem::remove(P("data/ghetto2.dat"));
+    PackedAt("661002.Z0A", kSunday, "Sunday");
+    GameMessage("2.msg", "66:100/2", "661002.Z0A");
+  };
+  prepare();
+  int calls = 0;
+  {
+    FaultFileSystem count;
+    ScopedFileSystem use(count);
+    EXPECT_EQ(In(), 0);
+    calls = count.ChangingCalls();
+  }
+  for (int run_k = 2; run_k <= 2 * calls + 1; ++run_k) {
+    const int k = run_k / 2;
+    const bool power_loss = run_k % 2 == 1;
+    prepare();
+    {
+      FaultFileSystem fs;
+      ScopedFileSystem use(fs);
+      fs.CrashAt(k);
+      TestConsole dying;
+      Context run = Other(dying);
+      run.args = {"IN"};
+      ExitCode([&] { Zepibbs(run); });
+      if (power_loss) fs.DropUnsyncedData();
+    }
+    PackedAt("661002.Z6A", kSaturday, "Saturday");
+    GameMessage("3.msg", "66:100/2", "661002.Z6A");
+    In();
+    EXPECT_EQ(In(), 0) << k;
+    HoldsSunday();
+  }
 }
 
 }  // namespace

@@ -52,11 +52,14 @@ bool MergeUnpacked(Context& ctx, const std::string& stage, const std::string& in
     }
   }
   DeleteTree(ctx, stage);
+  // The new names are on disk before the archive they came from goes.
+  SyncDirectoryOf(into + "/", into);
   return placed;
 }
 
 void TakenRecord::Load(const Context& ctx) {
   last_.clear();
+  changed_ = false;
   if (!FileExists(ctx, kTakenRecord)) return;
   for (const std::string& line : ReadTextLines(ctx, kTakenRecord, kMaxRecordLines)) {
     const std::string address = GetField(line, ' ', 1), name = GetField(line, ' ', 2);
@@ -77,16 +80,22 @@ std::optional<int64_t> TakenRecord::Last(const std::string& sender, const std::s
   return it->second;
 }
 
-void TakenRecord::Took(const Context& ctx, const std::string& sender, const std::string& lower, int64_t time) {
+void TakenRecord::Took(const std::string& sender, const std::string& lower, int64_t time) {
   const auto parsed = ParseNetAddress(sender);
   if (!parsed) return;
   const std::pair<std::string, std::string> key{AddressText(*parsed), lower};
   const auto it = last_.find(key);
   if (it != last_.end() && it->second >= time) return;  // never back to an earlier time
   last_[key] = time;
+  changed_ = true;
+}
+
+void TakenRecord::Save(const Context& ctx) {
+  if (!changed_) return;
   std::string text;
   for (const auto& [k, value] : last_) text += k.first + " " + k.second + " " + std::to_string(value) + "\r\n";
   ReplaceFileContents(ctx, kTakenRecord, "taken.$$$", text);
+  changed_ = false;
 }
 
 }  // namespace zep

@@ -11,7 +11,10 @@
 // - when the import takes a file, against the time of the last file of that
 //   name it took from that sender, kept in taken.dat of the game directory
 //   (one line per sender and name: address, name, time in seconds since
-//   1970), replaced whole and atomically after every take.
+//   1970), replaced whole and atomically before the files taken are put in
+//   place (a take recorded for a file that then stays in infiles is
+//   harmless: that file's time is the one recorded, and a file of equal
+//   time is taken).
 // An earlier file is skipped with a line (at the import, it goes into
 // infiles/refused). Only the times of one sender are compared with each
 // other, so a board whose clock is some minutes off among the others
@@ -33,7 +36,7 @@ inline constexpr const char* kTakenRecord = "taken.dat";
 
 // What pkunzip left in stage goes into into, file by file, unless a file of
 // that name there is newer (that one stays, the staged one goes, with a
-// line naming sender). stage is removed. Host paths. False when a file
+// line naming sender). stage is removed and into synced. Host paths. False when a file
 // could not be put into place (the archive is then kept for a later run).
 bool MergeUnpacked(Context& ctx, const std::string& stage, const std::string& into, const std::string& sender);
 
@@ -45,11 +48,14 @@ class TakenRecord {
   void Load(const Context& ctx);
   // The time of the file of this name (lower case) last taken from sender.
   std::optional<int64_t> Last(const std::string& sender, const std::string& lower) const;
-  // Records a take and replaces taken.dat.
-  void Took(const Context& ctx, const std::string& sender, const std::string& lower, int64_t time);
+  // Records a take (taken.dat is replaced by Save).
+  void Took(const std::string& sender, const std::string& lower, int64_t time);
+  // Replaces taken.dat when a take was recorded since the last Save.
+  void Save(const Context& ctx);
 
  private:
   std::map<std::pair<std::string, std::string>, int64_t> last_;
+  bool changed_ = false;
 };
 
 }  // namespace zep

@@ -84,14 +84,24 @@ TEST_F(InboundExit, WhatCannotBeUnpackedOrImportedEndsLinWith71) {
 
   Mkdir("infiles/.from-66-100-0");
   Write("infiles/.from-66-100-0/users0.dat", "U0");
+  // A full disk: the record of what is taken cannot be written, so the run
+  // ends on that error before a file goes into place.
   {
     FaultFileSystem fs;
     ScopedFileSystem use(fs);
     fs.FailAll(FileSystem::Call::kWrite, ENOSPC);
     TestConsole full;
-    EXPECT_EQ(Run("LIN", full), 71) << full.AllText();
+    EXPECT_EQ(Run("LIN", full), ENOSPC) << full.AllText();
   }
   EXPECT_EQ(Read("infiles/.from-66-100-0/users0.dat"), "U0");
+  EXPECT_FALSE(Exists("data/users0.dat"));
+
+  // A file that cannot go into place (a directory holds its name) stays.
+  Mkdir("data/users0.dat");
+  TestConsole blocked;
+  EXPECT_EQ(Run("LIN", blocked), 71) << blocked.AllText();
+  EXPECT_EQ(Read("infiles/.from-66-100-0/users0.dat"), "U0");
+  std::filesystem::remove(P("data/users0.dat"));
   TestConsole room;
   EXPECT_EQ(Run("LIN", room), 0) << room.AllText();
   EXPECT_EQ(Read("data/users0.dat"), "U0");

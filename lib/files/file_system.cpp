@@ -69,6 +69,8 @@ int RealFileSystem::Truncate(int fd, int64_t size) {
 
 int RealFileSystem::Sync(int fd) { return Retry([&] { return fsync(fd); }); }
 
+int RealFileSystem::DataSync(int fd) { return Retry([&] { return fdatasync(fd); }); }
+
 int RealFileSystem::Close(int fd) {
   // Linux frees the descriptor even when close reports EINTR: never again.
   int r = close(fd);

@@ -52,6 +52,9 @@ class FileSystem {
   virtual ssize_t CopyRange(int in, int64_t* in_off, int out, size_t n) = 0;
   virtual int Truncate(int fd, int64_t size) = 0;
   virtual int Sync(int fd) = 0;
+  // The file's bytes and what reading them needs (fdatasync), not a change
+  // of its mode or times. Counted as a sync.
+  virtual int DataSync(int fd) { return Sync(fd); }
   virtual int Close(int fd) = 0;
   virtual int Fstat(int fd, struct stat* st) = 0;
   // stat (follow) or lstat.
@@ -95,6 +98,7 @@ class RealFileSystem : public FileSystem {
   ssize_t CopyRange(int in, int64_t* in_off, int out, size_t n) override;
   int Truncate(int fd, int64_t size) override;
   int Sync(int fd) override;
+  int DataSync(int fd) override;
   int Close(int fd) override;
   int Fstat(int fd, struct stat* st) override;
   int Stat(const std::string& path, struct stat* st, bool follow) override;
