@@ -239,6 +239,11 @@ void RetakeRunLocksOrEnd(const Environment& env) {
 
 bool RunLocksHeld() { return !g_held.empty() && !g_left; }
 
+bool InheritedRunLockHolds(int fd) {
+  struct stat st{};
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && InheritedLock(st, fd) >= 0;
+}
+
 bool RunLockHolds(int fd) {
   struct stat st{};
   if (g_left || g_held.empty() || fstat(fd, &st) != 0) return false;

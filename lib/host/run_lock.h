@@ -76,5 +76,10 @@ bool RunLocksHeld();
 // of that directory for a moment (host/work_files.h) is held already: a
 // flock of it would wait for our own run lock.
 bool RunLockHolds(int fd);
+// Whether a descriptor this process was given by the run that started it
+// holds the lock of the directory fd is open on (a child of a run, pkzip
+// started by zepibbs, works in its parent's locked directories); fd's own
+// lock is not touched. Ask only after a lock of fd was refused.
+bool InheritedRunLockHolds(int fd);
 
 }  // namespace zep

@@ -114,6 +114,12 @@ WorkDirLock::WorkDirLock(const std::string& dir, bool exclusive) {
       return;
     }
     if (errno != EWOULDBLOCK && errno != EINTR) break;
+    // A directory of the run that started this one (pkzip's outzip under
+    // zepibbs): that run's lock holds it, and no other run works there.
+    if (tries == 0 && errno == EWOULDBLOCK && InheritedRunLockHolds(fd_)) {
+      held_ = true;
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // A creator goes on without the lock rather than fail its run.

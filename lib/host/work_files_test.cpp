@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -242,6 +243,60 @@ TEST(Signals, AClosedPipeAndTheFileSizeLimitGiveErrorsInsteadOfEndingTheProcess)
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace zep
+
+namespace zep {
+namespace {
+
+// A child of a run (pkzip started by zepibbs) makes its work files in a
+// directory the run holds locked: the lock the child was given counts as
+// its own, so it does not wait for it; a lock of an unrelated process is
+// no lock of the child's.
+TEST(WorkDirLockOfAChild, TheLockTheRunGaveItCountsAsItsOwn) {
+  TempDir temp("zep-work");
+  const std::string dir = temp.Path();
+  for (bool given : {true, false}) {
+    SCOPED_TRACE(given ? "the parent's lock, given" : "an unrelated lock");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = given ? 0 : fork();
+    if (holder == 0 && !given) {  // an unrelated process holds the lock
+      const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+      if (write(ready[1], locked ? "y" : "n", 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    int held = -1;
+    if (given) {  // this process holds it on a descriptor the child inherits
+      held = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+      ASSERT_EQ(flock(held, LOCK_EX), 0);
+    } else {
+      char c = 0;
+      ASSERT_EQ(read(ready[0], &c, 1), 1);
+      ASSERT_EQ(c, 'y');
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      // The moment's lock of a work file's creation (shared).
+      const WorkDirLock lock(dir, false);
+      _exit(lock.Held() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), given ? 0 : 1);
+    if (given) close(held);
+    if (!given) {
+      kill(holder, SIGKILL);
+      waitpid(holder, &status, 0);
+    }
+    close(ready[0]);
+    close(ready[1]);
+  }
 }
 
 }  // namespace
