@@ -11,24 +11,17 @@
 #include <vector>
 
 #include "support/run_piped.h"
+#include "support/snapshot.h"
 
 namespace zep {
 namespace {
 
 using e2e::BinaryPath;
 using e2e::RunPiped;
+using e2e::Snapshot;
 using e2e::TempDir;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-std::map<std::string, std::string> Snapshot(const TempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) {
-    std::string rel = std::filesystem::relative(e.path(), dir.Path()).string();
-    files[rel] = e.is_regular_file() ? dir.Read(rel) : std::string("<dir>");
-  }
-  return files;
-}
 
 // A player file of two records (3374 bytes each) for the pack and the
 // repair, the NPC lists for npcgen, a site list and ansi/ for lgrank, a

@@ -17,12 +17,14 @@
 #include <vector>
 
 #include "support/run_piped.h"
+#include "support/snapshot.h"
 
 namespace zep {
 namespace {
 
 using e2e::BinaryPath;
 using e2e::RunPiped;
+using e2e::Snapshot;
 using e2e::TempDir;
 using ::testing::HasSubstr;
 using ::testing::Not;
@@ -34,15 +36,6 @@ e2e::RunOptions In(const TempDir& dir, std::vector<std::string> env = {}) {
   options.cwd = dir.Path();
   options.env = std::move(env);
   return options;
-}
-
-std::map<std::string, std::string> Snapshot(const TempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) {
-    std::string rel = std::filesystem::relative(e.path(), dir.Path()).string();
-    files[rel] = e.is_regular_file() ? dir.Read(rel) : std::string("<dir>");
-  }
-  return files;
 }
 
 // The lock held by the test itself, as another run would hold it.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/run_piped.h"
+#include "support/snapshot.h"
 #include "support/tmux_session.h"
 
 namespace zep {
@@ -16,19 +17,10 @@ namespace {
 
 using e2e::BinaryPath;
 using e2e::RunPiped;
+using e2e::Snapshot;
 using e2e::TempDir;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// Every file under dir with its bytes.
-std::map<std::string, std::string> Snapshot(const TempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) {
-    std::string rel = std::filesystem::relative(e.path(), dir.Path()).string();
-    files[rel] = e.is_regular_file() ? dir.Read(rel) : std::string("<dir>");
-  }
-  return files;
-}
 
 // A game directory every tool would change: a player file in the current
 // record size (3374 bytes, the first byte after the name marks it in use)
