@@ -376,7 +376,12 @@ void WriteCopy(const SharedPack& shared, PendingCopy& copy) {
   const auto size = static_cast<uint64_t>(shared.id->size);
   int err = CopyBytes(shared.fd, 0, copy.fd, size, &copied, &read_failed);
   if (err == 0 && copied != size) err = EIO;  // the work archive shrank
-  if (err != 0) copy.Fail(err);
+  if (err != 0) {
+    copy.Fail(err);
+    return;
+  }
+  // On its way to the disk while the next copies are written (a hint).
+  sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void PlaceCopies(const std::vector<PendingCopy*>& copies) {
