@@ -1,7 +1,10 @@
 #include "player_passes.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "console/color.h"
 #include "console/keyboard.h"
@@ -9,10 +12,17 @@
 #include "files/dos_file.h"
 #include "files/file_ops.h"
 #include "files/record_file.h"
+#include "records/fields.h"
 #include "records/player_record.h"
 #include "shared_steps.h"
 
 namespace zep::cfg {
+namespace {
+
+// Player records the score reset moves at a time: about 4 MB.
+constexpr size_t kResetBlock = 1243;
+
+}  // namespace
 
 void ResetScores(CfgSession& s) {
   Console& con = s.con();
@@ -25,7 +35,7 @@ void ResetScores(CfgSession& s) {
     MessagePause(s);
     return;
   }
-  RecordFile in(std::move(*opened), PlayerRecord::kSize);
+  DosFile in = std::move(*opened);
   con.ClrScr();
   WriteColor(con, "`%RESETTING SCORES & POINTS PLEASE HOLD ON..  ");
   PauseMs(s.ctx.clock, 1000);
@@ -33,21 +43,34 @@ void ResetScores(CfgSession& s) {
   uint32_t done = 0;  // 32-bit: every account of a large board is counted
 
   FileReplacement out(s.ctx, users, s.DataFile("\\users.$$$"));
-  PlayerRecord rec;
-  const uint32_t n = in.Count();
+  // The records are reset where they lie in a block read whole, which is
+  // then written whole: each byte is moved once each way, in few calls.
+  const uint64_t n = in.Size() / PlayerRecord::kSize;
+  std::vector<uint8_t> block(kResetBlock * PlayerRecord::kSize);
   ProgressLine progress(con, "records", n);  // in place of a pause per player
-  for (uint32_t k = 0; k < n && in.Read(k, rec.span()); ++k) {
-    if (rec.Active() != 0) {
-      ++done;
-      progress.Lift();
-      WriteColorLn(con, "`2Resetting`% " + rec.Name());
+  for (uint64_t k = 0; k < n;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kResetBlock, n - k)) * PlayerRecord::kSize;
+    const size_t held = in.ReadAt(k * PlayerRecord::kSize, block.data(), want) / PlayerRecord::kSize;
+    progress.Lift();
+    for (size_t i = 0; i < held; ++i) {
+      const std::span<uint8_t, PlayerRecord::kSize> rec(block.data() + i * PlayerRecord::kSize,
+                                                        PlayerRecord::kSize);
+      if (GetU8(rec.data(), PlayerRecord::kActive) != 0) {
+        ++done;
+        WriteColorLn(con, "`2Resetting`% " + GetString(rec.data(), PlayerRecord::kName, 30));
+      }
+      PlayerRecord::ResetScoresOf(rec);
     }
-    rec.ResetScores();
-    out.File().Append(rec.data(), PlayerRecord::kSize);
-    progress.Step();
+    progress.Advance(held);  // once a block
+    out.File().Append(block.data(), held * PlayerRecord::kSize);
+    // On its way to the disk while the next block is reset: the sync at
+    // the commit then waits for little.
+    out.File().StartWriteBack(k * PlayerRecord::kSize, held * PlayerRecord::kSize);
+    if (held * PlayerRecord::kSize < want) break;  // the file ended early: what it held is kept
+    k += held;
   }
   progress.Lift();
-  in.File().Close();
+  in.Close();
   out.Commit();
 
   con.ClrScr();

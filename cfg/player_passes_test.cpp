@@ -61,6 +61,35 @@ TEST_F(PlayerPasses, ResetClearsTheScoresOfEveryRecordAndListsTheLiveOnes) {
   EXPECT_EQ(con.KeysLeft(), 0u);
 }
 
+// A file of 10 MB, read and written in several blocks: every record is
+// reset once and in its place, and every live one is listed once, in order.
+TEST_F(PlayerPasses, ResetOfALargeFileClearsEveryRecordAcrossItsBlocks) {
+  constexpr int kCount = 3001;
+  std::string users, want, listed;
+  int live = 0;
+  for (int k = 0; k < kCount; ++k) {
+    const bool on = k % 3 != 1;
+    const std::string rec = Player(static_cast<uint8_t>(k), on ? 1 : 0, "P" + std::to_string(k));
+    users += rec;
+    want += Expected(rec);
+    if (on) {
+      listed += "Resetting P" + std::to_string(k) + "\n";
+      ++live;
+    }
+  }
+  Write("data/users.dat", users);
+  con.Type(" ");
+  ResetScores(session);
+  const std::string after = Read("data/users.dat");
+  ASSERT_EQ(after.size(), users.size());
+  for (int k = 0; k < kCount; ++k) {
+    ASSERT_TRUE(after.compare(k * kRec, kRec, want, k * kRec, kRec) == 0) << "record " << k;
+  }
+  const std::string text = con.AllText();
+  EXPECT_NE(text.find(listed), std::string::npos);
+  EXPECT_EQ(con.RowText(4), "[" + std::to_string(live) + "] Users Done, reset complete.");
+}
+
 TEST_F(PlayerPasses, ResetWithNoLiveAccountsStillClearsAndTwiceGivesTheSameFile) {
   Write("data/users.dat", Player(1, 0, "A") + Player(2, 0, "B"));
   con.Type("  ");

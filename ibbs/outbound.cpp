@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <set>
 
@@ -252,6 +253,9 @@ void RemoveSent(Context& ctx, const std::string& dir, const std::vector<ArchiveM
 // message and goes at the end of the run; the next run's pack replaces
 // what a killed run left.
 constexpr std::string_view kSharedArchive = "ZEPHUB.TMP";
+// Routes whose copies of the pack are written before they are flushed
+// together: each waits with two descriptors open.
+constexpr size_t kCopyBatch = 64;
 
 // An archive's file as it was when we wrote it: a name that still shows
 // this (the same file, size and modification time) still holds those bytes.
@@ -314,58 +318,101 @@ bool TakeSharedPack(SharedPack& shared, const std::string& path) {
 // the directory synced (the mode is pkzip's: both create with 0666 under
 // the same umask). A copy, never a second link: a mailer that truncates
 // what it sent, or a packer that writes an archive in place, would
-// otherwise change every route's archive at once. The copy's file as
-// written, or nullopt and the error number with nothing left behind.
-std::optional<FileId> CopySharedPack(const SharedPack& shared, const std::string& dir, const std::string& name,
-                                     int* error) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  const std::string target = dir + "/" + name;
-  std::string work;
+// otherwise change every route's archive at once.
+//
+// The copies of a run are made in two steps, so that they share their
+// flushes: WriteCopy writes the bytes into the work file, left open and
+// locked; PlaceCopies then syncs each work file, renames each over its name
+// and syncs the directory once for all of them. A kill before a copy is
+// renamed leaves a stale work file, which the next run's sweep removes.
+struct PendingCopy {
+  std::string dir, name, work;
   WorkFileGuard guard;
   int fd = -1;
-  {
-    WorkDirLock dir_lock(dir, false);
-    std::random_device seed;
-    std::mt19937 pick(seed());
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-      work = target + ".";
-      for (int i = 0; i < 6; ++i) work += kLetters[pick() % (sizeof kLetters - 1)];
-      fd = Fs().Open(work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd >= 0) {
-      guard = WorkFileGuard(work);
-      guard.Lock(fd);
+  int error = 0;  // why the copy failed; 0 while it goes well
+  std::optional<FileId> placed;  // the copy's file as written, once in place
+  PendingCopy() = default;
+  PendingCopy(const PendingCopy&) = delete;
+  PendingCopy& operator=(const PendingCopy&) = delete;
+  ~PendingCopy() { Drop(); }
+  // A copy given up: its work file goes.
+  void Drop() {
+    if (fd >= 0) Fs().Close(fd);
+    fd = -1;
+    if (guard.Held()) {
+      Fs().Unlink(work);
+      guard.Release();
     }
   }
-  if (fd < 0) {
-    *error = errno;
-    return std::nullopt;
+  void Fail(int err) {
+    if (error == 0) error = err;
+    Drop();
+  }
+};
+
+void WriteCopy(const SharedPack& shared, PendingCopy& copy) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  const std::string target = copy.dir + "/" + copy.name;
+  {
+    WorkDirLock dir_lock(copy.dir, false);
+    std::random_device seed;
+    std::mt19937 pick(seed());
+    for (int attempt = 0; attempt < 100 && copy.fd < 0; ++attempt) {
+      copy.work = target + ".";
+      for (int i = 0; i < 6; ++i) copy.work += kLetters[pick() % (sizeof kLetters - 1)];
+      copy.fd = Fs().Open(copy.work, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (copy.fd < 0 && errno != EEXIST) break;
+    }
+    if (copy.fd >= 0) {
+      copy.guard = WorkFileGuard(copy.work);
+      copy.guard.Lock(copy.fd);
+    }
+  }
+  if (copy.fd < 0) {
+    copy.error = errno;
+    return;
   }
   uint64_t copied = 0;
   bool read_failed = false;
   const auto size = static_cast<uint64_t>(shared.id->size);
-  int err = CopyBytes(shared.fd, 0, fd, size, &copied, &read_failed);
+  int err = CopyBytes(shared.fd, 0, copy.fd, size, &copied, &read_failed);
   if (err == 0 && copied != size) err = EIO;  // the work archive shrank
-  struct stat st;
-  if (err == 0 && Fs().Sync(fd) != 0) err = errno;
-  if (err == 0 && Fs().Fstat(fd, &st) != 0) err = errno;
-  if (Fs().Close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && Fs().Rename(work, target) != 0) err = errno;
   if (err != 0) {
-    Fs().Unlink(work);
-    guard.Release();
-    *error = err;
-    return std::nullopt;
+    copy.Fail(err);
+    return;
   }
-  guard.Release();
-  ListingAdded(dir, name);
-  const int dir_fd = Fs().Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-  if (dir_fd >= 0) {
-    Fs().Sync(dir_fd);
-    Fs().Close(dir_fd);
+  // On its way to the disk while the next copies are written (a hint).
+  sync_file_range(copy.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void PlaceCopies(const std::vector<PendingCopy*>& copies) {
+  for (PendingCopy* c : copies) {
+    if (c->fd >= 0 && Fs().Sync(c->fd) != 0) c->Fail(errno);
   }
-  return FileId(st);
+  std::set<std::string> dirs;
+  for (PendingCopy* c : copies) {
+    if (c->fd < 0) continue;
+    struct stat st;
+    int err = Fs().Fstat(c->fd, &st) != 0 ? errno : 0;
+    if (Fs().Close(c->fd) != 0 && err == 0) err = errno;
+    c->fd = -1;
+    if (err == 0 && Fs().Rename(c->work, c->dir + "/" + c->name) != 0) err = errno;
+    if (err != 0) {
+      c->Fail(err);
+      continue;
+    }
+    c->guard.Release();
+    ListingAdded(c->dir, c->name);
+    c->placed.emplace(st);
+    dirs.insert(c->dir);
+  }
+  for (const std::string& dir : dirs) {
+    const int dir_fd = Fs().Open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (dir_fd >= 0) {
+      Fs().Sync(dir_fd);
+      Fs().Close(dir_fd);
+    }
+  }
 }
 
 // An archive base name as a route gives it: 1 to 8 characters that a DOS
@@ -527,10 +574,11 @@ PackOutcome RunPacker(Context& ctx, const IbbsConfig& cfg, const std::string& in
 }
 
 // A route of HUB without a waiting archive: the run's one pack (made by
-// the first such route) copied under the route's name; a route whose copy
-// cannot be made is packed for itself. *copy is the copy's file as written.
+// the first such route) written as the copy under the route's name, which
+// PlaceCopies then puts in place; a route whose copy cannot be written is
+// packed for itself.
 PackOutcome PackFromShared(Context& ctx, const IbbsConfig& cfg, const Target& t, SharedPack& shared,
-                           std::optional<FileId>* copy) {
+                           PendingCopy& copy) {
   if (shared.state == SharedPack::State::kNone) {
     const std::string work = cfg.OutzipDir + std::string(kSharedArchive);
     const PackOutcome made = RunPacker(ctx, cfg, work, false);
@@ -543,9 +591,10 @@ PackOutcome PackFromShared(Context& ctx, const IbbsConfig& cfg, const Target& t,
     }
   }
   if (shared.state == SharedPack::State::kNothing) return {false, false};  // as pkzip would find for this route
-  int error = 0;
-  *copy = CopySharedPack(shared, t.outzip_dir, t.file, &error);
-  if (*copy) return {true, false};
+  copy.dir = t.outzip_dir;
+  copy.name = t.file;
+  WriteCopy(shared, copy);
+  if (copy.error == 0) return {true, false};
   return RunPacker(ctx, cfg, cfg.OutzipDir + t.file, false);
 }
 
@@ -657,59 +706,82 @@ struct Sent {
   std::vector<ArchiveMember> members;
 };
 
-// One packet: the archive packed (or, for a route of HUB without a waiting
-// archive, the run's one pack copied under the route's name) and the
-// message written.
-Sent SendArchive(Context& ctx, const IbbsConfig& cfg, std::string_view name, std::string_view receiver,
-                 SharedPack* shared) {
+// One packet in two steps: BeginSend packs the archive (or, for a route of
+// HUB without a waiting archive, writes the copy of the run's one pack
+// under the route's name); once the copies are in place (PlaceCopies),
+// FinishSend settles the archive and writes the message.
+struct RouteSend {
+  RouteSend(std::string_view n, std::string_view r) : name(n), receiver(r) {}
+  std::string name, receiver;
+  std::optional<Ends> ends;
+  std::optional<Target> target;  // set once the archive was packed or copied
+  PackOutcome pack;
+  std::unique_ptr<PendingCopy> copy;  // the copy of the run's one pack
+  Sent out;
+};
+
+void BeginSend(Context& ctx, const IbbsConfig& cfg, RouteSend& r, SharedPack* shared) {
   Console& con = ctx.con;
   con.ClrScr();
   OutboundBanner(con);
   WriteColorLn(con, "");
   WriteColorLn(con, "");
-  Sent out;
-  const auto ends = CheckSendable(ctx, cfg, name, receiver, &out.result);
-  if (!ends) return out;
-  auto target = ChooseArchive(ctx, cfg, name, receiver, &out.result);
-  if (!target) return out;
-  WriteColorLn(con, "`9Sending`% " + UpperCaseCp437(target->file) + " `9to`$ " + std::string(receiver));
+  r.ends = CheckSendable(ctx, cfg, r.name, r.receiver, &r.out.result);
+  if (!r.ends) return;
+  auto target = ChooseArchive(ctx, cfg, r.name, r.receiver, &r.out.result);
+  if (!target) return;
+  WriteColorLn(con, "`9Sending`% " + UpperCaseCp437(target->file) + " `9to`$ " + r.receiver);
   WriteColorLn(con, "");
   WriteColorLn(con, "");
-
   // The board's own files are recorded as sent before the packer may add
   // them to an archive that a message already attaches (own_sent.h).
   RecordOwnOutgoing(ctx, cfg);
-  // The copy of the run's one pack that this route's archive is, while its
-  // name still shows that file.
-  std::optional<FileId> copy;
-  const PackOutcome pack = shared == nullptr || !target->fresh()
-                               ? RunPacker(ctx, cfg, cfg.OutzipDir + target->file, !target->fresh())
-                               : PackFromShared(ctx, cfg, *target, *shared, &copy);
-  const auto archive = SettleArchive(ctx, cfg, name, receiver, *target, pack, &out.result);
-  if (!archive || out.result == SendResult::kFailed) return out;
+  if (shared == nullptr || !target->fresh()) {
+    r.pack = RunPacker(ctx, cfg, cfg.OutzipDir + target->file, !target->fresh());
+  } else {
+    r.copy = std::make_unique<PendingCopy>();
+    r.pack = PackFromShared(ctx, cfg, *target, *shared, *r.copy);
+    if (r.copy->error != 0 || r.copy->fd < 0) r.copy.reset();  // packed for itself, or nothing to copy
+  }
+  r.target = std::move(target);
+}
+
+void FinishSend(Context& ctx, const IbbsConfig& cfg, RouteSend& r, const SharedPack* shared) {
+  if (!r.target) return;
+  Target& target = *r.target;
+  // A copy that could not be put in place: the route is packed for itself.
+  if (r.copy && !r.copy->placed) {
+    r.copy.reset();
+    r.pack = RunPacker(ctx, cfg, cfg.OutzipDir + target.file, false);
+  }
+  Sent& out = r.out;
+  const auto archive = SettleArchive(ctx, cfg, r.name, r.receiver, target, r.pack, &out.result);
+  if (!archive || out.result == SendResult::kFailed) return;
   // What the message sends is read before it is written: a message never
   // stands for more than the files that are then deleted. A copy of the
   // run's one pack that is still the file written holds what the pack
   // holds, read once.
   struct stat now;
-  const bool as_copied = copy && shared->members && Fs().Stat(*archive, &now, false) == 0 && copy->Is(now);
+  const bool as_copied = r.copy && shared->members && Fs().Stat(*archive, &now, false) == 0 && r.copy->placed->Is(now);
   auto members = as_copied ? shared->members : MembersOf(ctx, *archive);
   out.result = SendResult::kFailed;
-  if (!members) return out;
+  if (!members) return;
   // What it holds of the board's own files, as packed, before it goes.
   RecordOwnSent(ctx, cfg, *members);
   // A waiting archive is sent by the message that waits.
-  if (target->fresh() && !WriteAttachMessage(ctx, cfg, receiver, *ends, target->netmail, *archive)) return out;
+  if (target.fresh() && !WriteAttachMessage(ctx, cfg, r.receiver, *r.ends, target.netmail, *archive)) return;
   out.result = SendResult::kSent;
   out.members = std::move(*members);
-  return out;
 }
 
 }  // namespace
 
 SendResult SendPacket(Context& ctx, const IbbsConfig& cfg, std::string_view name,
                       std::string_view receiver, bool empty_after) {
-  const Sent sent = SendArchive(ctx, cfg, name, receiver, nullptr);
+  RouteSend r(name, receiver);
+  BeginSend(ctx, cfg, r, nullptr);
+  FinishSend(ctx, cfg, r, nullptr);
+  const Sent& sent = r.out;
   if (sent.result == SendResult::kSent && empty_after) RemoveSent(ctx, cfg.OutfilesDir, sent.members);
   return sent.result;
 }
@@ -814,18 +886,34 @@ SendResult SendRoutes(Context& ctx, const IbbsConfig& cfg) {
   std::optional<std::vector<ArchiveMember>> everywhere;
   bool all_sent = true;
   SendResult worst = SendResult::kNothing;
-  for (const Route& route : *routes) {
-    const Sent sent = SendArchive(ctx, cfg, route.name, route.address, &shared);
-    worst = Worse(worst, sent.result);
-    if (sent.result != SendResult::kSent) {
-      all_sent = false;
-      continue;
+  // The routes go in batches: the copies of a batch are written, then
+  // synced, renamed and their directory synced together, then each route's
+  // message is written.
+  for (size_t first = 0; first < routes->size(); first += kCopyBatch) {
+    std::vector<RouteSend> batch;
+    for (size_t i = first; i < std::min(routes->size(), first + kCopyBatch); ++i) {
+      batch.emplace_back((*routes)[i].name, (*routes)[i].address);
     }
-    if (!everywhere) {
-      everywhere = sent.members;
-      continue;
+    std::vector<PendingCopy*> copies;
+    for (RouteSend& r : batch) {
+      BeginSend(ctx, cfg, r, &shared);
+      if (r.copy) copies.push_back(r.copy.get());
     }
-    everywhere = HeldByBoth(*everywhere, sent.members);
+    PlaceCopies(copies);
+    for (RouteSend& r : batch) {
+      FinishSend(ctx, cfg, r, &shared);
+      const Sent& sent = r.out;
+      worst = Worse(worst, sent.result);
+      if (sent.result != SendResult::kSent) {
+        all_sent = false;
+        continue;
+      }
+      if (!everywhere) {
+        everywhere = sent.members;
+        continue;
+      }
+      everywhere = HeldByBoth(*everywhere, sent.members);
+    }
   }
   RemoveSharedPack(ctx, cfg);
   if (all_sent && everywhere) RemoveSent(ctx, cfg.OutfilesDir, *everywhere);

@@ -483,6 +483,33 @@ TEST_F(OutboundRun, HubPacksOnceAndEveryRouteGetsTheSameBytes) {
   EXPECT_EQ(Names("net"), messages);
 }
 
+// More routes than the copies flushed together: every route, the last
+// of each group of copies included, gets the pack's bytes and a message.
+TEST_F(OutboundRun, HubWithManyRoutesGivesEachItsCopyAndMessage) {
+  constexpr int kRoutes = 130;
+  std::string routes;
+  std::set<std::string> archives = {"sent"};
+  for (int k = 0; k < kRoutes; ++k) {
+    routes += "66:100/" + std::to_string(k + 2) + ";R" + std::to_string(k) + "\r\n";
+    archives.insert("R" + std::to_string(k) + ".Z10");
+  }
+  Write("ROUTE.CFG", routes);
+  Write("outfiles/users1.dat", std::string(5000, 'u'));
+  ASSERT_EQ(Run("HUB"), 0);
+  ASSERT_EQ(packs.size(), 1u);
+  EXPECT_EQ(Names("outzip"), archives);  // no work file left
+  const std::string bytes = Read("outzip/R0.Z10");
+  std::set<std::string> attached = {"sent"};
+  for (const std::string& msg : Names("net")) {
+    const std::string archive = Attaches(msg);
+    EXPECT_EQ(Read("outzip/" + archive), bytes) << msg;
+    EXPECT_EQ("R" + std::to_string(Message(msg).DestNode - 2) + ".Z10", archive) << msg;
+    attached.insert(archive);
+  }
+  EXPECT_EQ(attached, archives);
+  EXPECT_EQ(Names("outfiles"), std::set<std::string>{});
+}
+
 TEST_F(OutboundRun, ARouteWhoseCopyFailsIsPackedForItself) {
   Write("ROUTE.CFG", "66:100/2;B2\r\n66:100/3;B3\r\n");
   Write("outfiles/users1.dat", "U1");

@@ -24,8 +24,8 @@ void ProgressLine::Lift() {
   shown_ = false;
 }
 
-void ProgressLine::Step() {
-  ++done_;
+void ProgressLine::Advance(uint64_t n) {
+  done_ += n;
   if (shown_) {
     con_.Write("\r");
     con_.ClrEol();

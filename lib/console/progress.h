@@ -25,7 +25,10 @@ class ProgressLine {
       : con_(con), what_(std::move(what)), total_(total) {}
 
   // One more item done: the line shows the new count.
-  void Step();
+  void Step() { Advance(1); }
+  // n more items done at once (a block of records): the line is written
+  // once, with the new count.
+  void Advance(uint64_t n);
   // Clears the line (the cursor goes to the start of its row).
   void Lift();
 

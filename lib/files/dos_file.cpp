@@ -423,6 +423,11 @@ void DosFile::Sync() {
   if (Fs().Sync(fd_) != 0) FailIo("sync", report_, errno);
 }
 
+void DosFile::StartWriteBack(uint64_t off, uint64_t n) {
+  Flush();
+  sync_file_range(fd_, static_cast<off64_t>(off), static_cast<off64_t>(n), SYNC_FILE_RANGE_WRITE);
+}
+
 void DosFile::Close() {
   if (fd_ < 0) return;
   Flush();

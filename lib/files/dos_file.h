@@ -76,6 +76,10 @@ class DosFile {
   bool AppendFrom(DosFile& from, uint64_t n);
   void Flush();  // the write buffer to the file
   void Sync();   // Flush, then to the disk (fsync)
+  // Flush, then starts writing the n bytes at off to the disk without
+  // waiting for them (a hint: nothing is reported), so that the Sync of a
+  // large file written in order then waits for its last bytes only.
+  void StartWriteBack(uint64_t off, uint64_t n);
   void Close();  // Flush and close; a failure is reported
   // Drops the write buffer and closes without reporting (a file given up).
   void Discard();

@@ -125,9 +125,29 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string Cp437ToUtf8(std::string_view cp437) {
+  // Each byte's UTF-8 form, worked out once (every character of the code
+  // page lies below U+10000: at most three bytes).
+  struct Utf8Form {
+    char bytes[4];
+    size_t size;
+  };
+  static const std::array<Utf8Form, 256> kForms = [] {
+    std::array<Utf8Form, 256> forms{};
+    for (size_t b = 0; b < forms.size(); ++b) {
+      forms[b].size = EncodeUtf8(Cp437ToUnicode(static_cast<uint8_t>(b)), forms[b].bytes);
+    }
+    return forms;
+  }();
   std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
+  out.reserve(cp437.size() + cp437.size() / 2);
+  for (char c : cp437) {
+    const Utf8Form& f = kForms[static_cast<uint8_t>(c)];
+    if (f.size == 1) {
+      out.push_back(f.bytes[0]);
+    } else {
+      out.append(f.bytes, f.size);
+    }
+  }
   return out;
 }
 

@@ -45,8 +45,8 @@ void PlayerRecord::RepairOnNow() {
   SetI32(p, kRepairCounter, static_cast<int32_t>(static_cast<uint32_t>(GetI32(p, kRepairCounter)) + 1u));
 }
 
-void PlayerRecord::ResetScores() {
-  uint8_t* p = data();
+void PlayerRecord::ResetScoresOf(std::span<uint8_t, kSize> record) {
+  uint8_t* p = record.data();
   for (size_t off : kResetLongs) SetI32(p, off, 0);
   for (size_t off : kResetWords) SetI16(p, off, 0);
   for (size_t off : kResetBytes) SetU8(p, off, 0);

@@ -68,7 +68,9 @@ struct PlayerRecord {
   // other repair fields set (the counter at 2831 grows by one, wrapping).
   void RepairOnNow();
   // The score reset: the score fields cleared.
-  void ResetScores();
+  void ResetScores() { ResetScoresOf(bytes); }
+  // The same on a record where it lies (a block of records read whole).
+  static void ResetScoresOf(std::span<uint8_t, kSize> record);
 };
 static_assert(sizeof(PlayerRecord) == PlayerRecord::kSize);
 
