@@ -188,6 +188,44 @@ TEST(TerminalSizes, AResizeWhileRunningIsFollowed) {
   ASSERT_TRUE(s.WaitForExit()) << s.Text();
 }
 
+// The closing line tells the size the terminal ends with: none after a small
+// terminal was made large enough, the new size after one was made smaller.
+TEST(TerminalSizes, TheClosingLineTellsTheSizeAtTheEnd) {
+  struct Case {
+    int cols, rows;          // at the start
+    int end_cols, end_rows;  // after the resize
+    const char* line;        // on the screen after the end; nullptr: none
+  } cases[] = {
+      {80, 20, 100, 30, nullptr},
+      {80, 25, 80, 20, "Terminal 80 x 20, smaller than 80 x 25: the part around the cursor was shown."},
+      {80, 20, 100, 22, "Terminal 100 x 22, smaller than 80 x 25: the part around the cursor was shown."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " to " + std::to_string(c.end_cols) + "x" +
+                 std::to_string(c.end_rows));
+    TempDir game;
+    SetUpGame(game);
+    TmuxOptions options;
+    options.cwd = game.Path();
+    options.cols = c.cols;
+    options.rows = c.rows;
+    TmuxSession s({BinaryPath("zepcfg")}, options);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitForText("Config Menu")) << s.Text();
+    s.Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(c.end_cols), "-y", std::to_string(c.end_rows)});
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForExit()) << s.Text();
+    if (c.line == nullptr) {
+      EXPECT_THAT(s.Text(), Not(HasSubstr("smaller than 80 x 25"))) << s.Text();
+    } else {
+      bool whole_row = false;
+      for (int r = 1; r <= c.end_rows; ++r) whole_row = whole_row || s.Row(r) == c.line;
+      EXPECT_TRUE(whole_row) << s.Text();
+      EXPECT_THAT(s.Text(), Not(HasSubstr("Terminal " + std::to_string(c.cols) + " x " + std::to_string(c.rows))));
+    }
+  }
+}
+
 // A resize while a program writes without waiting for a key (zepsmoke's
 // work: "Working n" on row 13 for 3 seconds) is followed at once: at 80 x 10
 // the rows 4 to 13 are shown, the working line on the last.

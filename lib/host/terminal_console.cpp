@@ -216,7 +216,6 @@ bool TerminalConsole::Start() {
   refresh();
   LeaveAlternateScreen();
   clearok(curscr, TRUE);
-  NoteSize();
   FollowCursor();
 
   g_active = this;
@@ -237,11 +236,17 @@ bool TerminalConsole::Start() {
 
 TerminalConsole::~TerminalConsole() { Finish(); }
 
-void TerminalConsole::NoteSize() {
-  if (LINES < kScreenRows || COLS < kScreenCols) {
-    small_rows_ = LINES;
-    small_cols_ = COLS;
+// The terminal's size now: what the kernel says (a resize not followed yet
+// included), else the size ncurses last followed.
+void TerminalConsole::SizeNow(int* rows, int* cols) const {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    *rows = size.ws_row;
+    *cols = size.ws_col;
+    return;
   }
+  *rows = LINES;
+  *cols = COLS;
 }
 
 int TerminalConsole::ViewRows() const { return active_ ? std::max(1, std::min(LINES, kScreenRows)) : kScreenRows; }
@@ -320,7 +325,6 @@ void TerminalConsole::FlushOutput() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
       resizeterm(size.ws_row, size.ws_col);
-      NoteSize();
       FollowCursor();
       erase();
       clearok(curscr, TRUE);
@@ -365,7 +369,6 @@ void TerminalConsole::Fetch(bool wait) {
                         "Input ended: the program waited for a key and the terminal has gone"};
     }
     if (rc == KEY_CODE_YES && key == static_cast<wint_t>(KEY_RESIZE)) {
-      NoteSize();
       FollowCursor();
       erase();
       clearok(curscr, TRUE);
@@ -440,9 +443,13 @@ void TerminalConsole::Finish() {
   const bool was_active = active_;
   RestoreTerminal();
   finished_ = true;
-  if (was_active && small_rows_ > 0) {
-    // One line that fits an 80-column terminal without wrapping.
-    const std::string line = "Terminal " + std::to_string(small_cols_) + " x " + std::to_string(small_rows_) +
+  int rows = 0, cols = 0;
+  if (was_active) SizeNow(&rows, &cols);
+  if (was_active && (rows < kScreenRows || cols < kScreenCols)) {
+    // The size the terminal ends with (a smaller one before a resize back
+    // to a large enough size needs no word). One line that fits an
+    // 80-column terminal without wrapping.
+    const std::string line = "Terminal " + std::to_string(cols) + " x " + std::to_string(rows) +
                              ", smaller than 80 x 25: the part around the cursor was shown.\n";
     std::fflush(stdout);
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -474,8 +481,7 @@ void TerminalConsole::Resume() {
   active_ = true;
   refresh();  // back into curses mode (ncurses enters the alternate screen)
   LeaveAlternateScreen();
-  NoteSize();  // the terminal may have been resized meanwhile
-  FollowCursor();
+  FollowCursor();  // the terminal may have been resized meanwhile
   erase();
   clearok(curscr, TRUE);
   cursor_shown_ = -1;

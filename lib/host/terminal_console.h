@@ -19,8 +19,8 @@
 // the screen around the cursor: the top rows and left columns while the
 // cursor is among them, else the rows and columns up to the cursor's, so the
 // line being typed on is always in view. A resize is followed at once. When
-// the terminal is handed back at the end, one line on standard error says
-// what size the screen needs. While the program holds the terminal, flow
+// the terminal is handed back at the end and is still too small, one line on
+// standard error says what size the screen needs. While the program holds the terminal, flow
 // control is off (Ctrl+S is the line editor's cursor left, not a stop);
 // the terminal gets its own modes back whenever it is handed back.
 //
@@ -92,7 +92,7 @@ class TerminalConsole final : public Console {
   // Moves the shown part of the screen so that the cursor is in it; true
   // when it moved (everything is then drawn again).
   bool FollowCursor();
-  void NoteSize();  // remembers a terminal too small for the screen
+  void SizeNow(int* rows, int* cols) const;
 
   // The text of code page 437 in the terminal's character set (plain lines).
   std::string InTerminalCharset(std::string_view cp437) const;
@@ -102,7 +102,6 @@ class TerminalConsole final : public Console {
   // has it, else its plain stand-in (host/cp437.h).
   std::array<char32_t, 256> glyphs_{};
   int top_ = 0, left_ = 0;  // the first row and column of the model shown (from 0)
-  int small_rows_ = 0, small_cols_ = 0;  // the terminal's size when it was too small
 
   std::deque<int> pending_;
   bool key_tty_ = true;      // keys from the terminal, else bytes of stdin
