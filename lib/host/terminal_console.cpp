@@ -263,14 +263,25 @@ bool TerminalConsole::FollowCursor() {
   return true;
 }
 
-// Model row `row` (from 0) at terminal row row - top_, from column left_ on.
-void TerminalConsole::DrawRow(int row) {
+// Model row `row` (from 0) at terminal row row - top_, from column left_ on:
+// the cells from the first to the last that differ from what the row was
+// last drawn with (all of them when `whole`). Returns whether any were.
+bool TerminalConsole::DrawRow(int row, bool whole) {
   const int cols = std::min(COLS, kScreenCols - left_);
   const int at = row - top_;
-  if (at < 0 || at >= LINES || cols <= 0) return;
+  if (at < 0 || at >= LINES || cols <= 0) return false;
+  const Cell* model = &At(left_ + 1, row + 1);
+  Cell* drawn = drawn_[row];
+  int first = 0, end = cols;
+  if (!whole) {
+    while (first < cols && model[first] == drawn[first]) ++first;
+    if (first == cols) return false;
+    while (model[end - 1] == drawn[end - 1]) --end;
+  }
   cchar_t cells[kScreenCols];
-  for (int c = 0; c < cols; ++c) {
-    const Cell& cell = At(left_ + c + 1, row + 1);
+  for (int c = first; c < end; ++c) {
+    const Cell& cell = model[c];
+    drawn[c] = cell;
     const int fg = AttrForeground(cell.attr);
     const int bg = AttrBackground(cell.attr);
     attr_t attrs = AttrBlink(cell.attr) ? A_BLINK : A_NORMAL;
@@ -284,25 +295,35 @@ void TerminalConsole::DrawRow(int row) {
       if (bg != 0) attrs |= A_REVERSE;
     }
     wchar_t glyph[2] = {static_cast<wchar_t>(glyphs_[cell.ch]), L'\0'};
-    setcchar(&cells[c], glyph, attrs, pair, nullptr);
+    setcchar(&cells[c - first], glyph, attrs, pair, nullptr);
   }
-  mvadd_wchnstr(at, 0, cells, cols);
+  mvadd_wchnstr(at, first, cells, end - first);
+  return true;
 }
 
 void TerminalConsole::DrawAll() {
-  for (int r = 0; r < kScreenRows; ++r) DrawRow(r);
+  for (int r = 0; r < kScreenRows; ++r) DrawRow(r, true);
   TakeDirty();
+  drawn_once_ = true;
 }
 
-void TerminalConsole::PlaceCursor() {
+bool TerminalConsole::PlaceCursor() {
   const int row = CursorRow() - 1 - top_, col = CursorCol() - 1 - left_;
   const bool inside = row >= 0 && col >= 0 && row < LINES && col < COLS;
   const int want = CursorVisible() && inside ? 1 : 0;
+  bool moved = false;
   if (want != cursor_shown_) {
     curs_set(want);
     cursor_shown_ = want;
+    moved = true;
   }
-  if (inside) move(row, col);
+  if (inside) {
+    moved = moved || row != cursor_row_ || col != cursor_col_;
+    move(row, col);
+    cursor_row_ = row;
+    cursor_col_ = col;
+  }
+  return moved;
 }
 
 void TerminalConsole::Present() {
@@ -320,6 +341,7 @@ void TerminalConsole::Present() {
 void TerminalConsole::FlushOutput() {
   if (!active_ || !owed_) return;
   owed_ = false;
+  bool resized = false;
   if (g_resized != 0) {
     g_resized = 0;
     winsize size{};
@@ -329,18 +351,21 @@ void TerminalConsole::FlushOutput() {
       erase();
       clearok(curscr, TRUE);
       DrawAll();
+      resized = true;
     }
   }
-  if (FollowCursor()) {
+  bool changed = resized;
+  if (FollowCursor() || !drawn_once_) {
     DrawAll();
+    changed = true;
   } else {
     auto dirty = TakeDirty();
     for (int r = 0; r < kScreenRows; ++r) {
-      if (dirty.test(static_cast<size_t>(r))) DrawRow(r);
+      if (dirty.test(static_cast<size_t>(r)) && DrawRow(r, false)) changed = true;
     }
   }
-  PlaceCursor();
-  refresh();
+  // Nothing drawn and the cursor where it was: the terminal has it all.
+  if (PlaceCursor() || changed) refresh();
   if (bell_owed_) {
     bell_owed_ = false;
     beep();
@@ -404,6 +429,11 @@ bool TerminalConsole::HasKey() {
   if (!active_) return KeyByteWaiting(STDIN_FILENO);
   Fetch(false);
   return !pending_.empty();
+}
+
+bool TerminalConsole::KeyHeld() const {
+  if (!pending_.empty()) return true;
+  return byte_keys_ != nullptr && byte_keys_->Held();
 }
 
 // The row (from 0) where the shell goes on: below the last text, or below

@@ -71,6 +71,7 @@ class TerminalConsole final : public Console {
  protected:
   int NextKey() override;
   bool HasKey() override;
+  bool KeyHeld() const override;
   void Present() override;
   void FlushOutput() override;
   void Bell() override;
@@ -82,9 +83,11 @@ class TerminalConsole final : public Console {
   // Takes the terminal over on first use; false when that failed (the
   // screen then goes out as plain lines).
   bool EnsureStarted();
-  void DrawRow(int row);
+  bool DrawRow(int row, bool whole);
   void DrawAll();
-  void PlaceCursor();
+  // Moves the terminal's cursor to the model's; true when it moved or was
+  // shown or hidden since the last call.
+  bool PlaceCursor();
   // Reads one key from the terminal into pending_ (nothing when !wait and
   // no key is there). Ends the program when the terminal input is gone.
   void Fetch(bool wait);
@@ -102,6 +105,10 @@ class TerminalConsole final : public Console {
   // has it, else its plain stand-in (host/cp437.h).
   std::array<char32_t, 256> glyphs_{};
   int top_ = 0, left_ = 0;  // the first row and column of the model shown (from 0)
+  // What each row's cells were last drawn with, from column left_ on.
+  Cell drawn_[kScreenRows][kScreenCols];
+  bool drawn_once_ = false;  // drawn_ holds what the terminal shows
+  int cursor_row_ = -1, cursor_col_ = -1;  // where PlaceCursor last put it
 
   std::deque<int> pending_;
   bool key_tty_ = true;      // keys from the terminal, else bytes of stdin
