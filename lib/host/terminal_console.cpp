@@ -88,6 +88,28 @@ void WriteCap(const char* cap) {
   }
 }
 void WriteNamedCap(const char* name) { WriteCap(tigetstr(name)); }
+bool HasCap(const char* cap) { return cap != nullptr && cap != reinterpret_cast<const char*>(-1); }
+// A terminfo string as the bytes tputs makes of it (padding included).
+std::string CapBytes(const char* cap) {
+  if (!HasCap(cap)) return {};
+  g_cap_out.clear();
+  tputs(cap, 1, CapOut);
+  return g_cap_out;
+}
+bool WriteAll(const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 // Whatever the terminal gets next (the shell's prompt, a child's output)
 // starts in its own default colours: every attribute off, the default pair.
@@ -195,6 +217,7 @@ bool TerminalConsole::Start() {
       }
     }
   }
+  PrepareDirect();
   // ncurses enters the alternate screen on its first refresh; leave it at
   // once, so the screen is drawn where it stays after the program ends, and
   // have the next refresh clear and draw everything there. Until it has
@@ -307,6 +330,117 @@ void TerminalConsole::DrawAll() {
   drawn_once_ = true;
 }
 
+// The bytes that draw each code-page-437 byte and set each attribute, made
+// once: the same glyphs, colours and attributes that ncurses sends for
+// DrawRow's cells. Without a cursor address or the colour strings the
+// changes go through ncurses.
+void TerminalConsole::PrepareDirect() {
+  const char* cup = tigetstr("cup");
+  const char* sgr0 = tigetstr("sgr0");
+  const char* setaf = tigetstr("setaf");
+  const char* setab = tigetstr("setab");
+  direct_ = HasCap(cup) && HasCap(sgr0) && (!colour_ || (HasCap(setaf) && HasCap(setab)));
+  // A terminal that moves on (or scrolls) at once after its last column
+  // gets its bottom right cell from ncurses, which knows how to fill it.
+  last_cell_safe_ = !tigetflag("am") || tigetflag("xenl") > 0;
+  if (!direct_) return;
+  for (int b = 0; b < 256; ++b) glyph_bytes_[b] = InTerminalCharset(std::string(1, static_cast<char>(b)));
+  const std::string normal = CapBytes(sgr0), bold = CapBytes(tigetstr("bold")),
+                    blink = CapBytes(tigetstr("blink")), reverse = CapBytes(tigetstr("rev")),
+                    orig = CapBytes(tigetstr("op"));
+  for (int a = 0; a < 256; ++a) {
+    const int fg = AttrForeground(static_cast<uint8_t>(a)), bg = AttrBackground(static_cast<uint8_t>(a));
+    std::string& out = attr_bytes_[a];
+    out = normal;
+    if (colour_) {
+      const int pair = colours16_ ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7);
+      if (!colours16_ && (fg & 8) != 0) out += bold;
+      if (pair < COLOR_PAIRS) {
+        const int c = kCursesColour[fg & 7] + (colours16_ && (fg & 8) != 0 ? 8 : 0);
+        out += CapBytes(tiparm(setaf, c));
+        out += CapBytes(tiparm(setab, static_cast<int>(kCursesColour[bg])));
+      } else {
+        out += orig;
+      }
+    } else {
+      if ((fg & 8) != 0) out += bold;
+      if (bg != 0) out += reverse;
+    }
+    if (AttrBlink(static_cast<uint8_t>(a))) out += blink;
+  }
+}
+
+// The changed cells of the dirty rows straight to the terminal, in one
+// write with the cursor's place: ncurses's picture of the screen is then
+// out of date until the next time it draws everything (SyncCurses). False
+// when these changes need ncurses (the bottom right cell of a terminal that
+// moves on after it): nothing was sent.
+bool TerminalConsole::FlushDirect(std::bitset<kScreenRows> dirty) {
+  const int cols = std::min(COLS, kScreenCols - left_);
+  struct Span {
+    int row, first, end;
+  } spans[kScreenRows];
+  int n = 0;
+  for (int row = 0; row < kScreenRows && cols > 0; ++row) {
+    const int at = row - top_;
+    if (!dirty.test(static_cast<size_t>(row)) || at < 0 || at >= LINES) continue;
+    const Cell* model = &At(left_ + 1, row + 1);
+    const Cell* drawn = drawn_[row];
+    int first = 0, end = cols;
+    while (first < cols && model[first] == drawn[first]) ++first;
+    if (first == cols) continue;
+    while (model[end - 1] == drawn[end - 1]) --end;
+    if (!last_cell_safe_ && at == LINES - 1 && end == COLS) return false;
+    spans[n++] = {row, first, end};
+  }
+  const int crow = CursorRow() - 1 - top_, ccol = CursorCol() - 1 - left_;
+  const bool inside = crow >= 0 && ccol >= 0 && crow < LINES && ccol < COLS;
+  const int want = CursorVisible() && inside ? 1 : 0;
+  if (want != cursor_shown_) {
+    curs_set(want);
+    cursor_shown_ = want;
+  }
+  const bool moved = inside && (crow != cursor_row_ || ccol != cursor_col_);
+  if (n == 0 && !moved) return true;
+  const char* cup = tigetstr("cup");
+  std::string& out = direct_out_;
+  out.clear();
+  int attr = -1;
+  for (int i = 0; i < n; ++i) {
+    const Span& sp = spans[i];
+    out += CapBytes(tiparm(cup, sp.row - top_, sp.first));
+    const Cell* model = &At(left_ + 1, sp.row + 1);
+    Cell* drawn = drawn_[sp.row];
+    for (int c = sp.first; c < sp.end; ++c) {
+      const Cell cell = model[c];
+      drawn[c] = cell;
+      if (cell.attr != attr) {
+        attr = cell.attr;
+        out += attr_bytes_[cell.attr];
+      }
+      out += glyph_bytes_[cell.ch];
+    }
+  }
+  if (inside && (n > 0 || moved)) {
+    out += CapBytes(tiparm(cup, crow, ccol));
+    cursor_row_ = crow;
+    cursor_col_ = ccol;
+  }
+  curses_stale_ = true;
+  WriteAll(out);
+  return true;
+}
+
+// Before ncurses draws again after FlushDirect: it gets the whole model and
+// forgets what it believed the terminal shows, so it sends all of it.
+bool TerminalConsole::SyncCurses() {
+  if (!curses_stale_) return false;
+  curses_stale_ = false;
+  clearok(curscr, TRUE);
+  DrawAll();
+  return true;
+}
+
 bool TerminalConsole::PlaceCursor() {
   const int row = CursorRow() - 1 - top_, col = CursorCol() - 1 - left_;
   const bool inside = row >= 0 && col >= 0 && row < LINES && col < COLS;
@@ -350,16 +484,26 @@ void TerminalConsole::FlushOutput() {
       FollowCursor();
       erase();
       clearok(curscr, TRUE);
+      curses_stale_ = false;
       DrawAll();
       resized = true;
     }
   }
   bool changed = resized;
   if (FollowCursor() || !drawn_once_) {
+    SyncCurses();
     DrawAll();
     changed = true;
   } else {
     auto dirty = TakeDirty();
+    if (direct_ && !resized && FlushDirect(dirty)) {
+      if (bell_owed_) {
+        bell_owed_ = false;
+        beep();
+      }
+      return;
+    }
+    if (SyncCurses()) changed = true;
     for (int r = 0; r < kScreenRows; ++r) {
       if (dirty.test(static_cast<size_t>(r)) && DrawRow(r, false)) changed = true;
     }
@@ -397,6 +541,7 @@ void TerminalConsole::Fetch(bool wait) {
       FollowCursor();
       erase();
       clearok(curscr, TRUE);
+      curses_stale_ = false;
       DrawAll();
       PlaceCursor();
       refresh();
@@ -449,8 +594,13 @@ void TerminalConsole::RestoreTerminal() {
   active_ = false;
   const int row = PromptRow() - top_;
   const int bottom = std::min(LINES, kScreenRows - top_ + 1) - 1;
-  move(std::min(row, bottom), 0);
-  refresh();
+  if (curses_stale_) {
+    // ncurses no longer knows where the cursor is: place it ourselves.
+    WriteCap(tiparm(tigetstr("cup"), std::min(row, bottom), 0));
+  } else {
+    move(std::min(row, bottom), 0);
+    refresh();
+  }
   // endwin leaves the alternate screen: enter it first, so that leaving it
   // brings back this screen with the cursor where it was saved.
   WriteNamedCap("smcup");
@@ -514,6 +664,7 @@ void TerminalConsole::Resume() {
   FollowCursor();  // the terminal may have been resized meanwhile
   erase();
   clearok(curscr, TRUE);
+  curses_stale_ = false;
   cursor_shown_ = -1;
   DrawAll();
   PlaceCursor();

@@ -35,8 +35,10 @@
 
 #include <cstdint>
 #include <array>
+#include <bitset>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "byte_keys.h"
 #include "console.h"
@@ -84,6 +86,9 @@ class TerminalConsole final : public Console {
   // screen then goes out as plain lines).
   bool EnsureStarted();
   bool DrawRow(int row, bool whole);
+  void PrepareDirect();
+  bool FlushDirect(std::bitset<kScreenRows> dirty);
+  bool SyncCurses();  // true when it drew everything
   void DrawAll();
   // Moves the terminal's cursor to the model's; true when it moved or was
   // shown or hidden since the last call.
@@ -108,6 +113,12 @@ class TerminalConsole final : public Console {
   // What each row's cells were last drawn with, from column left_ on.
   Cell drawn_[kScreenRows][kScreenCols];
   bool drawn_once_ = false;  // drawn_ holds what the terminal shows
+  bool direct_ = false;        // changes go out as our own bytes (FlushDirect)
+  bool last_cell_safe_ = true;
+  bool curses_stale_ = false;  // ncurses's picture is out of date
+  std::array<std::string, 256> glyph_bytes_;
+  std::array<std::string, 256> attr_bytes_;
+  std::string direct_out_;
   int cursor_row_ = -1, cursor_col_ = -1;  // where PlaceCursor last put it
 
   std::deque<int> pending_;
