@@ -402,13 +402,12 @@ bool TerminalConsole::FlushDirect(std::bitset<kScreenRows> dirty) {
   }
   const bool moved = inside && (crow != cursor_row_ || ccol != cursor_col_);
   if (n == 0 && !moved) return true;
-  const char* cup = tigetstr("cup");
   std::string& out = direct_out_;
   out.clear();
   int attr = -1;
   for (int i = 0; i < n; ++i) {
     const Span& sp = spans[i];
-    out += CapBytes(tiparm(cup, sp.row - top_, sp.first));
+    out += CupBytes(sp.row - top_, sp.first);
     const Cell* model = &At(left_ + 1, sp.row + 1);
     Cell* drawn = drawn_[sp.row];
     for (int c = sp.first; c < sp.end; ++c) {
@@ -422,13 +421,21 @@ bool TerminalConsole::FlushDirect(std::bitset<kScreenRows> dirty) {
     }
   }
   if (inside && (n > 0 || moved)) {
-    out += CapBytes(tiparm(cup, crow, ccol));
+    out += CupBytes(crow, ccol);
     cursor_row_ = crow;
     cursor_col_ = ccol;
   }
   curses_stale_ = true;
   WriteAll(out);
   return true;
+}
+
+// The bytes that put the cursor at row, col of the terminal (from 0, inside
+// the 80 x 25 shown), made the first time they are needed.
+const std::string& TerminalConsole::CupBytes(int row, int col) {
+  std::string& bytes = cup_bytes_[row][col];
+  if (bytes.empty()) bytes = CapBytes(tiparm(tigetstr("cup"), row, col));
+  return bytes;
 }
 
 // Before ncurses draws again after FlushDirect: it gets the whole model and

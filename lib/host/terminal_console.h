@@ -89,6 +89,7 @@ class TerminalConsole final : public Console {
   void PrepareDirect();
   bool FlushDirect(std::bitset<kScreenRows> dirty);
   bool SyncCurses();  // true when it drew everything
+  const std::string& CupBytes(int row, int col);
   void DrawAll();
   // Moves the terminal's cursor to the model's; true when it moved or was
   // shown or hidden since the last call.
@@ -118,6 +119,7 @@ class TerminalConsole final : public Console {
   bool curses_stale_ = false;  // ncurses's picture is out of date
   std::array<std::string, 256> glyph_bytes_;
   std::array<std::string, 256> attr_bytes_;
+  std::string cup_bytes_[kScreenRows][kScreenCols];
   std::string direct_out_;
   int cursor_row_ = -1, cursor_col_ = -1;  // where PlaceCursor last put it
 
