@@ -348,6 +348,7 @@ void TerminalConsole::PrepareDirect() {
   const std::string normal = CapBytes(sgr0), bold = CapBytes(tigetstr("bold")),
                     blink = CapBytes(tigetstr("blink")), reverse = CapBytes(tigetstr("rev")),
                     orig = CapBytes(tigetstr("op"));
+  reset_bytes_ = normal + orig;
   for (int a = 0; a < 256; ++a) {
     const int fg = AttrForeground(static_cast<uint8_t>(a)), bg = AttrBackground(static_cast<uint8_t>(a));
     std::string& out = attr_bytes_[a];
@@ -420,6 +421,9 @@ bool TerminalConsole::FlushDirect(std::bitset<kScreenRows> dirty) {
       out += glyph_bytes_[cell.ch];
     }
   }
+  // The terminal's attributes back to normal, as ncurses leaves them after
+  // its updates and believes them to be.
+  if (attr >= 0) out += reset_bytes_;
   if (inside && (n > 0 || moved)) {
     out += CupBytes(crow, ccol);
     cursor_row_ = crow;

@@ -119,6 +119,7 @@ class TerminalConsole final : public Console {
   bool curses_stale_ = false;  // ncurses's picture is out of date
   std::array<std::string, 256> glyph_bytes_;
   std::array<std::string, 256> attr_bytes_;
+  std::string reset_bytes_;  // sgr0 and op
   std::string cup_bytes_[kScreenRows][kScreenCols];
   std::string direct_out_;
   int cursor_row_ = -1, cursor_col_ = -1;  // where PlaceCursor last put it
