@@ -10,7 +10,9 @@
 // program waits for a key or pauses (Console::Flush), before a child program
 // gets the terminal, at the end, and while output goes on for longer than
 // kFlushAfterMs without such a stop, so a long run of output still shows as
-// it goes. Keys come back as DOS keys: code-page-437 bytes,
+// it goes. ncurses draws the whole screen (at the start, after a resize, a
+// move of the part shown, a child); the changes in between are sent as our
+// own bytes (FlushDirect), which is what a key costs. Keys come back as DOS keys: code-page-437 bytes,
 // or 0 and a scan code for cursor and function keys. When standard input is
 // not a terminal, keys are its bytes, decoded as on the plain console
 // (host/byte_keys.h).
