@@ -4,7 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,127 @@ TEST(TerminalSizes, AResizeWhileRunningIsFollowed) {
   EXPECT_EQ(s.Row(1), title);
   s.SendKeys({"Escape"});
   ASSERT_TRUE(s.WaitForExit()) << s.Text();
+}
+
+// The closing line tells the size the terminal ends with: none after a small
+// terminal was made large enough, the new size after one was made smaller.
+TEST(TerminalSizes, TheClosingLineTellsTheSizeAtTheEnd) {
+  struct Case {
+    int cols, rows;          // at the start
+    int end_cols, end_rows;  // after the resize
+    const char* line;        // on the screen after the end; nullptr: none
+  } cases[] = {
+      {80, 20, 100, 30, nullptr},
+      {80, 25, 80, 20, "Terminal 80 x 20, smaller than 80 x 25: the part around the cursor was shown."},
+      {80, 20, 100, 22, "Terminal 100 x 22, smaller than 80 x 25: the part around the cursor was shown."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + " to " + std::to_string(c.end_cols) + "x" +
+                 std::to_string(c.end_rows));
+    TempDir game;
+    SetUpGame(game);
+    TmuxOptions options;
+    options.cwd = game.Path();
+    options.cols = c.cols;
+    options.rows = c.rows;
+    TmuxSession s({BinaryPath("zepcfg")}, options);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitForText("Config Menu")) << s.Text();
+    s.Tmux({"resize-window", "-t", "e2e", "-x", std::to_string(c.end_cols), "-y", std::to_string(c.end_rows)});
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForExit()) << s.Text();
+    if (c.line == nullptr) {
+      EXPECT_THAT(s.Text(), Not(HasSubstr("smaller than 80 x 25"))) << s.Text();
+    } else {
+      bool whole_row = false;
+      for (int r = 1; r <= c.end_rows; ++r) whole_row = whole_row || s.Row(r) == c.line;
+      EXPECT_TRUE(whole_row) << s.Text();
+      EXPECT_THAT(s.Text(), Not(HasSubstr("Terminal " + std::to_string(c.cols) + " x " + std::to_string(c.rows))));
+    }
+  }
+}
+
+// What each cell of the screen looks like, up to the last character of its
+// row: the character and its background, and for a character other than a
+// blank its foreground, bold and blink. tmux's colour text carries the
+// attributes on from row to row: each row is read after the attribute
+// changes of the rows above it.
+std::vector<std::string> Looks(TmuxSession& s) {
+  const std::vector<std::string> plain = s.Lines();
+  std::vector<std::string> colour_rows;
+  std::istringstream in(s.ColourText());
+  for (std::string row; std::getline(in, row);) colour_rows.push_back(row);
+  std::vector<std::string> looks;
+  std::string carried;  // the attribute changes of the rows above
+  for (size_t r = 0; r < plain.size() && r < colour_rows.size(); ++r) {
+    std::vector<std::string> chars;  // the row's characters, UTF-8 each
+    for (size_t i = 0; i < plain[r].size();) {
+      size_t n = 1;
+      while (i + n < plain[r].size() && (static_cast<uint8_t>(plain[r][i + n]) & 0xC0) == 0x80) ++n;
+      chars.push_back(plain[r].substr(i, n));
+      i += n;
+    }
+    const std::string row = carried + colour_rows[r];
+    for (size_t col = 1; col <= chars.size(); ++col) {
+      const std::string& ch = chars[col - 1];
+      const CellStyle st = StyleAt(row, static_cast<int>(col));
+      std::string look = std::to_string(r + 1) + "," + std::to_string(col) + " " + ch + " bg" + std::to_string(st.bg);
+      if (ch != " ")
+        look += " fg" + std::to_string(st.fg) + (st.bold ? " bold" : "") + (st.blink ? " blink" : "");
+      looks.push_back(look);
+    }
+    for (size_t i = 0; i < colour_rows[r].size(); ++i) {
+      if (colour_rows[r][i] != '\x1b') continue;
+      const size_t end = colour_rows[r].find('m', i);
+      if (end == std::string::npos) break;
+      carried += colour_rows[r].substr(i, end + 1 - i);
+      i = end;
+    }
+  }
+  return looks;
+}
+
+// The cells a key changes (sent on their own) look exactly as the same
+// screen drawn whole: the menu after Down, compared with the menu drawn
+// anew after a resize to 100 x 30 and back, on a terminal of 256 colours and
+// one of 8 (bright as bold), and again after a key that follows the
+// redrawn screen.
+TEST(TerminalSizes, ChangedCellsLookAsTheWholeScreenDrawnAnew) {
+  for (const char* term : {"tmux-256color", "screen", "xterm"}) {
+    SCOPED_TRACE(term);
+    TempDir game;
+    SetUpGame(game);
+    TmuxOptions options;
+    options.cwd = game.Path();
+    options.term = term;
+    TmuxSession s({BinaryPath("zepcfg")}, options);
+    ASSERT_TRUE(s.Started()) << s.Error();
+    ASSERT_TRUE(s.WaitForText("Fix On_Now Stat")) << s.Text();
+    auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    auto down_then_redrawn = [&] {
+      s.SendKeys({"Down", "Down"});
+      settle();
+      const std::vector<std::string> keyed = Looks(s);
+      const CursorState at = s.Cursor();
+      s.Tmux({"resize-window", "-t", "e2e", "-x", "100", "-y", "30"});
+      settle();
+      s.Tmux({"resize-window", "-t", "e2e", "-x", "80", "-y", "25"});
+      settle();
+      const std::vector<std::string> redrawn = Looks(s);
+      ASSERT_EQ(redrawn.size(), keyed.size()) << s.Text();
+      ASSERT_GT(keyed.size(), 400u) << s.Text();  // the menu's rows were read
+      std::vector<std::string> differ;  // keyed -> redrawn
+      for (size_t i = 0; i < keyed.size(); ++i)
+        if (keyed[i] != redrawn[i]) differ.push_back(keyed[i] + " -> " + redrawn[i]);
+      EXPECT_THAT(differ, ::testing::IsEmpty());
+      EXPECT_EQ(s.Cursor().row, at.row);
+      EXPECT_EQ(s.Cursor().col, at.col);
+    };
+    down_then_redrawn();
+    down_then_redrawn();
+    s.SendKeys({"Escape"});
+    ASSERT_TRUE(s.WaitForExit()) << s.Text();
+  }
 }
 
 // A resize while a program writes without waiting for a key (zepsmoke's

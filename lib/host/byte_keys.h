@@ -28,6 +28,8 @@ class ByteKeys {
   int Next();
   // Whether a key, or the end of the input, is waiting.
   bool Waiting();
+  // Whether a key is decoded already (Next returns it without reading).
+  bool Held() const { return !keys_.empty(); }
 
  private:
   // The next byte, read ahead or from the input; nullopt when none comes

@@ -244,9 +244,12 @@ int Console::ReadKey() {
   shown_ = true;
   Present();
   FlushOutput();
-  if (key_waits_ != nullptr) key_waits_->Starts();
+  // A key the backend holds already (the scan code after the 0 of an
+  // extended key) is no wait: the run goes on working without a word.
+  const bool waits = key_waits_ != nullptr && !KeyHeld();
+  if (waits) key_waits_->Starts();
   int key = NextKey();
-  if (key_waits_ != nullptr) key_waits_->Ends();
+  if (waits) key_waits_->Ends();
   scan_code_pending_ = key == 0 && !scan_code_pending_;
   return key;
 }

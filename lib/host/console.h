@@ -136,6 +136,9 @@ class Console {
   // Keys from the backend, without flushing; see ReadKey.
   virtual int NextKey() = 0;
   virtual bool HasKey() = 0;
+  // Whether NextKey has a key without reading or waiting (one it has read
+  // already); false when it cannot tell.
+  virtual bool KeyHeld() const { return false; }
   // Called after every output operation: the changes since the last call
   // (rows marked dirty, the cursor and its shape) are to be shown, at once
   // or by the next FlushOutput.

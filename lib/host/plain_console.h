@@ -55,6 +55,7 @@ class PlainConsole final : public Console {
  protected:
   int NextKey() override { return keys_.Next(); }
   bool HasKey() override { return keys_.Waiting(); }
+  bool KeyHeld() const override { return keys_.Held(); }
   void LineLeft(std::string_view line) override;
   void Changing() override { Hold(); }
   void Present() override;

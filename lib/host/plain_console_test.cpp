@@ -291,5 +291,36 @@ TEST(PlainConsole, ACaughtTerminationWritesTheHeldLines) {
   }
 }
 
+// The run leaves its locks only for a real wait: the scan code that comes
+// with the 0 of an extended key is read without one.
+TEST(PlainConsole, TheScanCodeOfAnExtendedKeyIsNoKeyWait) {
+  struct Log final : Console::KeyWaits {
+    std::string seen;
+    void Starts() override { seen += '['; }
+    void Ends() override { seen += ']'; }
+  } waits;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Sink out, err;
+  std::FILE* o = out.Open();
+  std::FILE* e = err.Open();
+  {
+    PlainConsole con(fds[0], o, e, &TestMs);
+    con.TellKeyWaits(&waits);
+    ASSERT_EQ(write(fds[1], "\x1b[B", 3), 3);  // Down
+    auto key = [&] { waits.seen += std::to_string(con.ReadKey()) + ' '; };
+    key();
+    key();
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    key();
+    EXPECT_EQ(waits.seen, "[]0 80 []120 ");
+    con.Finish();
+  }
+  std::fclose(o);
+  std::fclose(e);
+  close(fds[0]);
+  close(fds[1]);
+}
+
 }  // namespace
 }  // namespace zep

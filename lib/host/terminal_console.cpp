@@ -88,6 +88,28 @@ void WriteCap(const char* cap) {
   }
 }
 void WriteNamedCap(const char* name) { WriteCap(tigetstr(name)); }
+bool HasCap(const char* cap) { return cap != nullptr && cap != reinterpret_cast<const char*>(-1); }
+// A terminfo string as the bytes tputs makes of it (padding included).
+std::string CapBytes(const char* cap) {
+  if (!HasCap(cap)) return {};
+  g_cap_out.clear();
+  tputs(cap, 1, CapOut);
+  return g_cap_out;
+}
+bool WriteAll(const std::string& bytes) {
+  const char* p = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t n = write(STDOUT_FILENO, p, left);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 // Whatever the terminal gets next (the shell's prompt, a child's output)
 // starts in its own default colours: every attribute off, the default pair.
@@ -195,6 +217,7 @@ bool TerminalConsole::Start() {
       }
     }
   }
+  PrepareDirect();
   // ncurses enters the alternate screen on its first refresh; leave it at
   // once, so the screen is drawn where it stays after the program ends, and
   // have the next refresh clear and draw everything there. Until it has
@@ -216,7 +239,6 @@ bool TerminalConsole::Start() {
   refresh();
   LeaveAlternateScreen();
   clearok(curscr, TRUE);
-  NoteSize();
   FollowCursor();
 
   g_active = this;
@@ -237,11 +259,17 @@ bool TerminalConsole::Start() {
 
 TerminalConsole::~TerminalConsole() { Finish(); }
 
-void TerminalConsole::NoteSize() {
-  if (LINES < kScreenRows || COLS < kScreenCols) {
-    small_rows_ = LINES;
-    small_cols_ = COLS;
+// The terminal's size now: what the kernel says (a resize not followed yet
+// included), else the size ncurses last followed.
+void TerminalConsole::SizeNow(int* rows, int* cols) const {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    *rows = size.ws_row;
+    *cols = size.ws_col;
+    return;
   }
+  *rows = LINES;
+  *cols = COLS;
 }
 
 int TerminalConsole::ViewRows() const { return active_ ? std::max(1, std::min(LINES, kScreenRows)) : kScreenRows; }
@@ -258,14 +286,25 @@ bool TerminalConsole::FollowCursor() {
   return true;
 }
 
-// Model row `row` (from 0) at terminal row row - top_, from column left_ on.
-void TerminalConsole::DrawRow(int row) {
+// Model row `row` (from 0) at terminal row row - top_, from column left_ on:
+// the cells from the first to the last that differ from what the row was
+// last drawn with (all of them when `whole`). Returns whether any were.
+bool TerminalConsole::DrawRow(int row, bool whole) {
   const int cols = std::min(COLS, kScreenCols - left_);
   const int at = row - top_;
-  if (at < 0 || at >= LINES || cols <= 0) return;
+  if (at < 0 || at >= LINES || cols <= 0) return false;
+  const Cell* model = &At(left_ + 1, row + 1);
+  Cell* drawn = drawn_[row];
+  int first = 0, end = cols;
+  if (!whole) {
+    while (first < cols && model[first] == drawn[first]) ++first;
+    if (first == cols) return false;
+    while (model[end - 1] == drawn[end - 1]) --end;
+  }
   cchar_t cells[kScreenCols];
-  for (int c = 0; c < cols; ++c) {
-    const Cell& cell = At(left_ + c + 1, row + 1);
+  for (int c = first; c < end; ++c) {
+    const Cell& cell = model[c];
+    drawn[c] = cell;
     const int fg = AttrForeground(cell.attr);
     const int bg = AttrBackground(cell.attr);
     attr_t attrs = AttrBlink(cell.attr) ? A_BLINK : A_NORMAL;
@@ -279,25 +318,157 @@ void TerminalConsole::DrawRow(int row) {
       if (bg != 0) attrs |= A_REVERSE;
     }
     wchar_t glyph[2] = {static_cast<wchar_t>(glyphs_[cell.ch]), L'\0'};
-    setcchar(&cells[c], glyph, attrs, pair, nullptr);
+    setcchar(&cells[c - first], glyph, attrs, pair, nullptr);
   }
-  mvadd_wchnstr(at, 0, cells, cols);
+  mvadd_wchnstr(at, first, cells, end - first);
+  return true;
 }
 
 void TerminalConsole::DrawAll() {
-  for (int r = 0; r < kScreenRows; ++r) DrawRow(r);
+  for (int r = 0; r < kScreenRows; ++r) DrawRow(r, true);
   TakeDirty();
+  drawn_once_ = true;
 }
 
-void TerminalConsole::PlaceCursor() {
-  const int row = CursorRow() - 1 - top_, col = CursorCol() - 1 - left_;
-  const bool inside = row >= 0 && col >= 0 && row < LINES && col < COLS;
+// The bytes that draw each code-page-437 byte and set each attribute, made
+// once: the same glyphs, colours and attributes that ncurses sends for
+// DrawRow's cells. Without a cursor address or the colour strings the
+// changes go through ncurses.
+void TerminalConsole::PrepareDirect() {
+  const char* cup = tigetstr("cup");
+  const char* sgr0 = tigetstr("sgr0");
+  const char* setaf = tigetstr("setaf");
+  const char* setab = tigetstr("setab");
+  direct_ = HasCap(cup) && HasCap(sgr0) && (!colour_ || (HasCap(setaf) && HasCap(setab)));
+  // A terminal that moves on (or scrolls) at once after its last column
+  // gets its bottom right cell from ncurses, which knows how to fill it.
+  last_cell_safe_ = !tigetflag("am") || tigetflag("xenl") > 0;
+  if (!direct_) return;
+  for (int b = 0; b < 256; ++b) glyph_bytes_[b] = InTerminalCharset(std::string(1, static_cast<char>(b)));
+  const std::string normal = CapBytes(sgr0), bold = CapBytes(tigetstr("bold")),
+                    blink = CapBytes(tigetstr("blink")), reverse = CapBytes(tigetstr("rev")),
+                    orig = CapBytes(tigetstr("op"));
+  reset_bytes_ = normal + orig;
+  for (int a = 0; a < 256; ++a) {
+    const int fg = AttrForeground(static_cast<uint8_t>(a)), bg = AttrBackground(static_cast<uint8_t>(a));
+    std::string& out = attr_bytes_[a];
+    out = normal;
+    if (colour_) {
+      const int pair = colours16_ ? 1 + bg * 16 + fg : 1 + bg * 8 + (fg & 7);
+      if (!colours16_ && (fg & 8) != 0) out += bold;
+      if (pair < COLOR_PAIRS) {
+        const int c = kCursesColour[fg & 7] + (colours16_ && (fg & 8) != 0 ? 8 : 0);
+        out += CapBytes(tiparm(setaf, c));
+        out += CapBytes(tiparm(setab, static_cast<int>(kCursesColour[bg])));
+      } else {
+        out += orig;
+      }
+    } else {
+      if ((fg & 8) != 0) out += bold;
+      if (bg != 0) out += reverse;
+    }
+    if (AttrBlink(static_cast<uint8_t>(a))) out += blink;
+  }
+}
+
+// The changed cells of the dirty rows straight to the terminal, in one
+// write with the cursor's place: ncurses's picture of the screen is then
+// out of date until the next time it draws everything (SyncCurses). False
+// when these changes need ncurses (the bottom right cell of a terminal that
+// moves on after it): nothing was sent.
+bool TerminalConsole::FlushDirect(std::bitset<kScreenRows> dirty) {
+  const int cols = std::min(COLS, kScreenCols - left_);
+  struct Span {
+    int row, first, end;
+  } spans[kScreenRows];
+  int n = 0;
+  for (int row = 0; row < kScreenRows && cols > 0; ++row) {
+    const int at = row - top_;
+    if (!dirty.test(static_cast<size_t>(row)) || at < 0 || at >= LINES) continue;
+    const Cell* model = &At(left_ + 1, row + 1);
+    const Cell* drawn = drawn_[row];
+    int first = 0, end = cols;
+    while (first < cols && model[first] == drawn[first]) ++first;
+    if (first == cols) continue;
+    while (model[end - 1] == drawn[end - 1]) --end;
+    if (!last_cell_safe_ && at == LINES - 1 && end == COLS) return false;
+    spans[n++] = {row, first, end};
+  }
+  const int crow = CursorRow() - 1 - top_, ccol = CursorCol() - 1 - left_;
+  const bool inside = crow >= 0 && ccol >= 0 && crow < LINES && ccol < COLS;
   const int want = CursorVisible() && inside ? 1 : 0;
   if (want != cursor_shown_) {
     curs_set(want);
     cursor_shown_ = want;
   }
-  if (inside) move(row, col);
+  const bool moved = inside && (crow != cursor_row_ || ccol != cursor_col_);
+  if (n == 0 && !moved) return true;
+  std::string& out = direct_out_;
+  out.clear();
+  int attr = -1;
+  for (int i = 0; i < n; ++i) {
+    const Span& sp = spans[i];
+    out += CupBytes(sp.row - top_, sp.first);
+    const Cell* model = &At(left_ + 1, sp.row + 1);
+    Cell* drawn = drawn_[sp.row];
+    for (int c = sp.first; c < sp.end; ++c) {
+      const Cell cell = model[c];
+      drawn[c] = cell;
+      if (cell.attr != attr) {
+        attr = cell.attr;
+        out += attr_bytes_[cell.attr];
+      }
+      out += glyph_bytes_[cell.ch];
+    }
+  }
+  // The terminal's attributes back to normal, as ncurses leaves them after
+  // its updates and believes them to be.
+  if (attr >= 0) out += reset_bytes_;
+  if (inside && (n > 0 || moved)) {
+    out += CupBytes(crow, ccol);
+    cursor_row_ = crow;
+    cursor_col_ = ccol;
+  }
+  curses_stale_ = true;
+  WriteAll(out);
+  return true;
+}
+
+// The bytes that put the cursor at row, col of the terminal (from 0, inside
+// the 80 x 25 shown), made the first time they are needed.
+const std::string& TerminalConsole::CupBytes(int row, int col) {
+  std::string& bytes = cup_bytes_[row][col];
+  if (bytes.empty()) bytes = CapBytes(tiparm(tigetstr("cup"), row, col));
+  return bytes;
+}
+
+// Before ncurses draws again after FlushDirect: it gets the whole model and
+// forgets what it believed the terminal shows, so it sends all of it.
+bool TerminalConsole::SyncCurses() {
+  if (!curses_stale_) return false;
+  curses_stale_ = false;
+  clearok(curscr, TRUE);
+  DrawAll();
+  return true;
+}
+
+bool TerminalConsole::PlaceCursor() {
+  const int row = CursorRow() - 1 - top_, col = CursorCol() - 1 - left_;
+  const bool inside = row >= 0 && col >= 0 && row < LINES && col < COLS;
+  const int want = CursorVisible() && inside ? 1 : 0;
+  bool moved = false;
+  if (want != cursor_shown_) {
+    curs_set(want);
+    cursor_shown_ = want;
+    moved = true;
+  }
+  if (inside) {
+    moved = moved || row != cursor_row_ || col != cursor_col_;
+    move(row, col);
+    cursor_row_ = row;
+    cursor_col_ = col;
+  }
+  return moved;
 }
 
 void TerminalConsole::Present() {
@@ -315,28 +486,41 @@ void TerminalConsole::Present() {
 void TerminalConsole::FlushOutput() {
   if (!active_ || !owed_) return;
   owed_ = false;
+  bool resized = false;
   if (g_resized != 0) {
     g_resized = 0;
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
       resizeterm(size.ws_row, size.ws_col);
-      NoteSize();
       FollowCursor();
       erase();
       clearok(curscr, TRUE);
+      curses_stale_ = false;
       DrawAll();
+      resized = true;
     }
   }
-  if (FollowCursor()) {
+  bool changed = resized;
+  if (FollowCursor() || !drawn_once_) {
+    SyncCurses();
     DrawAll();
+    changed = true;
   } else {
     auto dirty = TakeDirty();
+    if (direct_ && !resized && FlushDirect(dirty)) {
+      if (bell_owed_) {
+        bell_owed_ = false;
+        beep();
+      }
+      return;
+    }
+    if (SyncCurses()) changed = true;
     for (int r = 0; r < kScreenRows; ++r) {
-      if (dirty.test(static_cast<size_t>(r))) DrawRow(r);
+      if (dirty.test(static_cast<size_t>(r)) && DrawRow(r, false)) changed = true;
     }
   }
-  PlaceCursor();
-  refresh();
+  // Nothing drawn and the cursor where it was: the terminal has it all.
+  if (PlaceCursor() || changed) refresh();
   if (bell_owed_) {
     bell_owed_ = false;
     beep();
@@ -365,10 +549,10 @@ void TerminalConsole::Fetch(bool wait) {
                         "Input ended: the program waited for a key and the terminal has gone"};
     }
     if (rc == KEY_CODE_YES && key == static_cast<wint_t>(KEY_RESIZE)) {
-      NoteSize();
       FollowCursor();
       erase();
       clearok(curscr, TRUE);
+      curses_stale_ = false;
       DrawAll();
       PlaceCursor();
       refresh();
@@ -403,6 +587,11 @@ bool TerminalConsole::HasKey() {
   return !pending_.empty();
 }
 
+bool TerminalConsole::KeyHeld() const {
+  if (!pending_.empty()) return true;
+  return byte_keys_ != nullptr && byte_keys_->Held();
+}
+
 // The row (from 0) where the shell goes on: below the last text, or below
 // the cursor when that is further down.
 int TerminalConsole::PromptRow() const {
@@ -416,8 +605,13 @@ void TerminalConsole::RestoreTerminal() {
   active_ = false;
   const int row = PromptRow() - top_;
   const int bottom = std::min(LINES, kScreenRows - top_ + 1) - 1;
-  move(std::min(row, bottom), 0);
-  refresh();
+  if (curses_stale_) {
+    // ncurses no longer knows where the cursor is: place it ourselves.
+    WriteCap(tiparm(tigetstr("cup"), std::min(row, bottom), 0));
+  } else {
+    move(std::min(row, bottom), 0);
+    refresh();
+  }
   // endwin leaves the alternate screen: enter it first, so that leaving it
   // brings back this screen with the cursor where it was saved.
   WriteNamedCap("smcup");
@@ -440,9 +634,13 @@ void TerminalConsole::Finish() {
   const bool was_active = active_;
   RestoreTerminal();
   finished_ = true;
-  if (was_active && small_rows_ > 0) {
-    // One line that fits an 80-column terminal without wrapping.
-    const std::string line = "Terminal " + std::to_string(small_cols_) + " x " + std::to_string(small_rows_) +
+  int rows = 0, cols = 0;
+  if (was_active) SizeNow(&rows, &cols);
+  if (was_active && (rows < kScreenRows || cols < kScreenCols)) {
+    // The size the terminal ends with (a smaller one before a resize back
+    // to a large enough size needs no word). One line that fits an
+    // 80-column terminal without wrapping.
+    const std::string line = "Terminal " + std::to_string(cols) + " x " + std::to_string(rows) +
                              ", smaller than 80 x 25: the part around the cursor was shown.\n";
     std::fflush(stdout);
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -474,10 +672,10 @@ void TerminalConsole::Resume() {
   active_ = true;
   refresh();  // back into curses mode (ncurses enters the alternate screen)
   LeaveAlternateScreen();
-  NoteSize();  // the terminal may have been resized meanwhile
-  FollowCursor();
+  FollowCursor();  // the terminal may have been resized meanwhile
   erase();
   clearok(curscr, TRUE);
+  curses_stale_ = false;
   cursor_shown_ = -1;
   DrawAll();
   PlaceCursor();

@@ -10,7 +10,9 @@
 // program waits for a key or pauses (Console::Flush), before a child program
 // gets the terminal, at the end, and while output goes on for longer than
 // kFlushAfterMs without such a stop, so a long run of output still shows as
-// it goes. Keys come back as DOS keys: code-page-437 bytes,
+// it goes. ncurses draws the whole screen (at the start, after a resize, a
+// move of the part shown, a child); the changes in between are sent as our
+// own bytes (FlushDirect), which is what a key costs. Keys come back as DOS keys: code-page-437 bytes,
 // or 0 and a scan code for cursor and function keys. When standard input is
 // not a terminal, keys are its bytes, decoded as on the plain console
 // (host/byte_keys.h).
@@ -19,8 +21,8 @@
 // the screen around the cursor: the top rows and left columns while the
 // cursor is among them, else the rows and columns up to the cursor's, so the
 // line being typed on is always in view. A resize is followed at once. When
-// the terminal is handed back at the end, one line on standard error says
-// what size the screen needs. While the program holds the terminal, flow
+// the terminal is handed back at the end and is still too small, one line on
+// standard error says what size the screen needs. While the program holds the terminal, flow
 // control is off (Ctrl+S is the line editor's cursor left, not a stop);
 // the terminal gets its own modes back whenever it is handed back.
 //
@@ -35,8 +37,10 @@
 
 #include <cstdint>
 #include <array>
+#include <bitset>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "byte_keys.h"
 #include "console.h"
@@ -71,6 +75,7 @@ class TerminalConsole final : public Console {
  protected:
   int NextKey() override;
   bool HasKey() override;
+  bool KeyHeld() const override;
   void Present() override;
   void FlushOutput() override;
   void Bell() override;
@@ -82,9 +87,15 @@ class TerminalConsole final : public Console {
   // Takes the terminal over on first use; false when that failed (the
   // screen then goes out as plain lines).
   bool EnsureStarted();
-  void DrawRow(int row);
+  bool DrawRow(int row, bool whole);
+  void PrepareDirect();
+  bool FlushDirect(std::bitset<kScreenRows> dirty);
+  bool SyncCurses();  // true when it drew everything
+  const std::string& CupBytes(int row, int col);
   void DrawAll();
-  void PlaceCursor();
+  // Moves the terminal's cursor to the model's; true when it moved or was
+  // shown or hidden since the last call.
+  bool PlaceCursor();
   // Reads one key from the terminal into pending_ (nothing when !wait and
   // no key is there). Ends the program when the terminal input is gone.
   void Fetch(bool wait);
@@ -92,7 +103,7 @@ class TerminalConsole final : public Console {
   // Moves the shown part of the screen so that the cursor is in it; true
   // when it moved (everything is then drawn again).
   bool FollowCursor();
-  void NoteSize();  // remembers a terminal too small for the screen
+  void SizeNow(int* rows, int* cols) const;
 
   // The text of code page 437 in the terminal's character set (plain lines).
   std::string InTerminalCharset(std::string_view cp437) const;
@@ -102,7 +113,18 @@ class TerminalConsole final : public Console {
   // has it, else its plain stand-in (host/cp437.h).
   std::array<char32_t, 256> glyphs_{};
   int top_ = 0, left_ = 0;  // the first row and column of the model shown (from 0)
-  int small_rows_ = 0, small_cols_ = 0;  // the terminal's size when it was too small
+  // What each row's cells were last drawn with, from column left_ on.
+  Cell drawn_[kScreenRows][kScreenCols];
+  bool drawn_once_ = false;  // drawn_ holds what the terminal shows
+  bool direct_ = false;        // changes go out as our own bytes (FlushDirect)
+  bool last_cell_safe_ = true;
+  bool curses_stale_ = false;  // ncurses's picture is out of date
+  std::array<std::string, 256> glyph_bytes_;
+  std::array<std::string, 256> attr_bytes_;
+  std::string reset_bytes_;  // sgr0 and op
+  std::string cup_bytes_[kScreenRows][kScreenCols];
+  std::string direct_out_;
+  int cursor_row_ = -1, cursor_col_ = -1;  // where PlaceCursor last put it
 
   std::deque<int> pending_;
   bool key_tty_ = true;      // keys from the terminal, else bytes of stdin
