@@ -69,10 +69,19 @@ void CheckTarget(const Context& ctx, const std::string& shown, const std::string
   }
 }
 
-void WriteNew(const std::string& path, const std::string& bytes) {
+// Whether the process's umask lets a file made with mode 0644 (and a
+// directory made with 0755) keep it.
+bool UmaskKeeps0644() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return (mask & 0755) == 0;
+}
+
+// A page, readable by the web server whatever the umask: 0644.
+void WriteNew(const std::string& path, const std::string& bytes, bool umask_keeps) {
   const int fd = Fs().Open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) FailIo("create", path, errno);
-  int error = Fs().Fchmod(fd, 0644) == 0 ? WriteFully(fd, bytes.data(), bytes.size(), -1) : errno;
+  int error = umask_keeps || Fs().Fchmod(fd, 0644) == 0 ? WriteFully(fd, bytes.data(), bytes.size(), 0) : errno;
   if (Fs().Close(fd) != 0 && error == 0) error = errno;
   if (error != 0) FailIo("write", path, error);
 }
@@ -171,12 +180,18 @@ void WriteLeagueSite(Context& ctx, const std::string& target, const LeagueFacts&
   RemoveIfThere(ctx, work);  // left by a run that was killed
   RemoveIfThere(ctx, old);
   if (Fs().Mkdir(work, 0755) != 0) FailIo("create", work, errno);
+  const bool umask_keeps = UmaskKeeps0644();
+  if (!umask_keeps) {  // the web server reads the site whatever the umask: 0755
+    const int dir = Fs().Open(work, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (dir < 0 || Fs().Fchmod(dir, 0755) != 0) FailIo("change the mode of", work, errno);
+    Fs().Close(dir);
+  }
   try {
     // The pages are made and written on several cores: each file is a work of
   // its own, and the file layer takes calls from several threads.
   const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   BuildSite(
-      in, ranked, [&](const std::string& name, const std::string& bytes) { WriteNew(work + "/" + name, bytes); },
+      in, ranked, [&](const std::string& name, const std::string& bytes) { WriteNew(work + "/" + name, bytes, umask_keeps); },
       cores);
   } catch (const ProgramExit&) {
     // A site that cannot be written whole (a full disk, the file-size

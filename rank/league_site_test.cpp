@@ -2,6 +2,7 @@
 // and bounded, the rankings in the rank files' order, a site that a killed
 // run never leaves half-written, and directories that are no site refused.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <chrono>
@@ -130,6 +131,22 @@ TEST_F(LeagueSite, RankingPagesFollowTheRankFilesAndNamesShowAsText) {
   EXPECT_NE(Read("www/board1.html").find("<tr id=\"g1\">"), std::string::npos);
   EXPECT_NE(Read("www/league.json").find("\"schema\":\"zep-league-site/1\""), std::string::npos);
   EXPECT_NE(Read("ibhist.dat").find("leader ibfem 50 0 =Ann =Rusty%20<Tap>\r\n"), std::string::npos);
+}
+
+// A web server reads the site whatever the umask of the run that wrote it.
+TEST_F(LeagueSite, TheSiteIsReadableByEveryoneWhateverTheUmask) {
+  League(0);
+  const mode_t before = umask(077);
+  const int code = Run({"--site", "www"});
+  umask(before);
+  ASSERT_EQ(code, 0);
+  struct stat st;
+  ASSERT_EQ(stat(P("www").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  for (const std::string& name : Names("www")) {
+    ASSERT_EQ(stat(P("www/" + name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u) << name;
+  }
 }
 
 TEST_F(LeagueSite, TheHistoryKeepsTheLastRunsOnly) {
