@@ -31,7 +31,7 @@
 #include "host/temp_dir.h"
 #include "host/test_console.h"
 #include "ibbs/net_message.h"
-#include "ibbs/parts_board.h"
+#include "ibbs/dos_board.h"
 #include "ibbs/stand_in_mailer.h"
 #include "ibbs/zepibbs.h"
 #include "lgrank.h"
@@ -346,7 +346,7 @@ TEST(League, KilledRunsLoseNothingAndSendNothingTwice) {
   }
 }
 
-// Two members are boards built to the original rules (ibbs/parts_board.h):
+// Two members are boards built to the original rules (ibbs/dos_board.h):
 // both send the hub 71000.ZIP every time, with upper-case 8.3 entries and
 // the original message; they take what our hub sends by the bare names a
 // tosser leaves in the subject, finding files without regard to letter

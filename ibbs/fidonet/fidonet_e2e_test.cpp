@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "ibbs/parts_board.h"
+#include "ibbs/dos_board.h"
 #include "records/gangster_record.h"
 #include "records/site_record.h"
 #include "support/game_records.h"
@@ -185,7 +185,7 @@ struct Board {
   int port = 0;
   std::string password{};  // of its link with the hub
   bool dos_names = false;  // its files carry DOS-style upper-case names
-  bool original = false;   // built to the original rules (ibbs/parts_board.h), not ours
+  bool original = false;   // built to the original rules (ibbs/dos_board.h), not ours
   fs::path node{}, game{};
   std::string ghetto{}, users{};  // its own files, the latest version
 

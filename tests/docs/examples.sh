@@ -52,10 +52,10 @@ set_up() {
 run_block() {
   local at=$1 mark=$2
   shift 2
-  local spec=${mark#example: } where makes="" shows="" dir part
-  where=${spec%%;*}
+  local said=${mark#example: } where makes="" shows="" dir part
+  where=${said%%;*}
   local -a parts
-  IFS=';' read -ra parts <<<"${spec#"$where"}"
+  IFS=';' read -ra parts <<<"${said#"$where"}"
   for part in "${parts[@]}"; do
     part=${part# }
     case "$part" in

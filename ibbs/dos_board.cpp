@@ -1,4 +1,4 @@
-#include "ibbs/parts_board.h"
+#include "ibbs/dos_board.h"
 
 #include <fcntl.h>
 #include <spawn.h>
