@@ -7,57 +7,17 @@ their DOS colours.
     html_browser_test.py <lgrank binary>
 
 Exit 77 (skipped) when chromium, chromedriver or selenium is missing."""
+import io
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 
-try:
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    from PIL import Image
-    import io
-except ImportError as e:
-    print(f"skipped: {e}")
-    sys.exit(77)
+from league_records import browser_or_skip, gangster, site
 
-CHROMIUM = shutil.which("chromium") or os.environ.get("ZEP_CHROMIUM", "")
-DRIVER = shutil.which("chromedriver") or os.environ.get("ZEP_CHROMEDRIVER", "")
-if not CHROMIUM or not DRIVER:
-    print("skipped: no chromium or chromedriver on PATH")
-    sys.exit(77)
-
-# The record layouts: a site of 376 bytes (BbsName string[40] at 0,
-# NodeNumber string[255] at 72, Hub int16 at 328, InUse at 375); a gangster
-# of 2656 bytes (InUse 0, Name string[60] at 1, Sex string[6] at 72, Kills1
-# int32 at 81, Kills2 at 85, Gold real48 at 155, Power int32 at 574).
-
-
-def pstring(buf, off, width, text):
-    buf[off] = len(text)
-    buf[off + 1:off + 1 + len(text)] = text
-
-
-def site(name, address, hub):
-    b = bytearray(376)
-    pstring(b, 0, 40, name)
-    pstring(b, 72, 255, address)
-    struct.pack_into("<h", b, 328, hub)
-    b[375] = 1
-    return bytes(b)
-
-
-def gangster(name, sex, kills1, power):
-    b = bytearray(2656)
-    b[0] = 1
-    pstring(b, 1, 60, name)
-    pstring(b, 72, 6, sex)
-    struct.pack_into("<i", b, 81, kills1)
-    struct.pack_into("<i", b, 574, power)
-    return bytes(b)
+webdriver, Service, Image, CHROMIUM, DRIVER = browser_or_skip()
 
 
 def fail(msg):

@@ -17,10 +17,11 @@ import json
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
+
+from league_records import browser_or_skip, gangster, site
 
 VOID = {"meta", "link", "br", "img", "input", "hr", "wbr", "col", "area", "base", "source"}
 
@@ -28,35 +29,6 @@ VOID = {"meta", "link", "br", "img", "input", "hr", "wbr", "col", "area", "base"
 def fail(msg):
     print("FAILED: " + msg)
     sys.exit(1)
-
-
-def pstring(buf, off, text):
-    buf[off] = len(text)
-    buf[off + 1:off + 1 + len(text)] = text
-
-
-def site(name, address, hub, sysop=b"Sy & <op>"):
-    b = bytearray(376)
-    pstring(b, 0, name)
-    pstring(b, 72, address)
-    struct.pack_into("<h", b, 328, hub)
-    pstring(b, 330, sysop)
-    b[375] = 1
-    return bytes(b)
-
-
-def gangster(name, sex, kills1, power=0, race=0, boss=0, npc=False):
-    b = bytearray(2656)
-    b[0] = 1
-    pstring(b, 1, name)
-    pstring(b, 72, sex)
-    struct.pack_into("<i", b, 81, kills1)
-    struct.pack_into("<i", b, 556, race)
-    struct.pack_into("<i", b, 574, power)
-    b[502] = boss
-    if npc:
-        pstring(b, 560, b"NPC")
-    return bytes(b)
 
 
 BOARDS = [(b"Rusty <Tap> & \"Co\"", b"66:100/1", 0), (b"Caf\x82 'Owl' \x1b[", b"66:100/0", 1),
@@ -67,7 +39,7 @@ def make_league(game):
     os.makedirs(os.path.join(game, "data"))
     os.makedirs(os.path.join(game, "ansi"))
     with open(os.path.join(game, "site.dat"), "wb") as f:
-        f.write(b"".join(site(*b) for b in BOARDS))
+        f.write(b"".join(site(*b, sysop=b"Sy & <op>") for b in BOARDS))
     boards = {
         0: [gangster(b"Ann <b>", b"FEMALE", 4242, 900, 3), gangster(b"`4Bo & \"Co\"", b"MALE", 77, 1500, 9, 1),
             gangster(b"Npc", b"MALE", 99999, npc=True)],
@@ -220,18 +192,7 @@ def check_data(lgrank):
 
 
 def check_browser(lgrank):
-    try:
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service
-        from PIL import Image
-    except ImportError as e:
-        print(f"skipped: {e}")
-        sys.exit(77)
-    chromium = shutil.which("chromium") or os.environ.get("ZEP_CHROMIUM", "")
-    driver_bin = shutil.which("chromedriver") or os.environ.get("ZEP_CHROMEDRIVER", "")
-    if not chromium or not driver_bin:
-        print("skipped: no chromium or chromedriver on PATH")
-        sys.exit(77)
+    webdriver, Service, Image, chromium, driver_bin = browser_or_skip()
     work = tempfile.mkdtemp(prefix="lgrank-site-browser-")
     try:
         _, www, _ = run_site(lgrank, work)
