@@ -458,43 +458,43 @@ TEST_F(ImportTest, AKillAtAnyPointLeavesWholeFilesAndTheNextRunFinishes) {
   int code = 0;
   // Killed at each call, and then (power_loss) what was not synced is lost.
   for (bool power_loss : {false, true}) {
-  CrashAtEveryCall({
-      .prepare = prepare,
-      .run =
-          [&] {
-            TestConsole dying;
-            Context run = Other(dying);
-            code = ExitCode([&] { ImportLeagueData(run); });
-          },
-      .whole =
-          [&](FaultFileSystem& count) {
-            EXPECT_EQ(code, -1);  // the whole run returns
-            ASSERT_GT(count.ChangingCalls(), 12);
-          },
-      .check =
-          [&](int k, FaultFileSystem& fs) {
-            if (power_loss) fs.DropUnsyncedData();
-            // Killed at call k: each league file in data is the old one or the new
-            // one whole; what is not in place is still in infiles.
-            for (const auto& [name, data] : sent) {
-              const bool in_place = Exists("data/" + name) && Read("data/" + name) == data;
-              if (!in_place) {
-                EXPECT_EQ(Read("infiles/" + name), data) << k << " " << name;
-                if (Exists("data/" + name)) {
-                  EXPECT_EQ(Read("data/" + name), "old U1") << k << " " << name;
+    CrashAtEveryCall({
+        .prepare = prepare,
+        .run =
+            [&] {
+              TestConsole dying;
+              Context run = Other(dying);
+              code = ExitCode([&] { ImportLeagueData(run); });
+            },
+        .whole =
+            [&](FaultFileSystem& count) {
+              EXPECT_EQ(code, -1);  // the whole run returns
+              ASSERT_GT(count.ChangingCalls(), 12);
+            },
+        .check =
+            [&](int k, FaultFileSystem& fs) {
+              if (power_loss) fs.DropUnsyncedData();
+              // Killed at call k: each league file in data is the old one or the new
+              // one whole; what is not in place is still in infiles.
+              for (const auto& [name, data] : sent) {
+                const bool in_place = Exists("data/" + name) && Read("data/" + name) == data;
+                if (!in_place) {
+                  EXPECT_EQ(Read("infiles/" + name), data) << k << " " << name;
+                  if (Exists("data/" + name)) {
+                    EXPECT_EQ(Read("data/" + name), "old U1") << k << " " << name;
+                  }
                 }
               }
-            }
-            EXPECT_EQ(Read("site.dat"), sites) << k;
-            // The next run brings everything in and leaves no work file.
-            TestConsole next;
-            Context run = Other(next);
-            ImportLeagueData(run);
-            for (const auto& [name, data] : sent) EXPECT_EQ(Read("data/" + name), data) << k << " " << name;
-            EXPECT_EQ(Names("data").size(), sent.size()) << k;
-            EXPECT_EQ(Names("infiles"), std::set<std::string>{}) << k;
-          },
-  });
+              EXPECT_EQ(Read("site.dat"), sites) << k;
+              // The next run brings everything in and leaves no work file.
+              TestConsole next;
+              Context run = Other(next);
+              ImportLeagueData(run);
+              for (const auto& [name, data] : sent) EXPECT_EQ(Read("data/" + name), data) << k << " " << name;
+              EXPECT_EQ(Names("data").size(), sent.size()) << k;
+              EXPECT_EQ(Names("infiles"), std::set<std::string>{}) << k;
+            },
+    });
   }
 }
 

@@ -805,11 +805,10 @@ class WeeksTurn : public Senders {
   // pkzip (run here) and pkunzip (run by zepibbs) read the entries' local
   // times in one time zone.
   void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
     Senders::SetUp();
     ctx.env.Set("TZ", "UTC");
   }
+  ScopedTimeZone utc_{"UTC"};
   static constexpr time_t kSaturday = 1798545600;  // 2026-12-26 12:00 UTC
   static constexpr time_t kSunday = kSaturday + 86400;
   // One board's archive in the mailer's inbound: its files as they were
@@ -835,6 +834,17 @@ class WeeksTurn : public Senders {
     const int code = Zepibbs(run);
     shown += fresh.AllText();
     return code;
+  }
+  // The board before a week's turn: nothing in the mailer's inbound and
+  // the work directories, no record of what was taken, Friday's users2.dat.
+  void FreshBoard() {
+    for (const char* d : {"net", "in", "inzip", "infiles"}) {
+      std::filesystem::remove_all(P(d));
+      Mkdir(d);
+    }
+    std::filesystem::remove(P("taken.dat"));
+    Write("data/users2.dat", "Friday users2.dat");
+    std::filesystem::remove(P("data/ghetto2.dat"));
   }
   void HoldsSunday() {
     EXPECT_EQ(Read("data/users2.dat"), "Sunday users2.dat");
@@ -896,13 +906,7 @@ TEST_F(WeeksTurn, ALaterOlderPacketIsNeverTaken) {
 TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
   Write("data/users2.dat", "Friday users2.dat");
   auto prepare = [&] {
-    for (const char* d : {"net", "in", "inzip", "infiles"}) {
-      std::filesystem::remove_all(P(d));
-      Mkdir(d);
-    }
-    std::filesystem::remove(P("taken.dat"));
-    Write("data/users2.dat", "Friday users2.dat");
-    std::filesystem::remove(P("data/ghetto2.dat"));
+    FreshBoard();
     PackedAt("661002.Z6A", kSaturday, "Saturday");
     PackedAt("661002.Z0A", kSunday, "Sunday");
     GameMessage("2.msg", "66:100/2", "661002.Z0A");
@@ -911,32 +915,28 @@ TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
   int code = -1;
   // Killed at each call, and then (power_loss) what was not synced is lost.
   for (bool power_loss : {false, true}) {
-  CrashAtEveryCall({
-      .prepare = prepare,
-      .run =
-          [&] {
-            code = -1;
-            code = In();
-          },
-      .whole =
-          [&](FaultFileSystem& count) {
-            EXPECT_EQ(code, 0);
-            HoldsSunday();
-            ASSERT_GT(count.ChangingCalls(), 10);
-          },
-      .check =
-          [&](int k, FaultFileSystem& fs) {
-            if (power_loss) fs.DropUnsyncedData();
-            for (const char* name : {"users2.dat", "ghetto2.dat"}) {
-              if (Exists(std::string("data/") + name)) {
-                EXPECT_EQ(Read(std::string("data/") + name).rfind("Saturday", 0), std::string::npos)
-                    << k << " " << name;
+    CrashAtEveryCall({
+        .prepare = prepare,
+        .run = [&] { code = In(); },
+        .whole =
+            [&](FaultFileSystem& count) {
+              EXPECT_EQ(code, 0);
+              HoldsSunday();
+              ASSERT_GT(count.ChangingCalls(), 10);
+            },
+        .check =
+            [&](int k, FaultFileSystem& fs) {
+              if (power_loss) fs.DropUnsyncedData();
+              for (const char* name : {"users2.dat", "ghetto2.dat"}) {
+                if (Exists(std::string("data/") + name)) {
+                  EXPECT_EQ(Read(std::string("data/") + name).rfind("Saturday", 0), std::string::npos)
+                      << k << " " << name;
+                }
               }
-            }
-            EXPECT_EQ(In(), 0) << k;
-            HoldsSunday();
-          },
-  });
+              EXPECT_EQ(In(), 0) << k;
+              HoldsSunday();
+            },
+    });
   }
 }
 
@@ -944,43 +944,26 @@ TEST_F(WeeksTurn, AKillAtAnyPointNeverLeavesOlderData) {
 // top), then Saturday's: the board never goes back to Saturday.
 TEST_F(WeeksTurn, AKillAfterSundayNeverLetsSaturdayIn) {
   auto prepare = [&] {
-    for (const char* d : {"net", "in", "inzip", "infiles"}) {
-      std::filesystem::remove_all(P(d));
-      Mkdir(d);
-    }
-    std::filesystem::remove(P("taken.dat"));
-    Write("data/users2.dat", "Friday users2.dat");
-    std::filesystem::remove(P("data/ghetto2.dat"));
+    FreshBoard();
     PackedAt("661002.Z0A", kSunday, "Sunday");
     GameMessage("2.msg", "66:100/2", "661002.Z0A");
   };
-  prepare();
-  int calls = 0;
-  {
-    FaultFileSystem count;
-    ScopedFileSystem use(count);
-    EXPECT_EQ(In(), 0);
-    calls = count.ChangingCalls();
-  }
-  for (int run_k = 2; run_k <= 2 * calls + 1; ++run_k) {
-    const int k = run_k / 2;
-    const bool power_loss = run_k % 2 == 1;
-    prepare();
-    {
-      FaultFileSystem fs;
-      ScopedFileSystem use(fs);
-      fs.CrashAt(k);
-      TestConsole dying;
-      Context run = Other(dying);
-      run.args = {"IN"};
-      ExitCode([&] { Zepibbs(run); });
-      if (power_loss) fs.DropUnsyncedData();
-    }
-    PackedAt("661002.Z6A", kSaturday, "Saturday");
-    GameMessage("3.msg", "66:100/2", "661002.Z6A");
-    In();
-    EXPECT_EQ(In(), 0) << k;
-    HoldsSunday();
+  int code = -1;
+  for (bool power_loss : {false, true}) {
+    CrashAtEveryCall({
+        .prepare = prepare,
+        .run = [&] { code = In(); },
+        .whole = [&](FaultFileSystem&) { EXPECT_EQ(code, 0); },
+        .check =
+            [&](int k, FaultFileSystem& fs) {
+              if (power_loss) fs.DropUnsyncedData();
+              PackedAt("661002.Z6A", kSaturday, "Saturday");
+              GameMessage("3.msg", "66:100/2", "661002.Z6A");
+              In();
+              EXPECT_EQ(In(), 0) << k;
+              HoldsSunday();
+            },
+    });
   }
 }
 
