@@ -174,7 +174,9 @@ void WriteLeagueSite(Context& ctx, const std::string& target, const LeagueFacts&
   in.bulletin = &bulletin;
   in.league_name = LeagueNameOf(league);
   const RankedLists ranked = RankLists(league);
-  in.history = AppendHistory(ctx, ReadHistory(ctx), RoundOf(in, ranked));
+  // The history shown holds this run; the file takes it once the site is
+  // in place, so a run whose site fails leaves no round behind.
+  in.history = WithRound(ReadHistory(ctx), RoundOf(in, ranked));
 
   WriteColorLn(ctx.con, "`2Writing the league's site [`%" + target + "`2]");
   RemoveIfThere(ctx, work);  // left by a run that was killed
@@ -187,12 +189,13 @@ void WriteLeagueSite(Context& ctx, const std::string& target, const LeagueFacts&
     Fs().Close(dir);
   }
   try {
-    // The pages are made and written on several cores: each file is a work of
-  // its own, and the file layer takes calls from several threads.
-  const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  BuildSite(
-      in, ranked, [&](const std::string& name, const std::string& bytes) { WriteNew(work + "/" + name, bytes, umask_keeps); },
-      cores);
+    // The pages are made and written on several cores: each file is a work
+    // of its own, and the file layer takes calls from several threads.
+    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    BuildSite(
+        in, ranked,
+        [&](const std::string& name, const std::string& bytes) { WriteNew(work + "/" + name, bytes, umask_keeps); },
+        cores);
   } catch (const ProgramExit&) {
     // A site that cannot be written whole (a full disk, the file-size
     // limit) leaves none of itself taking up the room; the old one stays.
@@ -204,6 +207,7 @@ void WriteLeagueSite(Context& ctx, const std::string& target, const LeagueFacts&
     throw;
   }
   PutInPlace(ctx, work, target, old);
+  WriteHistory(ctx, in.history);
 }
 
 }  // namespace zep

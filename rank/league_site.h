@@ -3,8 +3,9 @@
 // (".DIR.new"), then swapped with the old one in one rename and the old
 // one removed, so a web server serves the old site or the new one, never a
 // half-written one; a run killed on the way leaves the old site whole, and
-// the next run removes what it left. The history file is replaced in one
-// rename before the site is built.
+// the next run removes what it left. The history file (which the site
+// shows with this run in it) is replaced in one rename once the site is in
+// place, so a run whose site failed adds no round.
 #pragma once
 
 #include <string_view>

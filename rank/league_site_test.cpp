@@ -196,14 +196,18 @@ TEST_F(LeagueSite, AFullDiskLeavesTheOldSiteAndNoWorkDirectory) {
     writes = fs.Count(FileSystem::Call::kWrite);
   }
   const auto old_site = SiteNow();
+  const std::string old_history = Read("ibhist.dat");
   clock.SetNow(clock.Now() + 3600);
   for (int error : {ENOSPC, EFBIG}) {
     FaultFileSystem fs;
     ScopedFileSystem use(fs);
-    fs.FailNth(FileSystem::Call::kWrite, writes, error);
+    // The last write of the site's pages (the history's comes after them).
+    fs.FailNth(FileSystem::Call::kWrite, writes - 1, error);
     EXPECT_EQ(Run({"--site", "www"}), error);
     EXPECT_FALSE(Exists(".www.new")) << error;
     EXPECT_EQ(SiteNow(), old_site) << error;
+    // A run whose site failed adds no round to the history.
+    EXPECT_EQ(Read("ibhist.dat"), old_history) << error;
   }
 }
 

@@ -160,11 +160,14 @@ std::vector<HistoryRound> ReadHistory(const Context& ctx) {
   return ParseHistory(text);
 }
 
-std::vector<HistoryRound> AppendHistory(const Context& ctx, std::vector<HistoryRound> rounds, HistoryRound now) {
+std::vector<HistoryRound> WithRound(std::vector<HistoryRound> rounds, HistoryRound now) {
   rounds.push_back(std::move(now));
   if (rounds.size() > kHistoryRounds) rounds.erase(rounds.begin(), rounds.end() - kHistoryRounds);
-  ReplaceFileContents(ctx, kHistoryFile, "ibhist.$$$", HistoryText(rounds));
   return rounds;
+}
+
+void WriteHistory(const Context& ctx, const std::vector<HistoryRound>& rounds) {
+  ReplaceFileContents(ctx, kHistoryFile, "ibhist.$$$", HistoryText(rounds));
 }
 
 }  // namespace zep

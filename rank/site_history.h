@@ -49,7 +49,9 @@ std::string HistoryText(const std::vector<HistoryRound>& rounds);
 // The history in the game directory (none when the file is missing).
 std::vector<HistoryRound> ReadHistory(const Context& ctx);
 // The rounds with this one appended and the oldest dropped beyond
-// kHistoryRounds, written to the disk through a work file and one rename.
-std::vector<HistoryRound> AppendHistory(const Context& ctx, std::vector<HistoryRound> rounds, HistoryRound now);
+// kHistoryRounds.
+std::vector<HistoryRound> WithRound(std::vector<HistoryRound> rounds, HistoryRound now);
+// The history written to the disk through a work file and one rename.
+void WriteHistory(const Context& ctx, const std::vector<HistoryRound>& rounds);
 
 }  // namespace zep
