@@ -314,24 +314,28 @@ int main(int argc, char** argv) {
   member.push_back({"zepibbs IN", [&] { league.ResetMember(); }, [&] { return std::vector<Step>{league.MemberIn()}; },
                     {}, [&] { return league.CheckMember(); }});
   zep::bench::RunRounds(member, o.rounds, league.Root());
+  // min, median and max of the ratios a / b worked out round by round.
+  auto ratio_line = [](const std::vector<zep::bench::Sample>& a, const std::vector<zep::bench::Sample>& b) {
+    std::vector<double> ratios;
+    for (size_t r = 0; r < a.size() && r < b.size(); ++r) ratios.push_back(a[r].seconds / b[r].seconds);
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  its ratio in each round: min %.2f, median %.2f, max %.2f\n", ratios.front(),
+                ratios[ratios.size() / 2], ratios.back());
+  };
   std::printf("programs from %s, %d round(s), medians; ratios within the same rounds\n", o.bin.c_str(), o.rounds);
   zep::bench::PrintHeader();
   zep::bench::Print({"zepibbs OUT, IN+HUB on the hub, IN", std::to_string(o.boards) + " x " + zep::bench::Thousands(o.gangsters),
                      Median(jobs[1].samples), "cp of the same files", Median(jobs[0].samples), 0});
+  ratio_line(jobs[1].samples, jobs[0].samples);
   // Where the round's time goes, each part against the whole cp round.
   for (int i = 0; i < 4; ++i) {
     zep::bench::Print({std::string("  ") + League::kParts[i], "", Median(league.parts[i]), "cp of the same files",
                        Median(jobs[0].samples), 0});
+    ratio_line(league.parts[i], jobs[0].samples);
   }
   zep::bench::Print({"zepibbs IN on one member", std::to_string(o.boards) + " x " + zep::bench::Thousands(o.gangsters),
                      Median(member[1].samples), "unzip + mv of the same", Median(member[0].samples), 0});
-  std::vector<double> ratios;
-  for (size_t r = 0; r < member[0].samples.size(); ++r) {
-    ratios.push_back(member[1].samples[r].seconds / member[0].samples[r].seconds);
-  }
-  std::sort(ratios.begin(), ratios.end());
-  std::printf("  its ratio in each round: min %.2f, median %.2f, max %.2f\n", ratios.front(), ratios[ratios.size() / 2],
-              ratios.back());
+  ratio_line(member[1].samples, member[0].samples);
   if (!o.keep) fs::remove_all(o.work);
   return 0;
 }
