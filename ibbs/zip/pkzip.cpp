@@ -7,9 +7,10 @@
 // files are added to the archive that is there (one of the same name, in any
 // letter case, is replaced by the file); without one, -u builds it new.
 // When there is nothing to pack, or the new archive cannot be built, an
-// archive that is there stays as it is. The archive is built in memory (a
-// league's archive is a few MB), then written beside its final name and
-// renamed into place, so a kill leaves the old or the new archive whole.
+// archive that is there stays as it is. The archive is written beside its
+// final name, its files deflated in pieces on all the machine's cores (up
+// to twelve), then renamed into place, so a kill leaves the old or the new
+// archive whole.
 // Patterns are DOS patterns ("outfiles\*.*" is every file of outfiles),
 // expanded here, in any letter case. Only regular files are packed, never
 // through a link, under their names as on disk (the bytes as they are),
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <deque>
 #include <future>
+#include <memory>
 #include <thread>
 #include <cerrno>
 #include <cstdlib>
@@ -41,6 +43,7 @@
 
 #include "archivers.h"
 #include "entry_name.h"
+#include "parallel_deflate.h"
 #include "files/dos_path.h"
 #include "files/file_system.h"
 #include "host/console.h"
@@ -277,57 +280,28 @@ int CreateWorkFile(const std::string& archive, std::string* work) {
 }
 
 // libdeflate's level for a pkzip level: 10 for -ex, smaller than zlib's 9
-// on a league's files and no slower; the others as they are.
+// on a league's files; the others as they are.
 int LibdeflateLevel(int level) { return level >= 9 ? 10 : level; }
-
-// A file's data deflated whole (or stored, when deflate cannot make it
-// smaller), with its CRC.
-struct Deflated {
-  uint16_t method = 0;
-  std::string data;
-  uint32_t crc = 0;
-  uint64_t size = 0;  // before
-};
-
-Deflated DeflateWhole(const std::string& in, int level) {
-  Deflated out;
-  out.size = in.size();
-  out.crc = libdeflate_crc32(0, in.data(), in.size());
-  if (level > 0 && !in.empty()) {
-    libdeflate_compressor* c = libdeflate_alloc_compressor(LibdeflateLevel(level));
-    if (c != nullptr) {
-      out.data.resize(libdeflate_deflate_compress_bound(c, in.size()));
-      size_t n = libdeflate_deflate_compress(c, in.data(), in.size(), out.data.data(), out.data.size());
-      libdeflate_free_compressor(c);
-      if (n > 0 && n < in.size()) {
-        out.data.resize(n);
-        out.method = ZIP_CM_DEFLATE;
-        return out;
-      }
-    }
-  }
-  out.data = in;
-  out.method = ZIP_CM_STORE;
-  return out;
-}
 
 // The archive, written entry by entry into a work file beside its final
 // name, then put on the disk and renamed into place (the name on the disk
 // too: zepibbs empties the outgoing directory once pkzip has succeeded). A
 // kill on the way leaves the old archive or the new one whole; a
-// termination leaves no work file. Memory stays bounded whatever the
-// files: small files are read whole and deflated a few at a time on their
-// own threads (at most kHeldMax bytes held), a larger one is deflated as
-// it is read.
+// termination leaves no work file. Every file is deflated in pieces on
+// the pool's threads. Memory stays bounded whatever the files: small files
+// are read whole, several at once in flight (at most kHeldMax bytes held),
+// a larger one is deflated as it is read, a few pieces ahead of the one
+// being written.
 class ArchiveBuilder {
  public:
   ArchiveBuilder(Packer& packer, std::string archive, int level)
-      : packer_(packer), archive_(std::move(archive)), level_(level) {
-    workers_ = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-  }
+      : packer_(packer),
+        archive_(std::move(archive)),
+        level_(level),
+        pool_(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMostThreads)) {}
   ~ArchiveBuilder() {
     for (Item& item : pending_) {
-      if (item.job.valid()) item.job.wait();
+      for (auto& piece : item.pieces) piece.wait();
     }
     if (fd_ >= 0) {
       Fs().Close(fd_);
@@ -455,22 +429,25 @@ class ArchiveBuilder {
 
  private:
   static constexpr size_t kChunk = 1 << 18;
-  // Files up to kWholeMax are read whole and deflated on a thread; no more
+  // Files up to kWholeMax are read whole and deflated in pieces; no more
   // than kHeldMax bytes (read and deflated) are held at once.
-  static constexpr uint64_t kWholeMax = 8ULL << 20;
-  static constexpr uint64_t kHeldMax = 40ULL << 20;
-  // What a deflate job holds beside the file and its deflated bytes (the
-  // compressor's own tables).
-  static constexpr uint64_t kJobOverhead = 4ULL << 20;
+  static constexpr uint64_t kWholeMax = 4ULL << 20;
+  static constexpr uint64_t kHeldMax = 16ULL << 20;
+  static constexpr size_t kMostInFlight = 16;
+  // What a file in flight holds beside its bytes and their deflated bytes.
+  static constexpr uint64_t kItemOverhead = 64 << 10;
+  // The pool's threads at most (each keeps a compressor of a few MB).
+  static constexpr size_t kMostThreads = 6;
 
-  // A new file on its way into the archive: read and being deflated, or
-  // left out (with why), in the order of the files.
+  // A new file on its way into the archive: read whole and being deflated
+  // piece by piece, or left out (with why), in the order of the files.
   struct Item {
     const Packed* file;
     std::string left_out;  // why, when it is
     ZipEntryInfo info;
     uint64_t held = 0;
-    std::future<Deflated> job;
+    std::shared_ptr<const std::string> data;  // kept to be stored when deflate does not pay
+    std::vector<std::future<std::string>> pieces;
   };
 
   bool Damaged(zip_t* old) {
@@ -527,7 +504,7 @@ class ArchiveBuilder {
 
   bool Queue(const Packed& f) {
     struct stat st;
-    Item item{&f, {}, {}, 0, {}};
+    Item item{&f, {}, {}, 0, {}, {}};
     int fd = OpenToPack(f, &st, &item.left_out);
     if (fd < 0) {
       pending_.push_back(std::move(item));
@@ -547,8 +524,8 @@ class ArchiveBuilder {
       Fs().Close(fd);
       return ok;
     }
-    const uint64_t held = 2 * size + kJobOverhead;
-    while (!pending_.empty() && (pending_.size() >= workers_ || held_ + held > kHeldMax)) {
+    const uint64_t held = 2 * size + kItemOverhead;
+    while (!pending_.empty() && (pending_.size() >= kMostInFlight || held_ + held > kHeldMax)) {
       if (!Complete()) {
         Fs().Close(fd);
         return false;
@@ -566,9 +543,19 @@ class ArchiveBuilder {
     data.resize(static_cast<size_t>(got));
     item.held = held;
     held_ += held;
-    const int level = level_;
-    item.job = std::async(std::launch::async,
-                          [in = std::move(data), level] { return DeflateWhole(in, level); });
+    item.info.crc = libdeflate_crc32(0, data.data(), data.size());
+    item.info.size = static_cast<uint32_t>(data.size());
+    item.data = std::make_shared<const std::string>(std::move(data));
+    if (level_ > 0) {
+      const size_t piece = DeflatePieceSize(item.data->size());
+      for (size_t at = 0; at < item.data->size(); at += piece) {
+        const size_t n = std::min(piece, item.data->size() - at);
+        const bool last = at + n == item.data->size();
+        item.pieces.push_back(pool_.Run([in = item.data, at, n, last, level = LibdeflateLevel(level_)] {
+          return DeflatePiece(in->data() + at, n, level, last);
+        }));
+      }
+    }
     pending_.push_back(std::move(item));
     return true;
   }
@@ -581,13 +568,26 @@ class ArchiveBuilder {
       packer_.LeftOut(item.file->name, item.left_out);
       return true;
     }
-    Deflated d = item.job.get();
+    std::vector<std::string> deflated;
+    uint64_t compressed = 0;
+    bool made = !item.pieces.empty();
+    for (auto& piece : item.pieces) {
+      deflated.push_back(piece.get());
+      made = made && !deflated.back().empty();
+      compressed += deflated.back().size();
+    }
     held_ -= item.held;
-    item.info.method = d.method;
-    item.info.crc = d.crc;
-    item.info.size = static_cast<uint32_t>(d.size);
-    item.info.compressed = static_cast<uint32_t>(d.data.size());
-    return WriteEntry(item, [&](ZipEntryInfo&) { return writer_->Data(d.data.data(), d.data.size()); });
+    // Stored when deflate cannot make it smaller (or could not be done).
+    const bool store = !made || compressed >= item.data->size();
+    item.info.method = store ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+    item.info.compressed = static_cast<uint32_t>(store ? item.data->size() : compressed);
+    return WriteEntry(item, [&](ZipEntryInfo&) {
+      if (store) return writer_->Data(item.data->data(), item.data->size());
+      for (const std::string& d : deflated) {
+        if (int error = writer_->Data(d.data(), d.size()); error != 0) return error;
+      }
+      return 0;
+    });
   }
 
   // Begin, the data (body: 0, an errno, or kLeftOut with the reason in
@@ -620,8 +620,8 @@ class ArchiveBuilder {
     return true;
   }
 
-  // A file larger than kWholeMax, deflated (zlib, raw deflate) as it is
-  // read. False after a line.
+  // A file larger than kWholeMax, deflated piece by piece as it is read,
+  // a few pieces ahead of the one written. False after a line.
   bool Stream(int fd, Item& item) {
     item.info.method = level_ == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
     struct stat st;
@@ -630,57 +630,58 @@ class ArchiveBuilder {
       return true;
     }
     const auto limit = static_cast<uint64_t>(st.st_size);
-    std::vector<char> in(kChunk), out(kChunk);
-    z_stream z{};
-    if (item.info.method == ZIP_CM_DEFLATE &&
-        deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
-      return WriteFailed(ENOMEM);
-    }
-    const bool ok = WriteEntry(item, [&](ZipEntryInfo& e) {
+    const size_t piece = DeflatePieceSize(limit);
+    return WriteEntry(item, [&](ZipEntryInfo& e) {
       uint64_t total = 0, written = 0;
       uint32_t crc = 0;
-      for (;;) {
-        const int64_t got = total < limit ? ReadUpTo(fd, in.data(), std::min<uint64_t>(limit - total, kChunk)) : 0;
+      std::deque<std::future<std::string>> ahead;
+      // Writes the oldest piece deflated.
+      auto write_oldest = [&]() -> int {
+        const std::string d = ahead.front().get();
+        ahead.pop_front();
+        if (d.empty()) return ENOMEM;
+        written += d.size();
+        return writer_->Data(d.data(), d.size());
+      };
+      bool ended = false;
+      while (!ended) {
+        auto in = std::make_shared<std::string>(std::min<uint64_t>(limit - total, piece), '\0');
+        const int64_t got = in->empty() ? 0 : ReadUpTo(fd, in->data(), in->size());
         if (got < 0) {
           item.left_out = std::string("cannot be read: ") + std::strerror(errno);
           return kLeftOut;
         }
+        in->resize(static_cast<size_t>(got));
         total += static_cast<uint64_t>(got);
-        crc = libdeflate_crc32(crc, in.data(), static_cast<size_t>(got));
+        crc = libdeflate_crc32(crc, in->data(), in->size());
+        // A file that shrank since it was opened ends where its bytes do.
+        ended = total == limit || in->size() < piece;
         if (e.method == ZIP_CM_STORE) {
-          if (got == 0) break;
-          if (int error = writer_->Data(in.data(), static_cast<size_t>(got)); error != 0) return error;
-          written += static_cast<uint64_t>(got);
+          if (int error = writer_->Data(in->data(), in->size()); error != 0) return error;
+          written += in->size();
           continue;
         }
-        const bool last = got == 0;
-        z.next_in = reinterpret_cast<Bytef*>(in.data());
-        z.avail_in = static_cast<uInt>(got);
-        do {
-          z.next_out = reinterpret_cast<Bytef*>(out.data());
-          z.avail_out = static_cast<uInt>(out.size());
-          deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-          const size_t n = out.size() - z.avail_out;
-          if (n > 0) {
-            if (int error = writer_->Data(out.data(), n); error != 0) return error;
-            written += n;
+        ahead.push_back(pool_.Run([in, ended, level = LibdeflateLevel(level_)] {
+          return DeflatePiece(in->data(), in->size(), level, ended);
+        }));
+        while (ahead.size() > pool_.Threads() + 2 || (ended && !ahead.empty())) {
+          if (int error = write_oldest(); error != 0) {
+            for (auto& a : ahead) a.wait();
+            return error;
           }
-        } while (z.avail_out == 0);
-        if (last) break;
+        }
       }
       e.crc = crc;
       e.size = static_cast<uint32_t>(total);
       e.compressed = static_cast<uint32_t>(written);
       return 0;
     });
-    if (item.info.method == ZIP_CM_DEFLATE) deflateEnd(&z);
-    return ok;
   }
 
   Packer& packer_;
   std::string archive_;
   int level_;
-  size_t workers_;
+  TaskPool pool_;
   std::string work_;
   WorkFileGuard guard_;
   int fd_ = -1;
