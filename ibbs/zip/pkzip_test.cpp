@@ -361,6 +361,31 @@ TEST_F(PkzipTest, LargeFilesArePackedAsTheyAreReadAndKeptByAnUpdate) {
   }
 }
 
+// A file read whole is deflated in several pieces (one stream to any
+// unzip); one that deflate cannot make smaller is stored.
+TEST_F(PkzipTest, FilesReadWholeAreDeflatedInPiecesOrStoredWhenThatDoesNotPay) {
+  Mkdir("out");
+  std::string records;
+  for (long i = 0; records.size() < (3u << 20) + 12345; ++i) records += "gangster " + std::to_string(i * 7919 % 100003) + "\r\n";
+  std::string noise(1u << 20, '\0');
+  uint32_t x = 2463534242u;
+  for (char& c : noise) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  Write("out/records.dat", records);
+  Write("out/noise.dat", noise);
+  ASSERT_EQ(Zip({"-EX", "661002", "out/*.*"}), 0);
+  auto members = DosReadable(Read("661002.ZIP"));
+  EXPECT_EQ(members["records.dat"].method, 8u);
+  EXPECT_EQ(members["noise.dat"].method, 0u);
+  EXPECT_EQ(Sh("unzip -tq " + Q(P("661002.ZIP"))), 0);
+  Mkdir("back");
+  ASSERT_EQ(Sh("unzip -q " + Q(P("661002.ZIP")) + " -d " + Q(P("back"))), 0);
+  EXPECT_TRUE(Read("back/records.dat") == records);
+  EXPECT_TRUE(Read("back/noise.dat") == noise);
+}
+
 // A Linux name that a board would unpack as another (a '\\' is a directory
 // to DOS and to our pkunzip, a ':' a drive) is left out, never stored as it
 // is; what pkunzip makes of what pkzip packs is the name itself.
