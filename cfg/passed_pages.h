@@ -2,10 +2,10 @@
 // from the page cache as it goes on.
 //
 // The old file goes when the new one takes its place, and with it every
-// page of it in the cache: freeing a few hundred MB of pages at that
-// rename takes as long as a good part of the reset. Dropped block by block
-// instead, while the new file's blocks are on their way to the disk, they
-// cost nothing that is waited for. Only a hint: the file stays whole and
+// page of it in the cache: freeing the pages of a few hundred MB at that
+// rename took about a tenth of the reset. Dropped block by block instead,
+// while the new file's blocks are on their way to the disk, they cost
+// nothing that is waited for. Only a hint: the file stays whole and
 // readable, and where the pages cannot be dropped nothing changes. A page
 // written but not on the disk yet (a file written a moment ago) is started
 // to the disk first, as the kernel would do before long anyway.

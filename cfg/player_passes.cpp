@@ -23,33 +23,16 @@ namespace {
 // Player records the score reset moves at a time: about 4 MB.
 constexpr size_t kResetBlock = 1243;
 
-}  // namespace
-
-void ResetScores(CfgSession& s) {
-  Console& con = s.con();
-  const std::string users = s.DataFile("\\users.dat");
-  auto opened = DosFile::TryOpen(s.ctx, users, DosFile::Mode::kRead);
-  if (!opened) {
-    con.ClrScr();
-    WriteColorLn(con, "");
-    WriteColorLn(con, "`@Error! could not access file:`! " + users);
-    MessagePause(s);
-    return;
-  }
-  DosFile in = std::move(*opened);
-  con.ClrScr();
-  WriteColor(con, "`%RESETTING SCORES & POINTS PLEASE HOLD ON..  ");
-  PauseMs(s.ctx.clock, 1000);
-  WriteColorLn(con, "");
-  uint32_t done = 0;  // 32-bit: every account of a large board is counted
-
-  FileReplacement out(s.ctx, users, s.DataFile("\\users.$$$"));
-  // The records are reset where they lie in a block read whole, which is
-  // then written whole while the next one is read: each byte is moved once
-  // each way, in few calls.
+// Resets every whole record of in into work, with a line for each live
+// player; the count of live players (32-bit: every account of a large
+// board is counted). The records are reset where they lie in a block read
+// whole, which is then written whole while the next one is read: each
+// byte is moved once each way, in few calls.
+uint32_t ResetRecords(Console& con, DosFile& in, DosFile& work) {
+  uint32_t done = 0;
   const uint64_t n = in.Size() / PlayerRecord::kSize;
   PassedPages passed(in);
-  BlockWriter writer(out.File(), kResetBlock * PlayerRecord::kSize, n * PlayerRecord::kSize);
+  BlockWriter writer(work, kResetBlock * PlayerRecord::kSize, n * PlayerRecord::kSize);
   ProgressLine progress(con, "records", n);  // in place of a pause per player
   for (uint64_t k = 0; k < n;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kResetBlock, n - k)) * PlayerRecord::kSize;
@@ -72,6 +55,30 @@ void ResetScores(CfgSession& s) {
   }
   writer.Finish();
   progress.Lift();
+  return done;
+}
+
+}  // namespace
+
+void ResetScores(CfgSession& s) {
+  Console& con = s.con();
+  const std::string users = s.DataFile("\\users.dat");
+  auto opened = DosFile::TryOpen(s.ctx, users, DosFile::Mode::kRead);
+  if (!opened) {
+    con.ClrScr();
+    WriteColorLn(con, "");
+    WriteColorLn(con, "`@Error! could not access file:`! " + users);
+    MessagePause(s);
+    return;
+  }
+  DosFile in = std::move(*opened);
+  con.ClrScr();
+  WriteColor(con, "`%RESETTING SCORES & POINTS PLEASE HOLD ON..  ");
+  PauseMs(s.ctx.clock, 1000);
+  WriteColorLn(con, "");
+
+  FileReplacement out(s.ctx, users, s.DataFile("\\users.$$$"));
+  const uint32_t done = ResetRecords(con, in, out.File());
   in.Close();
   out.Commit();
 
