@@ -50,7 +50,8 @@ BlockWriter::~BlockWriter() {
 
 void BlockWriter::OpenDirect() {
   // The work file, created new and owner-only a moment ago, opened again by
-  // its name; never a link, never a FIFO or device that could block.
+  // its name (its own descriptor stays with the file, for the tail and the
+  // commit); never a link, never a FIFO or device that could block.
   const int fd = Fs().Open(file_.Path(), O_WRONLY | O_DIRECT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) return;  // no direct I/O here: through the file itself
   // A descriptor of the kernel's that does direct I/O (a test's file
