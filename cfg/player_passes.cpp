@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
 
+#include "block_writer.h"
 #include "console/color.h"
 #include "console/keyboard.h"
 #include "console/progress.h"
 #include "files/dos_file.h"
 #include "files/file_ops.h"
 #include "files/record_file.h"
+#include "passed_pages.h"
 #include "records/fields.h"
 #include "records/player_record.h"
 #include "shared_steps.h"
@@ -21,6 +22,41 @@ namespace {
 
 // Player records the score reset moves at a time: about 4 MB.
 constexpr size_t kResetBlock = 1243;
+
+// Resets every whole record of in into work, with a line for each live
+// player; the count of live players (32-bit: every account of a large
+// board is counted). The records are reset where they lie in a block read
+// whole, which is then written whole while the next one is read: each
+// byte is moved once each way, in few calls.
+uint32_t ResetRecords(Console& con, DosFile& in, DosFile& work) {
+  uint32_t done = 0;
+  const uint64_t n = in.Size() / PlayerRecord::kSize;
+  PassedPages passed(in);
+  BlockWriter writer(work, kResetBlock * PlayerRecord::kSize, n * PlayerRecord::kSize);
+  ProgressLine progress(con, "records", n);  // in place of a pause per player
+  for (uint64_t k = 0; k < n;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kResetBlock, n - k)) * PlayerRecord::kSize;
+    uint8_t* block = writer.Next();
+    const size_t held = in.ReadAt(k * PlayerRecord::kSize, block, want) / PlayerRecord::kSize;
+    progress.Lift();
+    for (size_t i = 0; i < held; ++i) {
+      const std::span<uint8_t, PlayerRecord::kSize> rec(block + i * PlayerRecord::kSize, PlayerRecord::kSize);
+      if (GetU8(rec.data(), PlayerRecord::kActive) != 0) {
+        ++done;
+        WriteColorLn(con, "`2Resetting`% " + GetString(rec.data(), PlayerRecord::kName, 30));
+      }
+      PlayerRecord::ResetScoresOf(rec);
+    }
+    progress.Advance(held);  // once a block
+    writer.Put(held * PlayerRecord::kSize);
+    passed.Drop(k * PlayerRecord::kSize, want);  // while the block is written
+    if (held * PlayerRecord::kSize < want) break;  // the file ended early: what it held is kept
+    k += held;
+  }
+  writer.Finish();
+  progress.Lift();
+  return done;
+}
 
 }  // namespace
 
@@ -40,36 +76,9 @@ void ResetScores(CfgSession& s) {
   WriteColor(con, "`%RESETTING SCORES & POINTS PLEASE HOLD ON..  ");
   PauseMs(s.ctx.clock, 1000);
   WriteColorLn(con, "");
-  uint32_t done = 0;  // 32-bit: every account of a large board is counted
 
   FileReplacement out(s.ctx, users, s.DataFile("\\users.$$$"));
-  // The records are reset where they lie in a block read whole, which is
-  // then written whole: each byte is moved once each way, in few calls.
-  const uint64_t n = in.Size() / PlayerRecord::kSize;
-  std::vector<uint8_t> block(kResetBlock * PlayerRecord::kSize);
-  ProgressLine progress(con, "records", n);  // in place of a pause per player
-  for (uint64_t k = 0; k < n;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kResetBlock, n - k)) * PlayerRecord::kSize;
-    const size_t held = in.ReadAt(k * PlayerRecord::kSize, block.data(), want) / PlayerRecord::kSize;
-    progress.Lift();
-    for (size_t i = 0; i < held; ++i) {
-      const std::span<uint8_t, PlayerRecord::kSize> rec(block.data() + i * PlayerRecord::kSize,
-                                                        PlayerRecord::kSize);
-      if (GetU8(rec.data(), PlayerRecord::kActive) != 0) {
-        ++done;
-        WriteColorLn(con, "`2Resetting`% " + GetString(rec.data(), PlayerRecord::kName, 30));
-      }
-      PlayerRecord::ResetScoresOf(rec);
-    }
-    progress.Advance(held);  // once a block
-    out.File().Append(block.data(), held * PlayerRecord::kSize);
-    // On its way to the disk while the next block is reset: the sync at
-    // the commit then waits for little.
-    out.File().StartWriteBack(k * PlayerRecord::kSize, held * PlayerRecord::kSize);
-    if (held * PlayerRecord::kSize < want) break;  // the file ended early: what it held is kept
-    k += held;
-  }
-  progress.Lift();
+  const uint32_t done = ResetRecords(con, in, out.File());
   in.Close();
   out.Commit();
 
