@@ -58,7 +58,9 @@ void BlockWriter::OpenDirect() {
   // system may hand out numbers of its own), of a regular file.
   struct stat st {};
   const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || (flags & O_DIRECT) == 0 || Fs().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  // It must be the work file itself, not another that took its name.
+  if (flags < 0 || (flags & O_DIRECT) == 0 || Fs().Fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      !file_.IsFileOf(fd)) {
     Fs().Close(fd);
     return;
   }

@@ -119,6 +119,27 @@ TEST_F(BlockWriterTest, TheBlocksTakeNoPageCache) {
   EXPECT_TRUE(Read("new.dat") == Bytes(5 * kBlock));
 }
 
+// A file that took the work file's name after it was created is never
+// written: the blocks go to the work file itself, through its own
+// descriptor.
+TEST_F(BlockWriterTest, AFileThatTookTheWorkFilesNameIsNeverWritten) {
+  Write("planted", "not the game's");
+  {
+    FileReplacement out(ctx, "new.dat", "new.$$$");
+    std::filesystem::rename(P("new.$$$"), P("moved"));
+    std::filesystem::rename(P("planted"), P("new.$$$"));
+    BlockWriter writer(out.File(), kBlock, 3 * kBlock);
+    for (int i = 0; i < 3; ++i) {
+      Bytes(3 * kBlock).copy(reinterpret_cast<char*>(writer.Next()), kBlock, static_cast<size_t>(i) * kBlock);
+      writer.Put(kBlock);
+    }
+    writer.Finish();
+    out.File().Flush();
+    EXPECT_EQ(Read("new.$$$"), "not the game's");
+    EXPECT_TRUE(Read("moved") == Bytes(3 * kBlock));
+  }
+}
+
 // A direct write the file system refuses as not lined up (EINVAL) sends the
 // rest through the page cache; any other failing write ends the program,
 // naming the work file: a direct write on the caller's thread (one block)

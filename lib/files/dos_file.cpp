@@ -351,6 +351,12 @@ void DosFile::CloseQuietly() {
   fd_ = -1;
 }
 
+bool DosFile::IsFileOf(int fd) const {
+  struct stat mine {}, theirs {};
+  return fd_ >= 0 && Fs().Fstat(fd_, &mine) == 0 && Fs().Fstat(fd, &theirs) == 0 && mine.st_dev == theirs.st_dev &&
+         mine.st_ino == theirs.st_ino;
+}
+
 uint64_t DosFile::Size() {
   struct stat st;
   if (Fs().Fstat(fd_, &st) != 0) FailIo("read", report_, errno);

@@ -62,6 +62,9 @@ class DosFile {
   // current directory when it lies under it.
   const std::string& ReportName() const { return report_; }
   bool IsOpen() const { return fd_ >= 0; }
+  // Whether descriptor fd (opened by this file's name, say) is open on this
+  // very file, not on one that took its name meanwhile.
+  bool IsFileOf(int fd) const;
 
   uint64_t Size();  // buffered bytes included
   // Reads up to n bytes at off; the count read (0 at the end).
