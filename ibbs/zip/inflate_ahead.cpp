@@ -11,7 +11,8 @@ namespace {
 // Buffers are allocated in whole steps, so that one kept from an entry
 // serves the next of about its size.
 constexpr size_t kBlockStep = 64 << 10;
-// Kept buffers beyond what the entries in flight use are let go.
+// How many buffers are kept for each entry in flight (its stored bytes and
+// its data) and the one being written.
 constexpr size_t kKeptPerEntry = 2;
 
 // Reads the stored bytes of entry index as the archive holds them (still
@@ -90,8 +91,9 @@ void InflateAhead::Keep(ByteBlock&& block) {
   if (block.bytes == nullptr) return;
   kept_bytes_ += block.capacity;
   kept_.push_back(std::move(block));
-  if (kept_.size() > kKeptPerEntry * (in_flight_ + 1)) {
-    // One of them goes.
+  // Beyond what the entries in flight use, or the budget, the first kept go.
+  while (!kept_.empty() &&
+         (kept_.size() > kKeptPerEntry * (in_flight_ + 1) || pending_bytes_ + kept_bytes_ > budget_)) {
     kept_bytes_ -= kept_.front().capacity;
     kept_.erase(kept_.begin());
   }
