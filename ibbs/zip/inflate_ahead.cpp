@@ -32,14 +32,13 @@ bool ReadStored(zip_t* za, zip_uint64_t index, uint64_t size, ByteBlock& into) {
 
 // Inflates (or takes as they are) the stored_size bytes of stored into
 // out; true only when the data is exactly size bytes with that CRC.
-bool Inflate(bool deflated, size_t stored_size, size_t size, uint32_t crc, ByteBlock& stored, ByteBlock& out) {
+bool Inflate(libdeflate_decompressor* d, bool deflated, size_t stored_size, size_t size, uint32_t crc,
+             ByteBlock& stored, ByteBlock& out) {
   if (deflated) {
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
     if (d == nullptr) return false;
     size_t in_used = 0, produced = 0;
     libdeflate_result r = libdeflate_deflate_decompress_ex(d, stored.bytes.get(), stored_size, out.bytes.get(),
                                                            size, &in_used, &produced);
-    libdeflate_free_decompressor(d);
     if (r != LIBDEFLATE_SUCCESS || produced != size) return false;
   } else {
     if (stored_size != size) return false;
@@ -60,9 +59,48 @@ InflateAhead::InflateAhead(zip_t* za, zip_uint64_t count, Eligible eligible, uin
       in_flight_(std::max<size_t>(in_flight, 1)) {}
 
 InflateAhead::~InflateAhead() {
-  for (Pending& p : pending_) {
-    if (p.result.valid()) p.result.wait();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
   }
+  wake_.notify_all();
+  for (std::thread& t : workers_) t.join();  // after the jobs queued
+}
+
+void InflateAhead::Work() {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      if (jobs_.empty()) break;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    Done done;
+    done.size = job.size;
+    done.ok = Inflate(d, job.deflated, job.stored_size, job.size, job.crc, job.stored, job.out);
+    done.stored = std::move(job.stored);
+    done.out = std::move(job.out);
+    job.done.set_value(std::move(done));
+  }
+  libdeflate_free_decompressor(d);
+}
+
+std::future<InflateAhead::Done> InflateAhead::Queue(Job&& job) {
+  std::future<Done> done = job.done.get_future();
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    jobs_.push_back(std::move(job));
+  }
+  // A worker for each entry in flight, started as the first ones come.
+  if (workers_.size() < in_flight_) {
+    workers_.emplace_back([this] { Work(); });
+  } else {
+    wake_.notify_one();
+  }
+  return done;
 }
 
 ByteBlock InflateAhead::Block(size_t n) {
@@ -122,19 +160,14 @@ void InflateAhead::Fill() {
     }
     const uint64_t bytes = out.capacity + stored.capacity;
     pending_bytes_ += bytes;
-    const size_t stored_size = static_cast<size_t>(st.comp_size), size = static_cast<size_t>(st.size);
-    const uint32_t crc = st.crc;
-    pending_.push_back({next_, bytes,
-                        std::async(std::launch::async,
-                                   [stored = std::move(stored), out = std::move(out), deflated, stored_size, size,
-                                    crc]() mutable {
-                                     Done done;
-                                     done.size = size;
-                                     done.ok = Inflate(deflated, stored_size, size, crc, stored, out);
-                                     done.stored = std::move(stored);
-                                     done.out = std::move(out);
-                                     return done;
-                                   })});
+    Job job;
+    job.stored = std::move(stored);
+    job.out = std::move(out);
+    job.deflated = deflated;
+    job.stored_size = static_cast<size_t>(st.comp_size);
+    job.size = static_cast<size_t>(st.size);
+    job.crc = st.crc;
+    pending_.push_back({next_, bytes, Queue(std::move(job))});
     ++next_;
   }
 }
