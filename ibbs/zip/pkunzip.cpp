@@ -49,11 +49,11 @@ constexpr size_t kChunk = 1 << 16;
 constexpr uint64_t kAheadEntryMax = 32ULL << 20;
 constexpr uint64_t kAheadBudget = 128ULL << 20;
 
-// An entry inflated whole is written in pieces of at most this: the page
-// cache takes a huge page for a write of 2 MiB or more, and a huge page
-// comes from memory no process used lately, which on a VM whose host took
-// it back costs a fault on the host for every page the kernel clears
-// (measured: about 2.5 ms a MiB, against 0.2 in pieces of 1 MiB).
+// An entry inflated whole is written in pieces of at most this: for a
+// write of 2 MiB or more the page cache takes 2 MiB pages, which come from
+// the memory least used of all, and on a VM whose host took that memory
+// back the kernel's clearing of them cost about 2.5 ms a MiB (measured),
+// against 0.2 in pieces of 1 MiB.
 constexpr size_t kWritePiece = 1 << 20;
 
 int WriteInPieces(int fd, const char* data, size_t n) {
