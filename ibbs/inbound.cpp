@@ -479,6 +479,10 @@ bool UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
                           "`!]");
     return true;
   }
+  // Looked up once for all the archives: each run of it drops the kept
+  // directory listings, and a look-up after that reads every directory of
+  // PATH again.
+  const std::string program = ArchiverName(ctx, "PKUNZIP.EXE");
   for (const Archive& archive : archives) {
     const std::string& path = archive.path;
     if (full_screen) con.ClrScr();
@@ -506,7 +510,6 @@ bool UnpackArchives(Context& ctx, const IbbsConfig& cfg, bool full_screen) {
     }
     const std::string args = "-E -O \"" + path + "\" " +
                              (archive.sender_dir.empty() ? ArchiverArg(ctx, archive.into) : "\"" + stage + "/\"");
-    const std::string program = ArchiverName(ctx, "PKUNZIP.EXE");
     const uint16_t result = RunDirect(ctx, program.empty() ? "PKUNZIP.EXE" : program, args);
     if (result != 0) {
       con.Write("\a\a");

@@ -1,26 +1,42 @@
 // pkunzip's fast path: the entries of an archive inflated ahead of the one
-// being written, several at once on their own threads, with libdeflate's
+// being written, several at once on worker threads, with libdeflate's
 // inflate and CRC-32. libzip still reads the archive's structure and each
 // entry's stored bytes (on the caller's thread: it is not thread-safe); an
 // entry comes back only when it inflated to exactly its size and CRC, so a
 // damaged one is read again the slow way, which says what is wrong with it.
+//
+// The buffers an entry is read and inflated into are kept and used again
+// for the next entries (the caller gives each entry's back once written):
+// memory a process touches for the first time costs a page fault per page,
+// so a run touches a few entries' worth, not the whole archive's.
 #pragma once
 
 #include <zip.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace zep {
 
+// Bytes held for an entry, capacity of them allocated.
+struct ByteBlock {
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0;
+};
+
 struct InflatedEntry {
-  std::unique_ptr<char[]> data;
+  ByteBlock block;  // the data: its first size bytes
   size_t size = 0;
+  const char* data() const { return block.bytes.get(); }
 };
 
 class InflateAhead {
@@ -29,8 +45,10 @@ class InflateAhead {
   // is to be read ahead: an entry that will be refused or skipped is not.
   using Eligible = std::function<bool(zip_uint64_t index, const zip_stat_t& st)>;
   // Entries above max_entry bytes, and entries past count, are never read
-  // ahead; no more than budget bytes (stored and inflated) are held at once.
-  InflateAhead(zip_t* za, zip_uint64_t count, Eligible eligible, uint64_t max_entry, uint64_t budget);
+  // ahead; no more than budget bytes (stored, inflated and kept for reuse)
+  // are held at once, and no more than in_flight entries.
+  InflateAhead(zip_t* za, zip_uint64_t count, Eligible eligible, uint64_t max_entry, uint64_t budget,
+               size_t in_flight);
   ~InflateAhead();
   InflateAhead(const InflateAhead&) = delete;
   InflateAhead& operator=(const InflateAhead&) = delete;
@@ -38,23 +56,56 @@ class InflateAhead {
   // Entry index's data, whole and checked; nullopt: read it the slow way.
   // Indexes must come in increasing order.
   std::optional<InflatedEntry> Take(zip_uint64_t index);
+  // An entry taken, once written: its buffer serves a later entry.
+  void GiveBack(InflatedEntry&& entry);
 
  private:
+  // What a worker hands back: both buffers, and whether the data is the
+  // entry's (then it is in out).
+  struct Done {
+    ByteBlock stored, out;
+    size_t size = 0;
+    bool ok = false;
+  };
   struct Pending {
     zip_uint64_t index;
-    uint64_t bytes;  // held: stored plus inflated
-    std::future<std::optional<InflatedEntry>> result;
+    uint64_t bytes;  // held: the capacity of both buffers
+    std::future<Done> result;
+  };
+  // An entry for a worker: its stored bytes and the buffer for its data.
+  struct Job {
+    ByteBlock stored, out;
+    bool deflated = false;
+    size_t stored_size = 0, size = 0;
+    uint32_t crc = 0;
+    std::promise<Done> done;
   };
   void Fill();
+  std::future<Done> Queue(Job&& job);
+  void Work();  // a worker: the jobs queued, one at a time
+  // A buffer of at least n bytes: a kept one where one is large enough.
+  ByteBlock Block(size_t n);
+  void Keep(ByteBlock&& block);
+  // Waits for the front entry and drops it, keeping its stored bytes'
+  // buffer; the data's buffer is the caller's to take or keep.
+  Done Finish();
 
   zip_t* za_;
   zip_uint64_t count_;
   Eligible eligible_;
   uint64_t max_entry_, budget_;
-  size_t workers_;
+  size_t in_flight_;
   zip_uint64_t next_ = 0;  // the next entry to look at
-  uint64_t held_ = 0;
+  uint64_t pending_bytes_ = 0;  // the buffers of the entries in flight
+  uint64_t kept_bytes_ = 0;     // and of the kept ones
   std::deque<Pending> pending_;
+  std::vector<ByteBlock> kept_;
+  // The workers, one for each entry in flight, and what they are to do.
+  std::mutex mu_;
+  std::condition_variable wake_;
+  std::deque<Job> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
 };
 
 }  // namespace zep

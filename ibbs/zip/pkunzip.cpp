@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "archivers.h"
@@ -47,6 +48,25 @@ constexpr size_t kChunk = 1 << 16;
 // ones are inflated as they are written, 64 KiB at a time.
 constexpr uint64_t kAheadEntryMax = 32ULL << 20;
 constexpr uint64_t kAheadBudget = 128ULL << 20;
+
+// An entry inflated whole is written in pieces of at most this: for a
+// write of 2 MiB or more the page cache takes 2 MiB pages, which come from
+// the memory least used of all, and on a VM whose host took that memory
+// back the kernel's clearing of them cost about 2.5 ms a MiB (measured),
+// against 0.2 in pieces of 1 MiB.
+constexpr size_t kWritePiece = 1 << 20;
+
+int WriteInPieces(int fd, const char* data, size_t n) {
+  for (size_t done = 0; done < n; done += kWritePiece) {
+    if (const int err = WriteFully(fd, data + done, std::min(kWritePiece, n - done), -1); err != 0) return err;
+  }
+  return 0;
+}
+
+// Entries inflated at once, ahead of the one being written: two keep up
+// with the disk (a league file inflates faster than it is written), and
+// each more is another entry's buffers to fault in.
+size_t AheadInFlight() { return std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 2); }
 
 struct UnpackOptions {
   bool overwrite = false;
@@ -146,7 +166,7 @@ class Unpacker {
         [this](zip_uint64_t index, const zip_stat_t& st) {
           return st.size <= limits_.bytes && RefusalOf(za_, index, st).empty();
         },
-        kAheadEntryMax, kAheadBudget);
+        kAheadEntryMax, kAheadBudget, AheadInFlight());
     ahead_ = &ahead;
     for (zip_int64_t i = 0; i < count; ++i) {
       if (static_cast<uint64_t>(i) >= limits_.entries) {
@@ -206,17 +226,21 @@ class Unpacker {
     stop_ = true;
   }
 
-  // Reads the entry's data into sink(bytes, n); false after a line saying
-  // why it was not read whole, or not as its size and CRC say (libzip does
-  // not check either for every kind of entry).
-  template <typename Sink>
+  // Reads the entry's data: into whole(bytes, n) once where it was inflated
+  // ahead (whole and checked), else into sink(bytes, n) piece by piece;
+  // false after a line saying why it was not read whole, or not as its size
+  // and CRC say (libzip does not check either for every kind of entry).
+  template <typename Whole, typename Sink>
   bool ReadData(zip_uint64_t index, const std::string& shown, uint64_t declared, uint32_t crc,
-                Sink sink) {
+                Whole whole, Sink sink) {
     if (ahead_ != nullptr) {
       if (std::optional<InflatedEntry> got = ahead_->Take(index)) {
         // Whole and checked: the size and CRC are the entry's.
-        if (!sink(got->data.get(), got->size)) return false;
-        unpacked_ += got->size;
+        const size_t size = got->size;
+        const bool written = whole(got->data(), size);
+        ahead_->GiveBack(std::move(*got));
+        if (!written) return false;
+        unpacked_ += size;
         return true;
       }
     }
@@ -268,7 +292,8 @@ class Unpacker {
   }
 
   void Test(zip_uint64_t index, const zip_stat_t& st, const std::string& shown, uint64_t declared) {
-    if (ReadData(index, shown, declared, st.crc, [](const char*, size_t) { return true; })) {
+    auto nothing = [](const char*, size_t) { return true; };
+    if (ReadData(index, shown, declared, st.crc, nothing, nothing)) {
       Line("  Testing: " + shown + "  OK");
     }
   }
@@ -291,10 +316,16 @@ class Unpacker {
       return;
     }
     int write_error = 0;
-    bool read = ReadData(index, shown, declared, st.crc, [&](const char* p, size_t n) {
-      write_error = WriteFully(fd, p, n, -1);
-      return write_error == 0;
-    });
+    bool read = ReadData(
+        index, shown, declared, st.crc,
+        [&](const char* p, size_t n) {
+          write_error = WriteInPieces(fd, p, n);
+          return write_error == 0;
+        },
+        [&](const char* p, size_t n) {
+          write_error = WriteFully(fd, p, n, -1);
+          return write_error == 0;
+        });
     fchmod(fd, file_mode_);
     if ((st.valid & ZIP_STAT_MTIME) != 0) {
       struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};

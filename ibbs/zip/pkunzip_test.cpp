@@ -183,6 +183,22 @@ TEST_F(PkunzipTest, ManyEntriesComeOutInOrderAndADamagedOneAmongThemIsSaid) {
   }
 }
 
+// The buffers entries are inflated into serve the next ones: entries of
+// every size in turn (empty, under a page, past a buffer kept from the one
+// before, larger than one write, stored or deflated) come out whole.
+TEST_F(PkunzipTest, EntriesOfEverySizeInTurnComeOutWhole) {
+  const size_t sizes[] = {70000, 5, 0, 300000, 4096, 1500000, 65536, 2656000, 12, 200000};
+  std::vector<RawEntry> entries;
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    std::string data(sizes[i], '\0');
+    for (size_t k = 0; k < data.size(); ++k) data[k] = static_cast<char>((k / 3 + i * 11 + k * k % 7) % 256);
+    entries.push_back({.name = "f" + std::to_string(i) + ".dat", .data = data, .deflate = i % 3 != 1});
+  }
+  Write("game/inzip/sizes.zip", RawZip(entries));
+  EXPECT_EQ(Unzip({"-E", "-O", "inzip/sizes.zip", "infiles"}), kZipOk) << con.AllText();
+  for (const RawEntry& e : entries) EXPECT_TRUE(Read("game/infiles/" + e.name) == e.data) << e.name;
+}
+
 TEST_F(PkunzipTest, HostileNamesLandInsideUnderTheirLastComponentOrAreRefused) {
   int code = UnzipRaw({
       {.name = "../../zipslip.txt", .data = "slip"},
