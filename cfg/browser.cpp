@@ -39,6 +39,7 @@ void Browser::Run() {
   if (!Start()) return;
   for (;;) {
     if (!Load()) {
+      s_.ctx.con.EndKeyWait();  // a start over may make files: under the lock
       // Passed over every record without one to show: starting over would
       // never end.
       if (passed_over_ > last_) {
@@ -49,7 +50,10 @@ void Browser::Run() {
       continue;
     }
     setup_.show(*this);
-    const char key = ReadKeyFrom(s_.ctx.con, setup_.keys).key;
+    // A moving key only reads and shows: no run lock for it (zepcfg leaves
+    // the lock while it waits for a key). Every other key takes it first.
+    const char key = ReadKeyFromEndingLater(s_.ctx.con, setup_.keys).key;
+    if (!OnlyMoves(key)) s_.ctx.con.EndKeyWait();
     if (setup_.line_after_key) s_.ctx.con.WriteLn();
     switch (Handle(key)) {
       case Step::kShow:
@@ -78,6 +82,15 @@ void Browser::MoveBack() {
       return;
     }
   }
+}
+
+bool Browser::OnlyMoves(char key) const {
+  if (key == kEnter && setup_.enter) {
+    if (*setup_.enter == EnterKey::kNextOrReturn && current_ == last_) return false;
+    key = setup_.next;
+  }
+  if (key == 0 || key == setup_.quit) return false;
+  return key == setup_.next || key == setup_.prev || key == setup_.first || key == setup_.last;
 }
 
 Step Browser::Handle(char key) {

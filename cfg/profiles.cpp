@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/color.h"
 #include "console/edit_line.h"
@@ -144,14 +145,18 @@ void EditProfiles(CfgSession& s) {
     // The shown record is read again after every key: what is on screen is
     // what the file holds.
     count = players->Count();
-    if (count == 0) return NoProfiles(s);
     if (current >= count) current = 0;
-    if (!players->Read(current, rec)) return NoPlayerFile(s);
+    if (count == 0 || !players->Read(current, rec)) {
+      s.con().EndKeyWait();  // after a moving key: the lock again before the menu goes on
+      return count == 0 ? NoProfiles(s) : NoPlayerFile(s);
+    }
     const uint32_t last = count - 1;
     ShowProfile(s, current, last, rec);
-    int key = s.con().ReadKey();
+    // A moving key only reads and shows: no run lock for it (zepcfg leaves
+    // the lock while it waits for a key). Every other key takes it first.
+    int key = s.con().ReadKeyEndingLater();
     if (key == 0) {
-      int scan = s.con().ReadKey();
+      int scan = s.con().ReadKeyEndingLater();
       if (scan == scan::kDown || scan == scan::kPgDn) key = 'N';
       else if (scan == scan::kUp || scan == scan::kPgUp) key = 'P';
       else if (scan == scan::kHome) key = 'F';
@@ -159,6 +164,7 @@ void EditProfiles(CfgSession& s) {
       else continue;
     }
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    if (std::string_view("NPFL\r").find(static_cast<char>(key)) == std::string_view::npos) s.con().EndKeyWait();
     switch (key) {
       case 'N':
       case '\r': current = current == last ? 0 : current + 1; break;

@@ -62,6 +62,7 @@ class DosFile {
   // current directory when it lies under it.
   const std::string& ReportName() const { return report_; }
   bool IsOpen() const { return fd_ >= 0; }
+  int Fd() const { return fd_; }  // -1 when closed; for a look at the open file (fstat)
 
   uint64_t Size();  // buffered bytes included
   // Reads up to n bytes at off; the count read (0 at the end).
