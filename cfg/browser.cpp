@@ -90,8 +90,10 @@ bool Browser::OnlyMoves(char key) const {
     key = setup_.next;
   }
   if (key == 0 || key == setup_.quit) return false;
+  if (key == setup_.jump && setup_.jump_prompt) return true;  // its prompt's keys only read too (Jump)
   return key == setup_.next || key == setup_.prev || key == setup_.first || key == setup_.last;
 }
+
 
 Step Browser::Handle(char key) {
   if (key == kEnter && setup_.enter) {
@@ -120,8 +122,11 @@ Step Browser::Jump() {
   const JumpPrompt& j = *setup_.jump_prompt;
   con.WriteLn();
   WriteColor(con, std::string(j.before_last) + IntToStr(static_cast<int32_t>(last_)) + std::string(j.after_last));
-  const std::string typed =
-      j.plain_line ? ReadPlainLine(con) : Ask(s_, j.width, "", AskOptions{.digits_only = j.digits_only});
+  std::string typed;
+  {
+    const KeyWaitEndsPutOff reading(con);  // a jump only moves: no run lock for its keys
+    typed = j.plain_line ? ReadPlainLine(con) : Ask(s_, j.width, "", AskOptions{.digits_only = j.digits_only});
+  }
   if (typed.empty()) return Step::kShow;
   const int64_t n = ParseDecimal(typed).value_or(0);
   if (n > static_cast<int64_t>(last_)) {

@@ -116,7 +116,7 @@ TEST_P(BrowserKeys, OnlyTheMovingKeysGoOnWithoutTheRunLock) {
   } cases[] = {
       {"NLPF\x1b", 1},    // Escape leaves the browser: it takes the lock
       {"N\r?xN\x1b", 1},  // ignored keys take none either
-      {"J1\r\x1b", 4},   // the jump's prompt reads its keys as every prompt does
+      {"J1\r\x1b", 1},   // a jump only moves: its prompt's keys take none either
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keys);

@@ -81,8 +81,11 @@ uint32_t Jump(CfgSession& s, uint32_t current, uint32_t last) {
   WriteColorLn(con, "");
   WriteColor(con, "`2Enter Account Number To jump to(`00 - " + std::to_string(last) + "`2) : ");
   std::string text;
-  EditLine(s.ctx, text, 6, 15, 1, 0, 0, false, true, false, true, true, "");
-  DropScanCode(con);
+  {
+    const KeyWaitEndsPutOff reading(con);  // a jump only moves: no run lock for its keys
+    EditLine(s.ctx, text, 6, 15, 1, 0, 0, false, true, false, true, true, "");
+    DropScanCode(con);
+  }
   if (TrimChar(text, ' ').empty()) return current;
   const int32_t n = StrToLong(TrimChar(text, ' '));
   if (n < 0 || static_cast<uint32_t>(n) > last) {
@@ -164,7 +167,7 @@ void EditProfiles(CfgSession& s) {
       else continue;
     }
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
-    if (std::string_view("NPFL\r").find(static_cast<char>(key)) == std::string_view::npos) s.con().EndKeyWait();
+    if (std::string_view("NPFLJ\r").find(static_cast<char>(key)) == std::string_view::npos) s.con().EndKeyWait();
     switch (key) {
       case 'N':
       case '\r': current = current == last ? 0 : current + 1; break;

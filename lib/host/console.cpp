@@ -242,7 +242,7 @@ void Console::EmitHeldLines() {
 
 int Console::ReadKey() {
   const int key = ReadKeyEndingLater();
-  EndKeyWait();
+  if (!ends_put_off_) EndKeyWait();
   return key;
 }
 

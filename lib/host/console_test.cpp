@@ -37,16 +37,23 @@ TEST(ConsoleKeys, TheEndOfAKeyWaitMayBePutOffUntilAskedFor) {
   } waits;
   TestConsole con;
   con.TellKeyWaits(&waits);
-  con.Type("abcd");
+  con.Type("abcdef");
   auto later = [&] { waits.seen += static_cast<char>(con.ReadKeyEndingLater()); };
+  auto key = [&] { waits.seen += static_cast<char>(con.ReadKey()); };
   later();
   later();  // a key that only read: the next wait starts without an end
   con.EndKeyWait();
   con.EndKeyWait();  // nothing more is owed
   later();
-  waits.seen += static_cast<char>(con.ReadKey());  // settles what is owed, then waits and ends
+  key();  // settles what is owed, then waits and ends
   con.EndKeyWait();
-  EXPECT_EQ(waits.seen, "[a[b][c[]d");
+  {
+    const KeyWaitEndsPutOff prompt(con);  // ReadKey too leaves the end owed
+    key();
+    key();
+  }
+  con.EndKeyWait();
+  EXPECT_EQ(waits.seen, "[a[b][c[]d[e[f]");
   con.TellKeyWaits(nullptr);
 }
 
