@@ -8,6 +8,9 @@
 // An update has arrived with its last byte: after the text the key changes
 // (the newly highlighted label, the letters of the next record's name) the
 // output is read until it has been quiet for kQuietMs (pty_session.h).
+// Every key, the baseline's too, goes out once the last output has been
+// quiet that long, so that no case finds the processors awake from the one
+// before it.
 //
 // Each zepcfg runs in a game directory of its own (each takes the
 // directory's run lock).
@@ -182,6 +185,9 @@ int main(int argc, char** argv) {
       }
     }
     into.ms.push_back(Ms((quiet_ms > 0 ? p.WaitQuiet(quiet_ms) : Clock::now()) - start));
+    // Every key goes out after the same quiet time: one sent at once after
+    // another finds the processors awake and comes back sooner.
+    if (quiet_ms == 0) p.WaitQuiet(kQuietMs);
   };
   for (int r = 0; r < rounds && !failed; ++r) {
     for (int k = 0; k < keys && !failed; ++k) {

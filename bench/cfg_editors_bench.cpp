@@ -11,6 +11,9 @@
 // record's name (the text the key changes) the output is read until it has
 // been quiet for kQuietMs (pty_session.h). Jump targets are drawn so that
 // every letter of the name changes, at the jump and at the moves after it.
+// Every key, the baseline's too, goes out once the last output has been
+// quiet that long, so that no case finds the processors awake from the one
+// before it.
 //
 //   bin/cfg_editors_bench [directory] [keys per round] [rounds] [small] [large]
 //
@@ -237,6 +240,9 @@ int main(int argc, char** argv) {
       }
     }
     into.ms.push_back(Ms((&into == &series.front() ? Clock::now() : p.WaitQuiet(kQuietMs)) - start));
+    // Every key goes out after the same quiet time: one sent at once after
+    // another finds the processors awake and comes back sooner.
+    if (&into == &series.front()) p.WaitQuiet(kQuietMs);
   };
   std::mt19937 rng(7);
   auto shown_site = [](long k, long records) {

@@ -39,6 +39,7 @@ void Browser::Run() {
   if (!Start()) return;
   for (;;) {
     if (!Load()) {
+      s_.ctx.con.EndKeyWait();  // a start over may make files: under the lock
       // Passed over every record without one to show: starting over would
       // never end.
       if (passed_over_ > last_) {
@@ -49,7 +50,10 @@ void Browser::Run() {
       continue;
     }
     setup_.show(*this);
-    const char key = ReadKeyFrom(s_.ctx.con, setup_.keys).key;
+    // A moving key only reads and shows: no run lock for it (zepcfg leaves
+    // the lock while it waits for a key). Every other key takes it first.
+    const char key = ReadKeyFromEndingLater(s_.ctx.con, setup_.keys).key;
+    if (!OnlyMoves(key)) s_.ctx.con.EndKeyWait();
     if (setup_.line_after_key) s_.ctx.con.WriteLn();
     switch (Handle(key)) {
       case Step::kShow:
@@ -80,6 +84,17 @@ void Browser::MoveBack() {
   }
 }
 
+bool Browser::OnlyMoves(char key) const {
+  if (key == kEnter && setup_.enter) {
+    if (*setup_.enter == EnterKey::kNextOrReturn && current_ == last_) return false;
+    key = setup_.next;
+  }
+  if (key == 0 || key == setup_.quit) return false;
+  if (key == setup_.jump && setup_.jump_prompt) return true;  // its prompt's keys only read too (Jump)
+  return key == setup_.next || key == setup_.prev || key == setup_.first || key == setup_.last;
+}
+
+
 Step Browser::Handle(char key) {
   if (key == kEnter && setup_.enter) {
     if (*setup_.enter == EnterKey::kNextOrReturn && current_ == last_) return Step::kReturn;
@@ -107,8 +122,11 @@ Step Browser::Jump() {
   const JumpPrompt& j = *setup_.jump_prompt;
   con.WriteLn();
   WriteColor(con, std::string(j.before_last) + IntToStr(static_cast<int32_t>(last_)) + std::string(j.after_last));
-  const std::string typed =
-      j.plain_line ? ReadPlainLine(con) : Ask(s_, j.width, "", AskOptions{.digits_only = j.digits_only});
+  std::string typed;
+  {
+    const KeyWaitEndsPutOff reading(con);  // a jump only moves: no run lock for its keys
+    typed = j.plain_line ? ReadPlainLine(con) : Ask(s_, j.width, "", AskOptions{.digits_only = j.digits_only});
+  }
   if (typed.empty()) return Step::kShow;
   const int64_t n = ParseDecimal(typed).value_or(0);
   if (n > static_cast<int64_t>(last_)) {

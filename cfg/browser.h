@@ -109,6 +109,8 @@ class Browser {
   // Reads the current record; passes over records not shown. False when
   // the browser must start over.
   bool Load();
+  // Whether the key only moves to another record (reads and shows).
+  bool OnlyMoves(char key) const;
   Step Handle(char key);
   Step Jump();
   void MoveBack();

@@ -41,6 +41,8 @@ const KeyCase kMoves[] = {
     {"NJab\r", {0, 1, 1}, kWords | kTrivia},
 };
 
+std::string ThreeSites();  // three hacker sites in use, "Site 0" to "Site 2"
+
 struct BrowserUnderTest {
   const char* name;
   const char* file;
@@ -96,6 +98,58 @@ TEST_P(BrowserKeys, APartialRecordIsNeverShownAndStaysBehindTheLast) {
   b.editor(session);
   EXPECT_EQ(Shown(b.header), (std::vector<int>{0, 2, 0}));
   EXPECT_EQ(Read(std::string("data/") + b.file), b.three_records() + tail);
+}
+
+// zepcfg leaves the run lock while it waits for a key and takes it back
+// when the key has come (Console::KeyWaits::Ends): the moving keys only read
+// and show, so they take no lock; every other key takes it before it acts.
+TEST_P(BrowserKeys, OnlyTheMovingKeysGoOnWithoutTheRunLock) {
+  const auto& b = GetParam();
+  struct Counted final : Console::KeyWaits {
+    int ends = 0;
+    void Starts() override {}
+    void Ends() override { ++ends; }
+  } waits;
+  const struct {
+    const char* keys;
+    int ends;
+  } cases[] = {
+      {"NLPF\x1b", 1},    // Escape leaves the browser: it takes the lock
+      {"N\r?xN\x1b", 1},  // ignored keys take none either
+      {"J1\r\x1b", 1},   // a jump only moves: its prompt's keys take none either
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Write(std::string("data/") + b.file, b.three_records());
+    con.Type(c.keys);
+    con.TellKeyWaits(&waits);
+    waits.ends = 0;
+    b.editor(session);
+    con.TellKeyWaits(nullptr);
+    EXPECT_EQ(waits.ends, c.ends);
+  }
+}
+
+// The file is written only after the lock was taken back for the key.
+TEST_F(EditorTest, AKeyThatWritesTakesTheRunLockFirst) {
+  Write("data/hack.dat", ThreeSites());
+  struct Seen final : Console::KeyWaits {
+    std::function<std::string()> file;
+    std::vector<std::string> at_ends;
+    void Starts() override {}
+    void Ends() override { at_ends.push_back(file()); }
+  } waits;
+  waits.file = [&] { return Read("data/hack.dat"); };
+  con.Type("NDy\x1b");
+  con.TellKeyWaits(&waits);
+  EditHackerSites(session);
+  con.TellKeyWaits(nullptr);
+  const std::string before = ThreeSites();
+  ASSERT_EQ(waits.at_ends.size(), 3u);  // D, y and Escape
+  EXPECT_EQ(waits.at_ends[0], before);
+  EXPECT_EQ(waits.at_ends[1], before);
+  EXPECT_NE(waits.at_ends[2], before) << "y marked the site deleted";
+  EXPECT_EQ(Read("data/hack.dat"), waits.at_ends[2]);
 }
 
 template <class R>

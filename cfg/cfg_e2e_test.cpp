@@ -315,10 +315,15 @@ TEST(ZepcfgEndToEnd, AtAScreenItHoldsNoLockAndAKeyWaitsForARunningRun) {
   EXPECT_NE(out.exit_code, 11) << out.err;
   EXPECT_THAT(out.err, ::testing::Not(HasSubstr("Another run")));
 
-  // Another run holds the lock: the key is taken once that run has ended,
-  // and the bottom line says why nothing happens until then.
+  // Another run holds the lock: a key that only moves to another record
+  // goes on at once; any other key is taken once that run has ended, and
+  // the bottom line says why nothing happens until then.
   const int held = open(game.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  ASSERT_TRUE(s.WaitForText("Vexhollow")) << s.Text();
+  s.SendKeys({"]"});  // the next site
+  ASSERT_TRUE(s.WaitForText("Nowhere BBS")) << s.Text();
+  EXPECT_THAT(s.Text(), ::testing::Not(HasSubstr("Another run")));
   s.SendKeys({"q"});  // back to the main menu
   ASSERT_TRUE(s.WaitForText("Another run of the tools is working here; waiting for it to end.")) << s.Text();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));

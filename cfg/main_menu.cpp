@@ -139,9 +139,12 @@ void RunMainMenu(CfgSession& s) {
     bool run = false;
     while (!run) {
       DrawFrame(s, selected);
-      int key = con.ReadKey();
+      // Up and Down only move the highlight: no run lock for them (zepcfg
+      // leaves the lock while it waits for a key). Every other key takes it.
+      int key = con.ReadKeyEndingLater();
+      int scan = key == 0 ? con.ReadKeyEndingLater() : -1;
+      if (scan != scan::kUp && scan != scan::kDown) con.EndKeyWait();
       if (key == 0) {
-        int scan = con.ReadKey();
         if (scan == scan::kUp || scan == scan::kDown) {
           DrawEntry(con, selected, kGreenOnBlack);
           if (scan == scan::kUp) selected = selected == 1 ? kMenuEntries : selected - 1;

@@ -91,6 +91,24 @@ TEST_F(MainMenu, UpAndDownWrapAround) {
   EXPECT_EQ(Highlighted(), 3);
 }
 
+// zepcfg takes its run lock back when a key has come (KeyWaits::Ends),
+// except for Up and Down, which only move the highlight.
+TEST_F(MainMenu, UpAndDownTakeNoRunLock) {
+  struct Counted final : Console::KeyWaits {
+    int ends = 0;
+    void Starts() override {}
+    void Ends() override { ++ends; }
+  } waits;
+  con.TellKeyWaits(&waits);
+  Down(3);
+  con.TypeExtended(scan::kUp);
+  con.TypeExtended(scan::kLeft);
+  con.Type("x\x1b");
+  EXPECT_TRUE(Run());
+  con.TellKeyWaits(nullptr);
+  EXPECT_EQ(waits.ends, 3);  // Left, x and Escape
+}
+
 TEST_F(MainMenu, EscapeClearsTheScreenAndLeaves) {
   Down(4);
   con.Type("\x1b");

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/color.h"
 #include "console/edit_line.h"
@@ -80,8 +81,11 @@ uint32_t Jump(CfgSession& s, uint32_t current, uint32_t last) {
   WriteColorLn(con, "");
   WriteColor(con, "`2Enter Account Number To jump to(`00 - " + std::to_string(last) + "`2) : ");
   std::string text;
-  EditLine(s.ctx, text, 6, 15, 1, 0, 0, false, true, false, true, true, "");
-  DropScanCode(con);
+  {
+    const KeyWaitEndsPutOff reading(con);  // a jump only moves: no run lock for its keys
+    EditLine(s.ctx, text, 6, 15, 1, 0, 0, false, true, false, true, true, "");
+    DropScanCode(con);
+  }
   if (TrimChar(text, ' ').empty()) return current;
   const int32_t n = StrToLong(TrimChar(text, ' '));
   if (n < 0 || static_cast<uint32_t>(n) > last) {
@@ -144,14 +148,18 @@ void EditProfiles(CfgSession& s) {
     // The shown record is read again after every key: what is on screen is
     // what the file holds.
     count = players->Count();
-    if (count == 0) return NoProfiles(s);
     if (current >= count) current = 0;
-    if (!players->Read(current, rec)) return NoPlayerFile(s);
+    if (count == 0 || !players->Read(current, rec)) {
+      s.con().EndKeyWait();  // after a moving key: the lock again before the menu goes on
+      return count == 0 ? NoProfiles(s) : NoPlayerFile(s);
+    }
     const uint32_t last = count - 1;
     ShowProfile(s, current, last, rec);
-    int key = s.con().ReadKey();
+    // A moving key only reads and shows: no run lock for it (zepcfg leaves
+    // the lock while it waits for a key). Every other key takes it first.
+    int key = s.con().ReadKeyEndingLater();
     if (key == 0) {
-      int scan = s.con().ReadKey();
+      int scan = s.con().ReadKeyEndingLater();
       if (scan == scan::kDown || scan == scan::kPgDn) key = 'N';
       else if (scan == scan::kUp || scan == scan::kPgUp) key = 'P';
       else if (scan == scan::kHome) key = 'F';
@@ -159,6 +167,7 @@ void EditProfiles(CfgSession& s) {
       else continue;
     }
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    if (std::string_view("NPFLJ\r").find(static_cast<char>(key)) == std::string_view::npos) s.con().EndKeyWait();
     switch (key) {
       case 'N':
       case '\r': current = current == last ? 0 : current + 1; break;

@@ -105,6 +105,25 @@ TEST_F(Profiles, ASaveKeepsWhatAnotherRunWroteWhileTheProfileWasEdited) {
   EXPECT_TRUE(after.substr(kRec) == theirs.substr(kRec));
 }
 
+// zepcfg takes its run lock back when a key has come (KeyWaits::Ends), but
+// not for the keys that only move: Next, Prev, First, Last, a jump, the
+// cursor keys.
+TEST_F(Profiles, OnlyTheMovingKeysGoOnWithoutTheRunLock) {
+  Users(3);
+  struct Counted final : Console::KeyWaits {
+    int ends = 0;
+    void Starts() override {}
+    void Ends() override { ++ends; }
+  } waits;
+  con.TellKeyWaits(&waits);
+  con.Type("NPLF\rJ2\r");
+  con.TypeExtended(scan::kDown);
+  con.Type("\x1b");
+  EXPECT_TRUE(Run(EditProfiles));
+  con.TellKeyWaits(nullptr);
+  EXPECT_EQ(waits.ends, 1);  // Escape
+}
+
 TEST_F(Profiles, AnEditThatIsNotSavedChangesNothing) {
   Users(2);
   const std::string before = Read("data/users.dat");

@@ -8,11 +8,11 @@
 
 namespace zep {
 
-KeyChoice ReadKeyFrom(Console& con, std::string_view allowed) {
+KeyChoice ReadKeyFromEndingLater(Console& con, std::string_view allowed) {
   for (;;) {
-    int key = con.ReadKey();
+    int key = con.ReadKeyEndingLater();
     if (key == 0) {
-      con.ReadKey();  // the scan code of an extended key: never one of the choices
+      con.ReadKeyEndingLater();  // the scan code of an extended key: never one of the choices
       continue;
     }
     char ch = static_cast<char>(key);
@@ -20,6 +20,12 @@ KeyChoice ReadKeyFrom(Console& con, std::string_view allowed) {
     size_t pos = allowed.find(ch);
     if (pos != std::string_view::npos) return KeyChoice{ch, static_cast<int>(pos) + 1};
   }
+}
+
+KeyChoice ReadKeyFrom(Console& con, std::string_view allowed) {
+  const KeyChoice choice = ReadKeyFromEndingLater(con, allowed);
+  con.EndKeyWait();
+  return choice;
 }
 
 void PauseMore(Console& con) {

@@ -16,6 +16,9 @@ struct KeyChoice {
 
 // Waits for a key whose upper-cased character is one of allowed.
 KeyChoice ReadKeyFrom(Console& con, std::string_view allowed);
+// The same with the end of the wait left to the caller (Console::
+// ReadKeyEndingLater): it calls con.EndKeyWait() unless the key only moves.
+KeyChoice ReadKeyFromEndingLater(Console& con, std::string_view allowed);
 
 // "MoRe", then a line typed with echo up to Enter, thrown away.
 void PauseMore(Console& con);

@@ -65,6 +65,7 @@ class DosFile {
   // Whether descriptor fd (opened by this file's name, say) is open on this
   // very file, not on one that took its name meanwhile.
   bool IsFileOf(int fd) const;
+  int Fd() const { return fd_; }  // -1 when closed; for a look at the open file (fstat)
 
   uint64_t Size();  // buffered bytes included
   // Reads up to n bytes at off; the count read (0 at the end).

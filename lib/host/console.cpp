@@ -241,17 +241,33 @@ void Console::EmitHeldLines() {
 }
 
 int Console::ReadKey() {
+  const int key = ReadKeyEndingLater();
+  if (!ends_put_off_) EndKeyWait();
+  return key;
+}
+
+int Console::ReadKeyEndingLater() {
   shown_ = true;
   Present();
   FlushOutput();
   // A key the backend holds already (the scan code after the 0 of an
   // extended key) is no wait: the run goes on working without a word.
   const bool waits = key_waits_ != nullptr && !KeyHeld();
-  if (waits) key_waits_->Starts();
+  if (waits) {
+    // A wait owed its end still has the lock left: it starts from there.
+    end_owed_ = false;
+    key_waits_->Starts();
+  }
   int key = NextKey();
-  if (waits) key_waits_->Ends();
+  end_owed_ = end_owed_ || waits;
   scan_code_pending_ = key == 0 && !scan_code_pending_;
   return key;
+}
+
+void Console::EndKeyWait() {
+  if (!end_owed_) return;
+  end_owed_ = false;
+  if (key_waits_ != nullptr) key_waits_->Ends();
 }
 
 bool Console::KeyPressed() {

@@ -103,6 +103,17 @@ class Console {
     ~KeyWaits() = default;
   };
   void TellKeyWaits(KeyWaits* to) { key_waits_ = to; }
+  // ReadKey for a loop that after some keys only reads and shows (a
+  // browser's moving keys): the end of the wait (KeyWaits::Ends, which takes
+  // the run lock back) is put off until EndKeyWait. The caller calls it
+  // before it does anything for the key but read and show; a key that only
+  // moves to another record needs none. The scan code after a 0 is read the
+  // same way. The next wait, or EndKeyWait, settles what is owed.
+  int ReadKeyEndingLater();
+  void EndKeyWait();
+  // While on, ReadKey too leaves the end of its wait owed: a prompt whose
+  // answer only leads to reading (a browser's jump to a record number).
+  void PutOffKeyWaitEnds(bool on) { ends_put_off_ = on; }
 
   // Makes everything written so far visible now. A backend may hold output
   // back while the program works (the terminal does, so that the screen for
@@ -198,6 +209,21 @@ class Console {
   bool shown_ = false;
   bool scan_code_pending_ = false;
   KeyWaits* key_waits_ = nullptr;
+  bool end_owed_ = false;  // a wait ended without KeyWaits::Ends (ReadKeyEndingLater)
+  bool ends_put_off_ = false;  // PutOffKeyWaitEnds
+};
+
+// Console::PutOffKeyWaitEnds for a scope: the keys of a prompt whose
+// answer only moves to another record.
+class KeyWaitEndsPutOff {
+ public:
+  explicit KeyWaitEndsPutOff(Console& con) : con_(con) { con_.PutOffKeyWaitEnds(true); }
+  ~KeyWaitEndsPutOff() { con_.PutOffKeyWaitEnds(false); }
+  KeyWaitEndsPutOff(const KeyWaitEndsPutOff&) = delete;
+  KeyWaitEndsPutOff& operator=(const KeyWaitEndsPutOff&) = delete;
+
+ private:
+  Console& con_;
 };
 
 }  // namespace zep

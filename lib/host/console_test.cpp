@@ -26,6 +26,37 @@ TEST(ConsoleKeys, AScanCodeIsPendingOnlyBehindTheZeroOfItsKey) {
   EXPECT_FALSE(con.ScanCodePending());
 }
 
+// A loop that only reads after some keys puts off the end of the wait (the
+// run lock taken back): the end comes when it asks for it, once, or not at
+// all when the next wait starts first.
+TEST(ConsoleKeys, TheEndOfAKeyWaitMayBePutOffUntilAskedFor) {
+  struct Log final : Console::KeyWaits {
+    std::string seen;
+    void Starts() override { seen += '['; }
+    void Ends() override { seen += ']'; }
+  } waits;
+  TestConsole con;
+  con.TellKeyWaits(&waits);
+  con.Type("abcdef");
+  auto later = [&] { waits.seen += static_cast<char>(con.ReadKeyEndingLater()); };
+  auto key = [&] { waits.seen += static_cast<char>(con.ReadKey()); };
+  later();
+  later();  // a key that only read: the next wait starts without an end
+  con.EndKeyWait();
+  con.EndKeyWait();  // nothing more is owed
+  later();
+  key();  // settles what is owed, then waits and ends
+  con.EndKeyWait();
+  {
+    const KeyWaitEndsPutOff prompt(con);  // ReadKey too leaves the end owed
+    key();
+    key();
+  }
+  con.EndKeyWait();
+  EXPECT_EQ(waits.seen, "[a[b][c[]d[e[f]");
+  con.TellKeyWaits(nullptr);
+}
+
 TEST(ConsoleModel, WritesWrapAndScrollIntoTheTranscript) {
   TestConsole con;
   con.Write(std::string(80, 'a'));

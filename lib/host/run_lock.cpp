@@ -30,6 +30,7 @@ struct HeldDir {
 };
 std::vector<HeldDir> g_held;
 bool g_left = false;  // LeaveRunLocks: let go until RetakeRunLocks
+uint64_t g_retakes = 0;  // RetakeRunLocks that took them back
 
 // While the directory's lock is held: a descriptor this process was given
 // (not the one it just opened) that refers to the directory and is the one
@@ -229,6 +230,7 @@ RunLockResult RetakeRunLocks(std::chrono::milliseconds wait, std::FILE* lines) {
     return result;
   }
   g_left = false;
+  ++g_retakes;
   return result;
 }
 
@@ -238,6 +240,8 @@ void RetakeRunLocksOrEnd(const Environment& env) {
 }
 
 bool RunLocksHeld() { return !g_held.empty() && !g_left; }
+
+uint64_t RunLockRetakes() { return g_retakes; }
 
 bool InheritedRunLockHolds(int fd) {
   struct stat st{};

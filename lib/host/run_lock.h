@@ -14,6 +14,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -70,6 +71,9 @@ void RetakeRunLocksOrEnd(const Environment& env);
 
 // Whether this process holds its run locks now (it took them and has not left them).
 bool RunLocksHeld();
+// How often this process has taken its run locks back (RetakeRunLocks that
+// took any): another run may have worked in between.
+uint64_t RunLockRetakes();
 
 // Whether this process holds the run lock of the directory open as fd (the
 // same directory, by device and inode). No other run works there, so a lock

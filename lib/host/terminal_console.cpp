@@ -153,9 +153,12 @@ bool CanDrawScreen() {
   return ok;
 }
 
+// For the flush deadline of Present, asked after every output operation: the
+// coarse clock (a few ms fine, far finer than kFlushAfterMs) costs no
+// hardware clock read.
 int64_t MonotonicMs() {
   timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
