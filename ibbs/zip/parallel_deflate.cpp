@@ -89,7 +89,7 @@ bool LeaveOpen(std::string& stream) {
 }  // namespace
 
 size_t DeflatePieceSize(uint64_t size) {
-  return static_cast<size_t>(std::clamp<uint64_t>(size / 16, kSmallestPiece, kLargestPiece));
+  return static_cast<size_t>(std::clamp<uint64_t>((size + 7) / 8, kSmallestPiece, kLargestPiece));
 }
 
 std::string DeflatePiece(const char* data, size_t n, int level, bool last) {

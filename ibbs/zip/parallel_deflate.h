@@ -20,7 +20,7 @@
 
 namespace zep {
 
-// The piece size for a file of `size` bytes: a sixteenth of it, from
+// The piece size for a file of `size` bytes: an eighth of it, from
 // 256 KiB to 1 MiB. It depends on the file alone, so an archive's bytes do
 // not depend on the machine that packed it.
 size_t DeflatePieceSize(uint64_t size);

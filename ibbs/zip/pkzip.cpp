@@ -9,7 +9,7 @@
 // When there is nothing to pack, or the new archive cannot be built, an
 // archive that is there stays as it is. The archive is written beside its
 // final name, its files deflated in pieces on all the machine's cores (up
-// to twelve), then renamed into place, so a kill leaves the old or the new
+// to eight), then renamed into place, so a kill leaves the old or the new
 // archive whole.
 // Patterns are DOS patterns ("outfiles\*.*" is every file of outfiles),
 // expanded here, in any letter case. Only regular files are packed, never
@@ -432,12 +432,12 @@ class ArchiveBuilder {
   // Files up to kWholeMax are read whole and deflated in pieces; no more
   // than kHeldMax bytes (read and deflated) are held at once.
   static constexpr uint64_t kWholeMax = 4ULL << 20;
-  static constexpr uint64_t kHeldMax = 16ULL << 20;
+  static constexpr uint64_t kHeldMax = 12ULL << 20;
   static constexpr size_t kMostInFlight = 16;
   // What a file in flight holds beside its bytes and their deflated bytes.
   static constexpr uint64_t kItemOverhead = 64 << 10;
   // The pool's threads at most (each keeps a compressor of a few MB).
-  static constexpr size_t kMostThreads = 6;
+  static constexpr size_t kMostThreads = 8;
 
   // A new file on its way into the archive: read whole and being deflated
   // piece by piece, or left out (with why), in the order of the files.
@@ -664,7 +664,7 @@ class ArchiveBuilder {
         ahead.push_back(pool_.Run([in, ended, level = LibdeflateLevel(level_)] {
           return DeflatePiece(in->data(), in->size(), level, ended);
         }));
-        while (ahead.size() > pool_.Threads() + 2 || (ended && !ahead.empty())) {
+        while (ahead.size() > pool_.Threads() || (ended && !ahead.empty())) {
           if (int error = write_oldest(); error != 0) {
             for (auto& a : ahead) a.wait();
             return error;
