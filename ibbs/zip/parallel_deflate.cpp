@@ -89,7 +89,8 @@ bool LeaveOpen(std::string& stream) {
 }  // namespace
 
 size_t DeflatePieceSize(uint64_t size) {
-  return static_cast<size_t>(std::clamp<uint64_t>((size + 7) / 8, kSmallestPiece, kLargestPiece));
+  const uint64_t share = (size + kDeflatePiecesPerFile - 1) / kDeflatePiecesPerFile;
+  return static_cast<size_t>(std::clamp<uint64_t>(share, kSmallestPiece, kLargestPiece));
 }
 
 std::string DeflatePiece(const char* data, size_t n, int level, bool last) {

@@ -20,9 +20,13 @@
 
 namespace zep {
 
-// The piece size for a file of `size` bytes: an eighth of it, from
-// 256 KiB to 1 MiB. It depends on the file alone, so an archive's bytes do
-// not depend on the machine that packed it.
+// The pieces a file is cut into while they stay between 256 KiB and 1 MiB
+// (pkzip's threads are as many, so such a file takes one round of them).
+constexpr size_t kDeflatePiecesPerFile = 5;
+
+// The piece size for a file of `size` bytes: a fifth of it, from 256 KiB
+// to 1 MiB. It depends on the file alone, so an archive's bytes do not
+// depend on the machine that packed it.
 size_t DeflatePieceSize(uint64_t size);
 
 // `n` bytes deflated as one piece at libdeflate's `level` (1 to 12); `last`

@@ -78,7 +78,7 @@ TEST(ParallelDeflate, AnEmptyLastPieceEndsTheStream) {
 TEST(ParallelDeflate, PieceSizeDependsOnTheFileAlone) {
   EXPECT_EQ(DeflatePieceSize(0), 256u << 10);
   EXPECT_EQ(DeflatePieceSize(1u << 20), 256u << 10);
-  EXPECT_EQ(DeflatePieceSize(2656000), 332000u);
+  EXPECT_EQ(DeflatePieceSize(2656000), 531200u);
   EXPECT_EQ(DeflatePieceSize(8u << 20), 1u << 20);
   EXPECT_EQ(DeflatePieceSize(1ull << 32), 1u << 20);
 }

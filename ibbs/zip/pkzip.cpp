@@ -9,7 +9,7 @@
 // When there is nothing to pack, or the new archive cannot be built, an
 // archive that is there stays as it is. The archive is written beside its
 // final name, its files deflated in pieces on all the machine's cores (up
-// to eight), then renamed into place, so a kill leaves the old or the new
+// to five), then renamed into place, so a kill leaves the old or the new
 // archive whole.
 // Patterns are DOS patterns ("outfiles\*.*" is every file of outfiles),
 // expanded here, in any letter case. Only regular files are packed, never
@@ -436,8 +436,10 @@ class ArchiveBuilder {
   static constexpr size_t kMostInFlight = 16;
   // What a file in flight holds beside its bytes and their deflated bytes.
   static constexpr uint64_t kItemOverhead = 64 << 10;
-  // The pool's threads at most (each keeps a compressor of a few MB).
-  static constexpr size_t kMostThreads = 8;
+  // The pool's threads at most: each keeps a compressor, and level 10's
+  // takes up to 8.8 MB on text (five of them, the files in flight and the
+  // program itself stay under 64 MB).
+  static constexpr size_t kMostThreads = kDeflatePiecesPerFile;
 
   // A new file on its way into the archive: read whole and being deflated
   // piece by piece, or left out (with why), in the order of the files.

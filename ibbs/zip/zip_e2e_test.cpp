@@ -79,9 +79,23 @@ std::string Noise(std::mt19937& rng, size_t n) {
   return out;
 }
 
+// Records as text: every compressor's tables fill up on it, as they do not
+// on noise.
+std::string Records(std::mt19937& rng, size_t n) {
+  std::string out;
+  while (out.size() < n) {
+    out += "gangster " + std::to_string(rng() % 100000) + " ";
+    for (int k = static_cast<int>(rng() % 26) + 5; k > 0; --k) out += static_cast<char>('a' + rng() % 10);
+    out += "\r\n";
+  }
+  out.resize(n);
+  return out;
+}
+
 // pkzip holds neither its files nor the archive whole: at most 64 MB
-// whatever the input (here 64 MB that do not compress, one large file and
-// many small ones), and what it packs comes back byte for byte.
+// whatever the input (here 64 MB that do not compress and 60 MB of text,
+// each as one large file and several smaller ones), and what it packs comes
+// back byte for byte.
 TEST(ArchiversAsProcesses, PkzipMemoryStaysBoundedWhateverTheInput) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' own memory is counted in the peak";
@@ -93,6 +107,8 @@ TEST(ArchiversAsProcesses, PkzipMemoryStaysBoundedWhateverTheInput) {
     std::mt19937 rng(24);
     with("big.dat", Noise(rng, 24'000'000));
     for (int i = 0; i < 20; ++i) with("f" + std::to_string(i) + ".dat", Noise(rng, 2'000'000));
+    with("text.dat", Records(rng, 40'000'000));
+    for (int i = 0; i < 5; ++i) with("t" + std::to_string(i) + ".dat", Records(rng, 4'000'000));
   };
   each_file([&](const std::string& name, const std::string& bytes) { dir.Write("out/" + name, bytes); });
   dir.Write("in/.keep", "");
