@@ -3,6 +3,7 @@
 
 #include <functional>
 
+#include "cfg_test_util.h"
 #include "editor_test_util.h"
 #include "editors.h"
 #include "records/gangsta_record.h"
@@ -105,11 +106,7 @@ TEST_P(BrowserKeys, APartialRecordIsNeverShownAndStaysBehindTheLast) {
 // and show, so they take no lock; every other key takes it before it acts.
 TEST_P(BrowserKeys, OnlyTheMovingKeysGoOnWithoutTheRunLock) {
   const auto& b = GetParam();
-  struct Counted final : Console::KeyWaits {
-    int ends = 0;
-    void Starts() override {}
-    void Ends() override { ++ends; }
-  } waits;
+  CountedKeyWaits waits;
   const struct {
     const char* keys;
     int ends;

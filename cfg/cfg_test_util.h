@@ -34,6 +34,13 @@ struct AtKeyWait final : Console::KeyWaits {
   int waits = 0;
 };
 
+// How many key waits ended with zepcfg taking its run lock back.
+struct CountedKeyWaits final : Console::KeyWaits {
+  void Starts() override {}
+  void Ends() override { ++ends; }
+  int ends = 0;
+};
+
 class CfgDir : public TestDir {
  protected:
   // The program directory lies beside the game directory, so that a game

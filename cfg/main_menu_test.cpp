@@ -94,11 +94,7 @@ TEST_F(MainMenu, UpAndDownWrapAround) {
 // zepcfg takes its run lock back when a key has come (KeyWaits::Ends),
 // except for Up and Down, which only move the highlight.
 TEST_F(MainMenu, UpAndDownTakeNoRunLock) {
-  struct Counted final : Console::KeyWaits {
-    int ends = 0;
-    void Starts() override {}
-    void Ends() override { ++ends; }
-  } waits;
+  CountedKeyWaits waits;
   con.TellKeyWaits(&waits);
   Down(3);
   con.TypeExtended(scan::kUp);

@@ -110,11 +110,7 @@ TEST_F(Profiles, ASaveKeepsWhatAnotherRunWroteWhileTheProfileWasEdited) {
 // cursor keys.
 TEST_F(Profiles, OnlyTheMovingKeysGoOnWithoutTheRunLock) {
   Users(3);
-  struct Counted final : Console::KeyWaits {
-    int ends = 0;
-    void Starts() override {}
-    void Ends() override { ++ends; }
-  } waits;
+  CountedKeyWaits waits;
   con.TellKeyWaits(&waits);
   con.Type("NPLF\rJ2\r");
   con.TypeExtended(scan::kDown);
