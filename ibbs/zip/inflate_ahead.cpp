@@ -15,6 +15,15 @@ constexpr size_t kBlockStep = 64 << 10;
 // its data) and the one being written.
 constexpr size_t kKeptPerEntry = 2;
 
+// Each worker's decompressor, kept for the thread's life.
+struct Decompressor {
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  ~Decompressor() {
+    if (d != nullptr) libdeflate_free_decompressor(d);
+  }
+};
+thread_local Decompressor decompressor;
+
 // Reads the stored bytes of entry index as the archive holds them (still
 // deflated) into into; false when libzip cannot give them all.
 bool ReadStored(zip_t* za, zip_uint64_t index, uint64_t size, ByteBlock& into) {
@@ -56,52 +65,10 @@ InflateAhead::InflateAhead(zip_t* za, zip_uint64_t count, Eligible eligible, uin
       eligible_(std::move(eligible)),
       max_entry_(max_entry),
       budget_(budget),
-      in_flight_(std::max<size_t>(in_flight, 1)) {}
+      in_flight_(std::max<size_t>(in_flight, 1)),
+      pool_(in_flight_) {}
 
-InflateAhead::~InflateAhead() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  for (std::thread& t : workers_) t.join();  // after the jobs queued
-}
-
-void InflateAhead::Work() {
-  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-      if (jobs_.empty()) break;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    Done done;
-    done.size = job.size;
-    done.ok = Inflate(d, job.deflated, job.stored_size, job.size, job.crc, job.stored, job.out);
-    done.stored = std::move(job.stored);
-    done.out = std::move(job.out);
-    job.done.set_value(std::move(done));
-  }
-  libdeflate_free_decompressor(d);
-}
-
-std::future<InflateAhead::Done> InflateAhead::Queue(Job&& job) {
-  std::future<Done> done = job.done.get_future();
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    jobs_.push_back(std::move(job));
-  }
-  // A worker for each entry in flight, started as the first ones come.
-  if (workers_.size() < in_flight_) {
-    workers_.emplace_back([this] { Work(); });
-  } else {
-    wake_.notify_one();
-  }
-  return done;
-}
+InflateAhead::~InflateAhead() = default;  // the pool ends after the entries queued
 
 ByteBlock InflateAhead::Block(size_t n) {
   n = std::max<size_t>((n + kBlockStep - 1) / kBlockStep * kBlockStep, kBlockStep);
@@ -160,14 +127,19 @@ void InflateAhead::Fill() {
     }
     const uint64_t bytes = out.capacity + stored.capacity;
     pending_bytes_ += bytes;
-    Job job;
-    job.stored = std::move(stored);
-    job.out = std::move(out);
-    job.deflated = deflated;
-    job.stored_size = static_cast<size_t>(st.comp_size);
-    job.size = static_cast<size_t>(st.size);
-    job.crc = st.crc;
-    pending_.push_back({next_, bytes, Queue(std::move(job))});
+    const auto stored_size = static_cast<size_t>(st.comp_size);
+    const auto size = static_cast<size_t>(st.size);
+    const uint32_t crc = st.crc;
+    pending_.push_back({next_, bytes,
+                        pool_.Run([stored = std::move(stored), out = std::move(out), deflated, stored_size, size,
+                                   crc]() mutable {
+                          Done done;
+                          done.size = size;
+                          done.ok = Inflate(decompressor.d, deflated, stored_size, size, crc, stored, out);
+                          done.stored = std::move(stored);
+                          done.out = std::move(out);
+                          return done;
+                        })});
     ++next_;
   }
 }

@@ -13,17 +13,16 @@
 
 #include <zip.h>
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
+
+#include "task_pool.h"
 
 namespace zep {
 
@@ -72,17 +71,7 @@ class InflateAhead {
     uint64_t bytes;  // held: the capacity of both buffers
     std::future<Done> result;
   };
-  // An entry for a worker: its stored bytes and the buffer for its data.
-  struct Job {
-    ByteBlock stored, out;
-    bool deflated = false;
-    size_t stored_size = 0, size = 0;
-    uint32_t crc = 0;
-    std::promise<Done> done;
-  };
   void Fill();
-  std::future<Done> Queue(Job&& job);
-  void Work();  // a worker: the jobs queued, one at a time
   // A buffer of at least n bytes: a kept one where one is large enough.
   ByteBlock Block(size_t n);
   void Keep(ByteBlock&& block);
@@ -100,12 +89,9 @@ class InflateAhead {
   uint64_t kept_bytes_ = 0;     // and of the kept ones
   std::deque<Pending> pending_;
   std::vector<ByteBlock> kept_;
-  // The workers, one for each entry in flight, and what they are to do.
-  std::mutex mu_;
-  std::condition_variable wake_;
-  std::deque<Job> jobs_;
-  bool stopping_ = false;
-  std::vector<std::thread> workers_;
+  // The workers, one for each entry in flight; last, so that they are
+  // done before anything above goes.
+  TaskPool pool_;
 };
 
 }  // namespace zep

@@ -104,39 +104,4 @@ std::string DeflatePiece(const char* data, size_t n, int level, bool last) {
   return out;
 }
 
-TaskPool::TaskPool(size_t threads) {
-  for (size_t i = 0; i < std::max<size_t>(threads, 1); ++i) threads_.emplace_back([this] { Work(); });
-}
-
-TaskPool::~TaskPool() {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    ending_ = true;
-  }
-  ready_.notify_all();
-  for (std::thread& t : threads_) t.join();
-}
-
-void TaskPool::Post(std::function<void()> job) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    jobs_.push_back(std::move(job));
-  }
-  ready_.notify_one();
-}
-
-void TaskPool::Work() {
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock<std::mutex> lock(mu_);
-      ready_.wait(lock, [this] { return ending_ || !jobs_.empty(); });
-      if (jobs_.empty()) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    job();
-  }
-}
-
 }  // namespace zep

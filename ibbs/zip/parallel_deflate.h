@@ -6,17 +6,9 @@
 // that any inflate (a DOS board's PKUNZIP too) reads as a whole.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <future>
-#include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace zep {
 
@@ -32,35 +24,5 @@ size_t DeflatePieceSize(uint64_t size);
 // `n` bytes deflated as one piece at libdeflate's `level` (1 to 12); `last`
 // ends the stream. Empty when it cannot be made (out of memory).
 std::string DeflatePiece(const char* data, size_t n, int level, bool last);
-
-// A few threads that run what they are given, in the order given.
-class TaskPool {
- public:
-  explicit TaskPool(size_t threads);
-  // Runs what is queued still, then ends the threads.
-  ~TaskPool();
-  TaskPool(const TaskPool&) = delete;
-  TaskPool& operator=(const TaskPool&) = delete;
-
-  size_t Threads() const { return threads_.size(); }
-
-  template <typename F>
-  auto Run(F f) -> std::future<decltype(f())> {
-    auto task = std::make_shared<std::packaged_task<decltype(f())()>>(std::move(f));
-    auto result = task->get_future();
-    Post([task] { (*task)(); });
-    return result;
-  }
-
- private:
-  void Post(std::function<void()> job);
-  void Work();
-
-  std::mutex mu_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  bool ending_ = false;
-  std::vector<std::thread> threads_;
-};
 
 }  // namespace zep

@@ -83,14 +83,5 @@ TEST(ParallelDeflate, PieceSizeDependsOnTheFileAlone) {
   EXPECT_EQ(DeflatePieceSize(1ull << 32), 1u << 20);
 }
 
-TEST(TaskPool, RunsEveryTaskAndHandsBackItsResult) {
-  std::vector<std::future<int>> results;
-  {
-    TaskPool pool(3);
-    for (int i = 0; i < 50; ++i) results.push_back(pool.Run([i] { return i * i; }));
-  }
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(results[static_cast<size_t>(i)].get(), i * i);
-}
-
 }  // namespace
 }  // namespace zep

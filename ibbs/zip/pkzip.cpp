@@ -44,6 +44,7 @@
 #include "archivers.h"
 #include "entry_name.h"
 #include "parallel_deflate.h"
+#include "task_pool.h"
 #include "files/dos_path.h"
 #include "files/file_system.h"
 #include "host/console.h"
@@ -666,7 +667,7 @@ class ArchiveBuilder {
         ahead.push_back(pool_.Run([in, ended, level = LibdeflateLevel(level_)] {
           return DeflatePiece(in->data(), in->size(), level, ended);
         }));
-        while (ahead.size() > pool_.Threads() || (ended && !ahead.empty())) {
+        while (ahead.size() > pool_.MostThreads() || (ended && !ahead.empty())) {
           if (int error = write_oldest(); error != 0) {
             for (auto& a : ahead) a.wait();
             return error;
