@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/game_dir.h"
 #include "support/run_piped.h"
 #include "support/snapshot.h"
 
@@ -17,25 +18,12 @@ namespace zep {
 namespace {
 
 using e2e::BinaryPath;
+using e2e::FillToolsGameDir;
 using e2e::RunPiped;
 using e2e::Snapshot;
 using e2e::TempDir;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// A player file of two records (3374 bytes each) for the pack and the
-// repair, the NPC lists for npcgen, a site list and ansi/ for lgrank, a
-// file for the viewer and the archivers, an empty infiles/ to unpack into.
-void FillGameDir(const TempDir& dir) {
-  dir.Write("data/users.dat", std::string(2 * 3374, 'x'));
-  dir.Write("names.txt", "a\r\n");
-  dir.Write("weapons.txt", "b\r\n");
-  dir.Write("phrases.txt", "c\r\n");
-  dir.Write("site.dat", std::string(376, '\0'));
-  dir.Write("doc.txt", "text\r\n");
-  std::filesystem::create_directories(dir.File("ansi"));
-  std::filesystem::create_directories(dir.File("infiles"));
-}
 
 std::string LeagueSetup() { return ZEP_LEAGUE_NODE_SCRIPT; }
 
@@ -78,7 +66,7 @@ TEST(Arguments, EveryProgramRefusesWhatItDoesNotTakeAndTouchesNothing) {
       argv[0] = BinaryPath(program);
     }
     TempDir dir;
-    FillGameDir(dir);
+    FillToolsGameDir(dir);
     const auto before = Snapshot(dir);
     e2e::RunOptions options;
     options.cwd = dir.Path();
@@ -98,7 +86,7 @@ TEST(Arguments, EveryProgramRefusesWhatItDoesNotTakeAndTouchesNothing) {
 // lgrank's page in both documented forms: the same page either way.
 TEST(Arguments, LgrankTakesTheHtmlFileInTheNextWordOrAfterAnEqualsSign) {
   TempDir dir;
-  FillGameDir(dir);
+  FillToolsGameDir(dir);
   e2e::RunOptions options;
   options.cwd = dir.Path();
   EXPECT_EQ(RunPiped({BinaryPath("lgrank"), "--html=eq.html"}, options).exit_code, 0);
@@ -112,7 +100,7 @@ TEST(Arguments, LgrankTakesTheHtmlFileInTheNextWordOrAfterAnEqualsSign) {
 // word, still reach them.
 TEST(Arguments, TheArchiversKeepTheirOwnOptionWords) {
   TempDir dir;
-  FillGameDir(dir);
+  FillToolsGameDir(dir);
   e2e::RunOptions options;
   options.cwd = dir.Path();
   EXPECT_EQ(RunPiped({BinaryPath("pkzip"), "-EX", "a.zip", "doc.txt"}, options).exit_code, 0);

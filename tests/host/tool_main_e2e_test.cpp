@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "support/game_dir.h"
 #include "support/run_piped.h"
 #include "support/snapshot.h"
 #include "support/tmux_session.h"
@@ -16,31 +17,19 @@ namespace zep {
 namespace {
 
 using e2e::BinaryPath;
+using e2e::FillToolsGameDir;
 using e2e::RunPiped;
 using e2e::Snapshot;
 using e2e::TempDir;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-// A game directory every tool would change: a player file in the current
-// record size (3374 bytes, the first byte after the name marks it in use)
-// with a deleted account, the NPC lists, a site list.
-void FillGameDir(const TempDir& dir) {
-  std::string users(2 * 3374, 'x');
-  dir.Write("data/users.dat", users);
-  dir.Write("names.txt", "a\r\n");
-  dir.Write("weapons.txt", "b\r\n");
-  dir.Write("phrases.txt", "c\r\n");
-  dir.Write("site.dat", std::string(376, '\0'));
-  std::filesystem::create_directories(dir.File("ansi"));
-}
-
 TEST(ToolMain, HelpAndVersionTouchNothingAndEndWithZero) {
   for (const char* tool : {"dremmick", "plyrupg", "onnowfix", "lgrank", "npcgen", "zepsmoke", "zepcfg",
                            "viewer", "ddsetup", "pkzip", "pkunzip", "zepibbs"}) {
     SCOPED_TRACE(tool);
     TempDir dir;
-    FillGameDir(dir);
+    FillToolsGameDir(dir);
     const auto before = Snapshot(dir);
     e2e::RunOptions options;
     options.cwd = dir.Path();

@@ -19,4 +19,19 @@ inline void SetUpGame(const TempDir& g) {
   g.Write("zep.ctl", "SYSOPFIRST Ada\r\nSYSOPLAST Byte\r\nBBSNAME Night Owl\r\n");
 }
 
+// A game directory every tool would find work in: a player file of two
+// records in the current size (3374 bytes each) for the pack and the
+// repair, the NPC lists for npcgen, a site list and ansi/ for lgrank, a
+// file for the viewer and the archivers, an empty infiles/ to unpack into.
+inline void FillToolsGameDir(const TempDir& dir) {
+  dir.Write("data/users.dat", std::string(2 * 3374, 'x'));
+  dir.Write("names.txt", "a\r\n");
+  dir.Write("weapons.txt", "b\r\n");
+  dir.Write("phrases.txt", "c\r\n");
+  dir.Write("site.dat", std::string(376, '\0'));
+  dir.Write("doc.txt", "text\r\n");
+  TempDir::MkdirAt(dir.File("ansi"));
+  TempDir::MkdirAt(dir.File("infiles"));
+}
+
 }  // namespace zep::e2e
